@@ -1,0 +1,81 @@
+#include "platform/AtomicFile.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/DiskFile.h"
+#include "support/TempDir.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+
+using bh_test::FolderNames;
+using bh_test::ReadBytes;
+using bh_test::TempDir;
+using bh_test::WriteBytes;
+
+TEST(AtomicFileTest, ReplacesTheTargetOnlyWhenCommitted)
+{
+    TempDir dir;
+    WriteBytes("Maps/Level.hxm", "old");
+    bh::AtomicFile file;
+    ASSERT_TRUE(file.Create("maps\\LEVEL.HXM"));
+    EXPECT_EQ(file.Write("new bytes", 9), 9u);
+    EXPECT_EQ(ReadBytes("Maps/Level.hxm"), "old");  // still the previous file while writing
+    EXPECT_TRUE(file.Commit());
+    EXPECT_EQ(ReadBytes("Maps/Level.hxm"), "new bytes");
+    std::vector<std::string> expected = {"Level.hxm"};  // replaced under its own name, no twin, no leftovers
+    EXPECT_EQ(FolderNames("Maps"), expected);
+}
+
+TEST(AtomicFileTest, AnAbandonedWriteLeavesThePreviousFileAndNoTemporary)
+{
+    TempDir dir;
+    WriteBytes("Maps/Level.hxm", "old");
+    {
+        bh::AtomicFile file;
+        ASSERT_TRUE(file.Create("Maps\\Level.hxm"));
+        file.Write("partial", 7);
+    }
+    EXPECT_EQ(ReadBytes("Maps/Level.hxm"), "old");
+    std::vector<std::string> expected = {"Level.hxm"};
+    EXPECT_EQ(FolderNames("Maps"), expected);
+}
+
+TEST(AtomicFileTest, RefusesAMissingFolderOrAFolderAsTarget)
+{
+    TempDir dir;
+    std::filesystem::create_directories("Maps");
+    bh::AtomicFile file;
+    EXPECT_FALSE(file.Create("Nowhere\\x.bin"));
+    EXPECT_FALSE(file.Create("maps"));
+    EXPECT_FALSE(file.Commit());
+}
+
+TEST(AtomicFileTest, KeepsThePermissionsOfAReplacedFile)
+{
+    TempDir dir;
+    WriteBytes("settings.txt", "a");
+    ::chmod("settings.txt", 0600);
+    ASSERT_TRUE(bh::WriteFileAtomically("settings.txt", "bb", 2));
+    struct stat st;
+    ASSERT_EQ(::stat("settings.txt", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(ReadBytes("settings.txt"), "bb");
+}
+
+TEST(DiskFileTest, OpeningAFolderForReadingFails)
+{
+    TempDir dir;
+    std::filesystem::create_directories("Maps");
+    WriteBytes("Maps/a.bin", "0123456789");
+    bh::DiskFile file;
+    EXPECT_FALSE(file.OpenRead("maps"));
+    EXPECT_FALSE(file.OpenRead("maps\\missing.bin"));
+    ASSERT_TRUE(file.OpenRead("MAPS\\A.BIN"));
+    EXPECT_EQ(file.Size(), 10);
+    EXPECT_EQ(file.Seek(-3, 2), 7);
+    char tail[8] = {};
+    EXPECT_EQ(file.Read(tail, sizeof tail), 3);
+    EXPECT_STREQ(tail, "789");
+    EXPECT_EQ(file.Seek(-20, 1), -1);
+}
