@@ -1,0 +1,265 @@
+#include "foundation/TGAClass.h"
+
+#include "foundation/Image_DXTC.h"
+#include "platform/ByteOrder.h"
+#include "platform/CaseCompare.h"
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string_view>
+
+namespace {
+
+enum class ImageKind { NONE, TGA, DDS };
+
+// The last three letters decide, dot or not; a name of four characters or fewer has no extension.
+ImageKind KindOfName(const char* name)
+{
+    const std::string_view text(name);
+    if (text.size() <= 4) return ImageKind::NONE;
+    const std::string_view extension = text.substr(text.size() - 3);
+    if (bh::EqualsIgnoreCase(extension, "tga")) return ImageKind::TGA;
+    if (bh::EqualsIgnoreCase(extension, "dds")) return ImageKind::DDS;
+    return ImageKind::NONE;
+}
+
+TGAHeaderStruct ReadHeader(const unsigned char* p)
+{
+    TGAHeaderStruct h;
+    h.IDField_bytes = p[0];
+    h.colorMap_type = p[1];
+    h.imageType = p[2];
+    h.colorMap_origin = bh::ReadU16LE(p + 3);
+    h.colorMap_length = bh::ReadU16LE(p + 5);
+    h.colorMap_entry_size = p[7];
+    h.x = bh::ReadU16LE(p + 8);
+    h.y = bh::ReadU16LE(p + 10);
+    h.width = bh::ReadU16LE(p + 12);
+    h.height = bh::ReadU16LE(p + 14);
+    h.pixel_size = p[16];
+    h.image_desc = p[17];
+    return h;
+}
+
+void WriteHeader(const TGAHeaderStruct& h, unsigned char* p)
+{
+    p[0] = h.IDField_bytes;
+    p[1] = h.colorMap_type;
+    p[2] = h.imageType;
+    bh::WriteU16LE(p + 3, h.colorMap_origin);
+    bh::WriteU16LE(p + 5, h.colorMap_length);
+    p[7] = h.colorMap_entry_size;
+    bh::WriteU16LE(p + 8, h.x);
+    bh::WriteU16LE(p + 10, h.y);
+    bh::WriteU16LE(p + 12, h.width);
+    bh::WriteU16LE(p + 14, h.height);
+    p[16] = h.pixel_size;
+    p[17] = h.image_desc;
+}
+
+size_t PixelBytes(const TGAHeaderStruct& h) { return size_t(h.pixel_size / 8) * h.width * h.height; }
+
+void FillInfo(const TGAHeaderStruct& h, unsigned char* pixels, TGAInfoStruct* info)
+{
+    info->image_type = h.imageType;
+    info->alpha_bits = h.image_desc & TGA_DESC_ALPHA_BITS;
+    info->imgPtr = pixels;
+    info->pixel_size = h.pixel_size;
+    info->width = h.width;
+    info->height = h.height;
+}
+
+// Only uncompressed true-colour and grey images without a colour map, in the depths the texture
+// loader converts; any other depth would be read there with the wrong number of bytes per pixel.
+bool IsReadableKind(const TGAHeaderStruct& h)
+{
+    if (h.colorMap_type != 0 || (h.imageType != 2 && h.imageType != 3)) return false;
+    return h.pixel_size == 8 || h.pixel_size == 24 || h.pixel_size == 32;
+}
+
+void ReverseRows(unsigned char* pixels, size_t row_bytes, size_t height)
+{
+    if (row_bytes == 0) return;
+    std::unique_ptr<unsigned char[]> row(new unsigned char[row_bytes]);
+    for (size_t i = 0; i < height / 2; i++) {
+        unsigned char* top = pixels + i * row_bytes;
+        unsigned char* bottom = pixels + (height - 1 - i) * row_bytes;
+        std::memcpy(row.get(), top, row_bytes);
+        std::memcpy(top, bottom, row_bytes);
+        std::memcpy(bottom, row.get(), row_bytes);
+    }
+}
+
+bool WriteImageFile(const char* name, const unsigned char* header, const unsigned char* pixels, size_t pixel_bytes)
+{
+    std::FILE* file = std::fopen(name, "wb");
+    if (!file) return false;
+    bool is_written = std::fwrite(header, 1, TGA_HEADER_SIZE, file) == TGA_HEADER_SIZE &&
+                      (pixel_bytes == 0 || std::fwrite(pixels, 1, pixel_bytes, file) == pixel_bytes);
+    if (std::fclose(file) != 0) is_written = false;
+    return is_written;
+}
+
+}  // namespace
+
+ImageFileBytes ReadImageFileBytes(const char* name, size_t max_bytes)
+{
+    ImageFileBytes out;
+    std::FILE* file = std::fopen(name, "rb");
+    if (!file) return out;
+    out.is_open = true;
+    size_t size = 0;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long end = std::ftell(file);
+        size = end > 0 ? size_t(end) : 0;
+    }
+    std::fseek(file, 0, SEEK_SET);
+    const size_t wanted = size < max_bytes ? size : max_bytes;
+    out.data.reset(new (std::nothrow) unsigned char[wanted ? wanted : 1]);
+    if (out.data && std::fread(out.data.get(), 1, wanted, file) == wanted) {
+        out.is_read = true;
+        out.size = wanted;
+    }
+    std::fclose(file);
+    return out;
+}
+
+TGAClass::TGAClass() = default;
+
+TGAClass::~TGAClass() { FreeData(); }
+
+void TGAClass::FreeData()
+{
+    delete[] imgDataPtr;
+    imgDataPtr = nullptr;
+}
+
+void TGAClass::UnLoadImage() { FreeData(); }
+
+void TGAClass::SetNewImgPtr(unsigned char* img_ptr)
+{
+    if (img_ptr == imgDataPtr) return;
+    FreeData();
+    imgDataPtr = img_ptr;
+}
+
+void TGAClass::Clear()
+{
+    FreeData();
+    TGA_header_loaded = 0;
+}
+
+void TGAClass::Publish(const TGAHeaderStruct& header, unsigned char* pixels)
+{
+    FreeData();
+    TGA_header = header;
+    imgDataPtr = pixels;
+    TGA_header_loaded = 1;
+}
+
+int TGAClass::LoadImageA(const char* fileName)
+{
+    if (!fileName) return TGA_ERR_READ;
+    const ImageKind kind = KindOfName(fileName);
+    // Another extension is refused only for a file that exists, as the caller sees 1 for a missing one.
+    const ImageFileBytes file =
+        ReadImageFileBytes(fileName, kind == ImageKind::NONE ? 0 : std::numeric_limits<size_t>::max());
+    if (!file.is_open) return TGA_ERR_READ;
+    Clear();
+    if (kind == ImageKind::NONE) return TGA_ERR_UNSUPPORTED;
+    if (!file.is_read) return TGA_ERR_READ;
+    if (kind == ImageKind::DDS) return LoadDDSFromMemory(file.data.get(), file.size);
+    return LoadTGAFromMemory(file.data.get(), file.size);
+}
+
+int TGAClass::LoadTGAFromMemory(const unsigned char* bytes, size_t size)
+{
+    Clear();
+    bh::ByteCursor cursor(bytes, size);
+    if (cursor.Remaining() < TGA_HEADER_SIZE) return TGA_ERR_READ;
+    TGAHeaderStruct header = ReadHeader(cursor.Current());
+    cursor.Skip(TGA_HEADER_SIZE);
+    if (!IsReadableKind(header)) return TGA_ERR_UNSUPPORTED;
+    const size_t pixel_bytes = PixelBytes(header);
+    if (!cursor.Skip(header.IDField_bytes) || cursor.Remaining() < pixel_bytes) return TGA_ERR_READ;
+    unsigned char* pixels = new (std::nothrow) unsigned char[pixel_bytes ? pixel_bytes : 1];
+    if (!pixels) return TGA_ERR_READ;
+    cursor.ReadBytes(pixels, pixel_bytes);
+    if (!(header.image_desc & TGA_DESC_TOP_FIRST)) {
+        header.image_desc |= TGA_DESC_TOP_FIRST;
+        ReverseRows(pixels, size_t(header.pixel_size / 8) * header.width, header.height);
+    }
+    Publish(header, pixels);
+    return TGA_OK;
+}
+
+int TGAClass::LoadDDSFromMemory(const unsigned char* bytes, size_t size)
+{
+    Clear();
+    Image_DXTC dds;
+    TGAHeaderStruct header;
+    unsigned char* pixels = nullptr;
+    if (!dds.LoadFromMemoryAsTGA(bytes, size, &header, pixels, 0)) return TGA_ERR_READ;
+    Publish(header, pixels);
+    return TGA_OK;
+}
+
+int TGAClass::GetImageInfo(TGAInfoStruct* infoPtr) const
+{
+    if (!TGA_header_loaded) return TGA_ERR_NO_IMAGE;
+    FillInfo(TGA_header, imgDataPtr, infoPtr);
+    return TGA_OK;
+}
+
+int TGAClass::GetImageInfo(const char* filename, TGAInfoStruct* infoPtr)
+{
+    if (!filename) return TGA_ERR_READ;
+    const ImageKind kind = KindOfName(filename);
+    const size_t header_bytes = kind == ImageKind::TGA ? TGA_HEADER_SIZE
+                                : kind == ImageKind::DDS ? DDS_FILE_HEADER_SIZE
+                                                         : 0;
+    const ImageFileBytes file = ReadImageFileBytes(filename, header_bytes);
+    if (!file.is_open) return TGA_ERR_READ;
+    if (kind == ImageKind::NONE) return TGA_ERR_UNSUPPORTED;
+    if (!file.is_read) return TGA_ERR_READ;
+    if (kind == ImageKind::DDS) return GetDDSInfoFromMemory(file.data.get(), file.size, infoPtr);
+    return GetTGAInfoFromMemory(file.data.get(), file.size, infoPtr);
+}
+
+int TGAClass::GetTGAInfoFromMemory(const unsigned char* bytes, size_t size, TGAInfoStruct* infoPtr)
+{
+    if (size < TGA_HEADER_SIZE) return TGA_ERR_READ;
+    FillInfo(ReadHeader(bytes), nullptr, infoPtr);
+    return TGA_OK;
+}
+
+int TGAClass::GetDDSInfoFromMemory(const unsigned char* bytes, size_t size, TGAInfoStruct* infoPtr)
+{
+    Image_DXTC dds;
+    TGAHeaderStruct header;
+    unsigned char* no_pixels = nullptr;
+    if (!dds.LoadFromMemoryAsTGA(bytes, size, &header, no_pixels, 1)) return TGA_ERR_READ;
+    FillInfo(header, nullptr, infoPtr);
+    return TGA_OK;
+}
+
+void TGAClass::CreateNewImage(const TGAHeaderStruct* header)
+{
+    FreeData();
+    TGA_header = *header;
+    TGA_header_loaded = 1;
+    const size_t pixel_bytes = PixelBytes(TGA_header);
+    imgDataPtr = new (std::nothrow) unsigned char[pixel_bytes ? pixel_bytes : 1]();
+}
+
+int TGAClass::SaveImage(const char* fileName)
+{
+    if (!TGA_header_loaded || !imgDataPtr) return TGA_ERR_NO_IMAGE;
+    if (!fileName) return TGA_ERR_CREATE;
+    TGA_header.IDField_bytes = 0;
+    unsigned char header[TGA_HEADER_SIZE];
+    WriteHeader(TGA_header, header);
+    return WriteImageFile(fileName, header, imgDataPtr, PixelBytes(TGA_header)) ? TGA_OK : TGA_ERR_CREATE;
+}
