@@ -340,8 +340,9 @@ bool Image_DXTC::FindLevel(int mipmap_level, size_t& offset, int& width, int& he
         const size_t bytes = LevelBytes(w, h);
         if (bytes > m_nCompBytes - at) return false;
         at += bytes;
-        w = w > 1 ? w / 2 : 1;
-        h = h > 1 ? h / 2 : 1;
+        // A side of 0 stays 0: no level may be larger than the top level, which sizes the output.
+        w = w > 1 ? w / 2 : w;
+        h = h > 1 ? h / 2 : h;
     }
     const size_t bytes = LevelBytes(w, h);
     if (bytes == UNREADABLE || bytes > m_nCompBytes - at) return false;

@@ -339,6 +339,23 @@ TEST(Image_DXTCTest, LaterMipLevelsDecodeAtTheirHalvedSize)
     for (int i = 0; i < 64; i++) ASSERT_EQ(bh::ReadU32LE(dds.m_pDecompBytes + i * 4), 0u) << "pixel " << i;
 }
 
+TEST(Image_DXTCTest, ImageWithoutRowsHasNoLevelToWrite)
+{
+    // 6 x 0: the top level holds no pixels, so no halved level may be wider than nothing.
+    std::vector<uint8_t> data;
+    for (int i = 0; i < 4; i++) AppendSolidBlock(data, WARM);
+    const std::vector<uint8_t> file = MakeDds(6, 0, {FOURCC_DXT1}, data, 3);
+    Image_DXTC dds;
+    ASSERT_EQ(dds.LoadFromMemory(file.data(), file.size()), 1);
+    dds.AllocateDecompBytes(1);
+    for (int level = 1; level <= 3; level++) dds.Decompress(level);
+    Loaded out;
+    Load(file, out);
+    ASSERT_EQ(out.code, 0);
+    EXPECT_EQ(out.info.width, 6);
+    EXPECT_EQ(out.info.height, 0);
+}
+
 TEST(Image_DXTCTest, PixelFormatNames)
 {
     struct Case {
