@@ -1,10 +1,10 @@
 #include "foundation/TGAClass.h"
 
+#include "foundation/FileObject.h"
 #include "foundation/Image_DXTC.h"
 #include "platform/ByteOrder.h"
 #include "platform/CaseCompare.h"
 
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -92,14 +92,27 @@ void ReverseRows(unsigned char* pixels, size_t row_bytes, size_t height)
     }
 }
 
+// The file layer reads and writes in int-sized pieces.
+constexpr size_t FILE_CHUNK = size_t(1) << 30;
+
+bool WriteAll(FileObject& file, const unsigned char* bytes, size_t count)
+{
+    while (count > 0) {
+        const int piece = int(count < FILE_CHUNK ? count : FILE_CHUNK);
+        if (file.Write(bytes, piece) != piece) return false;
+        bytes += piece;
+        count -= size_t(piece);
+    }
+    return true;
+}
+
+// FileObject writes through a temporary file that replaces the target only when every byte arrived.
 bool WriteImageFile(const char* name, const unsigned char* header, const unsigned char* pixels, size_t pixel_bytes)
 {
-    std::FILE* file = std::fopen(name, "wb");
-    if (!file) return false;
-    bool is_written = std::fwrite(header, 1, TGA_HEADER_SIZE, file) == TGA_HEADER_SIZE &&
-                      (pixel_bytes == 0 || std::fwrite(pixels, 1, pixel_bytes, file) == pixel_bytes);
-    if (std::fclose(file) != 0) is_written = false;
-    return is_written;
+    FileObject file(name, FO_Create);
+    if (!file.IsValid()) return false;
+    const bool is_written = WriteAll(file, header, TGA_HEADER_SIZE) && WriteAll(file, pixels, pixel_bytes);
+    return file.Close() && is_written;
 }
 
 }  // namespace
@@ -107,22 +120,22 @@ bool WriteImageFile(const char* name, const unsigned char* header, const unsigne
 ImageFileBytes ReadImageFileBytes(const char* name, size_t max_bytes)
 {
     ImageFileBytes out;
-    std::FILE* file = std::fopen(name, "rb");
-    if (!file) return out;
+    FileObject file(name, FO_Open);
+    if (!file.IsValid()) return out;
     out.is_open = true;
-    size_t size = 0;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long end = std::ftell(file);
-        size = end > 0 ? size_t(end) : 0;
-    }
-    std::fseek(file, 0, SEEK_SET);
-    const size_t wanted = size < max_bytes ? size : max_bytes;
+    const size_t file_size = file.GetFileSize();
+    const size_t wanted = file_size < max_bytes ? file_size : max_bytes;
     out.data.reset(new (std::nothrow) unsigned char[wanted ? wanted : 1]);
-    if (out.data && std::fread(out.data.get(), 1, wanted, file) == wanted) {
-        out.is_read = true;
-        out.size = wanted;
+    if (!out.data) return out;
+    size_t done = 0;
+    while (done < wanted) {
+        const size_t left = wanted - done;
+        const int got = file.Read(out.data.get() + done, int(left < FILE_CHUNK ? left : FILE_CHUNK));
+        if (got <= 0) break;
+        done += size_t(got);
     }
-    std::fclose(file);
+    out.is_read = done == wanted;
+    out.size = done;
     return out;
 }
 

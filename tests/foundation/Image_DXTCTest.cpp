@@ -3,19 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "foundation/ImageTestSupport.h"
+#include "support/TempDir.h"
 #include "foundation/TGAClass.h"
 #include "platform/ByteOrder.h"
 
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using image_test::FixturePath;
 using image_test::ReadBytes;
 using image_test::ReadRgba;
 using image_test::Rgba;
-using image_test::ScratchDir;
+using bh_test::TempDir;
 using image_test::WriteBytes;
 
 namespace {
@@ -309,8 +309,8 @@ TEST(Image_DXTCTest, UnknownFormatFileGivesCannotReadNotUnsupported)
 {
     std::vector<uint8_t> one_block;
     AppendSolidBlock(one_block, WARM);
-    ScratchDir dir;
-    const std::string path = dir.File("bump.dds");
+    TempDir dir;
+    const std::string path = "bump.dds";
     WriteBytes(path, MakeDds(4, 4, {FOURCC_ATI2}, one_block));
     TGAClass image;
     EXPECT_EQ(image.LoadImageA(path.c_str()), 1);

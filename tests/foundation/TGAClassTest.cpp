@@ -2,20 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/FileObject.h"
 #include "foundation/ImageTestSupport.h"
+#include "foundation/support/ArchiveBuilder.h"
+#include "support/TempDir.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using image_test::FixturePath;
 using image_test::ReadBytes;
 using image_test::ReadRgba;
 using image_test::Rgba;
-using image_test::ScratchDir;
+using bh_test::TempDir;
 using image_test::WriteBytes;
 
 namespace {
@@ -42,6 +44,18 @@ void ExpectPixelsMatch(const TGAClass& image, const std::vector<Rgba>& expected)
             ASSERT_EQ(p[3], expected[i].a);
         }
     }
+}
+
+void ExpectSameImage(const TGAClass& image, const TGAClass& reference)
+{
+    TGAInfoStruct a, b;
+    ASSERT_EQ(image.GetImageInfo(&a), 0);
+    ASSERT_EQ(reference.GetImageInfo(&b), 0);
+    ASSERT_EQ(a.width, b.width);
+    ASSERT_EQ(a.height, b.height);
+    ASSERT_EQ(a.pixel_size, b.pixel_size);
+    ASSERT_TRUE(a.imgPtr && b.imgPtr);
+    EXPECT_EQ(0, std::memcmp(a.imgPtr, b.imgPtr, size_t(a.width) * a.height * (a.pixel_size / 8)));
 }
 
 // A minimal uncompressed TGA written by hand: 2 x 2, 24 bits, bottom row first.
@@ -176,8 +190,7 @@ TEST(TGAClassTest, DamagedFixtureFilesAreRefused)
 
 TEST(TGAClassTest, ExtensionIsTheLastThreeLettersOfNamesLongerThanFour)
 {
-    ScratchDir dir;
-    ASSERT_FALSE(dir.Path().empty());
+    TempDir dir;  // names of four characters must be given without a folder
     const std::vector<uint8_t> tga = TinyTga();
     const std::vector<uint8_t> dds = ReadBytes(FixturePath("dxt1_8x8.dds"));
     struct Case {
@@ -189,8 +202,6 @@ TEST(TGAClassTest, ExtensionIsTheLastThreeLettersOfNamesLongerThanFour)
         {"IMAGE.TGA", false, 0}, {"abtga", false, 0},       {"xtga", false, 4},   {"x.tga.bak", false, 4},
         {"pic.Dds", true, 0},    {"picdds", true, 0},        {"gone.tga", false, 1}, {"gone.bak", false, 1},
     };
-    const std::string old_dir = std::filesystem::current_path().string();
-    ASSERT_EQ(chdir(dir.Path().c_str()), 0);  // names of four characters must be given without a folder
     for (const Case& c : CASES) {
         SCOPED_TRACE(c.name);
         if (std::strncmp(c.name, "gone", 4) != 0) WriteBytes(c.name, c.is_dds ? dds : tga);
@@ -199,7 +210,45 @@ TEST(TGAClassTest, ExtensionIsTheLastThreeLettersOfNamesLongerThanFour)
         TGAInfoStruct info;
         EXPECT_EQ(TGAClass::GetImageInfo(c.name, &info), c.code);
     }
-    ASSERT_EQ(chdir(old_dir.c_str()), 0);
+}
+
+TEST(TGAClassTest, ImagesAreFoundOnDiskAndInLibrariesUnderSystemPaths)
+{
+    TempDir dir;
+    FileObject::ResetFileLibrary();
+    const std::vector<uint8_t> rgb = ReadBytes(FixturePath("rgb24_top.tga"));
+    const std::vector<uint8_t> grey = ReadBytes(FixturePath("grey8_bottom.tga"));
+    const std::vector<uint8_t> dxt5 = ReadBytes(FixturePath("dxt5_8x8.dds"));
+    bh_test::WriteBytes("textures/walls/Brick.TGA", std::string(rgb.begin(), rgb.end()));
+    bh_test::ArchiveBuilder()
+        .AddPacked("Textures", "grey.tga", std::string(grey.begin(), grey.end()))
+        .Add("Textures", "decal.dds", std::string(dxt5.begin(), dxt5.end()))
+        .WriteTo("Data/base.fs");
+    FileObject::AddFileLibrary("Data\\base.fs", 0);
+    struct Case {
+        const char* system_path;
+        const char* fixture;
+    };
+    const Case CASES[] = {
+        {"Textures\\Walls\\brick.tga", "rgb24_top.tga"},
+        {"textures\\GREY.tga", "grey8_bottom.tga"},
+        {"Textures\\decal.dds", "dxt5_8x8.dds"},
+    };
+    for (const Case& c : CASES) {
+        SCOPED_TRACE(c.system_path);
+        TGAClass found, reference;
+        ASSERT_EQ(found.LoadImageA(c.system_path), 0);
+        ASSERT_EQ(reference.LoadImageA(FixturePath(c.fixture).c_str()), 0);
+        ExpectSameImage(found, reference);
+        TGAInfoStruct header;
+        ASSERT_EQ(TGAClass::GetImageInfo(c.system_path, &header), 0);
+        EXPECT_EQ(header.width, reference.TGA_header.width);
+    }
+    TGAClass image;
+    ASSERT_EQ(image.LoadImageA("Textures\\grey.tga"), 0);
+    ASSERT_EQ(image.SaveImage("Textures\\Walls\\grey_th.tga"), 0);
+    EXPECT_TRUE(std::filesystem::exists("textures/walls/grey_th.tga")) << "saved into the folder of other case";
+    FileObject::ResetFileLibrary();
 }
 
 TEST(TGAClassTest, MissingFileKeepsTheImageHeld)
@@ -257,14 +306,14 @@ TEST(TGAClassTest, UnloadedImageKeepsItsHeaderWithoutPixels)
     EXPECT_EQ(info.imgPtr, nullptr);
     EXPECT_EQ(info.width, 7);
     EXPECT_EQ(info.pixel_size, 32);
-    ScratchDir dir;
-    EXPECT_EQ(image.SaveImage(dir.File("nothing.tga").c_str()), 3) << "no pixels to write";
-    EXPECT_FALSE(std::filesystem::exists(dir.File("nothing.tga")));
+    TempDir dir;
+    EXPECT_EQ(image.SaveImage("nothing.tga"), 3) << "no pixels to write";
+    EXPECT_FALSE(std::filesystem::exists("nothing.tga"));
 }
 
 TEST(TGAClassTest, CreatedImageSavesHeaderAndZeroPixels)
 {
-    ScratchDir dir;
+    TempDir dir;
     TGAHeaderStruct header;
     header.IDField_bytes = 9;  // never written: the file has no ID field
     header.imageType = 2;
@@ -275,7 +324,7 @@ TEST(TGAClassTest, CreatedImageSavesHeaderAndZeroPixels)
     TGAClass image;
     image.CreateNewImage(&header);
     image.imgDataPtr[0] = 0xAB;
-    const std::string path = dir.File("thumb_th.tga");
+    const std::string path = "thumb_th.tga";
     ASSERT_EQ(image.SaveImage(path.c_str()), 0);
     const std::vector<uint8_t> bytes = ReadBytes(path);
     ASSERT_EQ(bytes.size(), 18u + 64 * 3 * 3);
@@ -289,19 +338,19 @@ TEST(TGAClassTest, SaveToAFolderThatDoesNotExistFails)
 {
     TGAClass image;
     ASSERT_EQ(image.LoadImageA(FixturePath("grey8_bottom.tga").c_str()), 0);
-    ScratchDir dir;
-    EXPECT_EQ(image.SaveImage(dir.File("no/such/folder/x.tga").c_str()), 5);
+    TempDir dir;
+    EXPECT_EQ(image.SaveImage("no\\such\\folder\\x.tga"), 5);
 }
 
 TEST(TGAClassTest, SavedImageReloadsToTheSamePixels)
 {
-    ScratchDir dir;
+    TempDir dir;
     for (const char* name : {"grey8_bottom", "rgb24_bottom", "rgba32_bottom", "rgb24_id7", "dxt5_8x8"}) {
         SCOPED_TRACE(name);
         const bool is_dds = std::strncmp(name, "dxt", 3) == 0;
         TGAClass image;
         ASSERT_EQ(image.LoadImageA(FixturePath(std::string(name) + (is_dds ? ".dds" : ".tga")).c_str()), 0);
-        const std::string path = dir.File(std::string(name) + "_saved.tga");
+        const std::string path = std::string(name) + "_saved.tga";
         ASSERT_EQ(image.SaveImage(path.c_str()), 0);
         const std::vector<uint8_t> bytes = ReadBytes(path);
         ASSERT_GE(bytes.size(), 18u);
@@ -309,26 +358,20 @@ TEST(TGAClassTest, SavedImageReloadsToTheSamePixels)
         EXPECT_TRUE(bytes[17] & 0x20) << "rows go out top row first";
         TGAClass again;
         ASSERT_EQ(again.LoadImageA(path.c_str()), 0);
-        TGAInfoStruct a, b;
-        image.GetImageInfo(&a);
-        again.GetImageInfo(&b);
-        ASSERT_EQ(a.pixel_size, b.pixel_size);
-        ASSERT_EQ(a.width, b.width);
-        ASSERT_EQ(a.height, b.height);
-        EXPECT_EQ(0, std::memcmp(a.imgPtr, b.imgPtr, size_t(a.width) * a.height * (a.pixel_size / 8)));
+        ExpectSameImage(again, image);
     }
 }
 
 TEST(TGAClassTest, ImageMagickReadsSavedImagesBackToTheSamePixels)
 {
     if (!ImageMagickAvailable()) GTEST_SKIP() << "ImageMagick (convert) is not installed";
-    ScratchDir dir;
+    TempDir dir;
     for (const char* name : {"grey8_bottom", "rgb24_top", "rgba32_bottom"}) {
         SCOPED_TRACE(name);
         TGAClass image;
         ASSERT_EQ(image.LoadImageA(FixturePath(std::string(name) + ".tga").c_str()), 0);
-        const std::string saved = dir.File(std::string(name) + ".tga");
-        const std::string decoded = dir.File(std::string(name) + ".rgba");
+        const std::string saved = std::string(name) + ".tga";
+        const std::string decoded = std::string(name) + ".rgba";
         ASSERT_EQ(image.SaveImage(saved.c_str()), 0);
         const std::string command = "convert '" + saved + "' -auto-orient -depth 8 'rgba:" + decoded + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
