@@ -282,3 +282,43 @@ TEST(FileLibraryWildcardTest, OnlyTheStarIsSpecial)
         EXPECT_EQ(FileLibrary::WildcardMatchedName(c.pattern, c.name), c.matches);
     }
 }
+
+TEST(FileLibraryDamagedTest, RefusesDamagedArchivesOrFailsTheirReads)
+{
+    struct Case {
+        const char* file;
+        int mount_result;
+        const char* path;  // read after mounting when the mount succeeds; the read must fail
+    };
+    const Case CASES[] = {
+        {"version_8191.fs", FL_BAD_VERSION, nullptr},
+        {"shorter_than_trailer.fs", FL_CANNOT_READ, nullptr},
+        {"trailer_past_end.fs", FL_CANNOT_READ, nullptr},
+        {"header_cut_off.fs", FL_CANNOT_READ, nullptr},
+        {"file_count_huge.fs", FL_CANNOT_READ, nullptr},
+        {"file_count_negative.fs", FL_CANNOT_READ, nullptr},
+        {"dir_names_length_past_end.fs", FL_CANNOT_READ, nullptr},
+        {"fewer_dir_names_than_count.fs", FL_CANNOT_READ, nullptr},
+        {"entry_data_past_end.fs", FL_CANNOT_READ, nullptr},
+        {"entry_directory_out_of_range.fs", FL_CANNOT_READ, nullptr},
+        {"block_table_past_file.fs", FL_CANNOT_READ, nullptr},
+        {"block_unpacks_too_much.fs", FL_OK, "p"},
+        {"block_unpacks_too_little.fs", FL_OK, "p"},
+        {"block_offset_past_file.fs", FL_OK, "p"},
+    };
+    for (const Case& c : CASES) {
+        SCOPED_TRACE(c.file);
+        FileLibrary library(4);
+        std::string path = std::string(BH_FIXTURE_DIR) + "/foundation/FileLibrary/" + c.file;
+        ASSERT_EQ(library.AddFileLibrary(path.c_str(), 0), c.mount_result);
+        if (!c.path) {
+            EXPECT_FALSE(library.FileExists("Textures\\a.tga"));
+            continue;
+        }
+        uint32_t handle = library.FileOpen(c.path, 0);
+        ASSERT_NE(handle, FL_INVALID_HANDLE);
+        std::vector<uint8_t> bytes(library.FileSize(handle));
+        EXPECT_EQ(library.FileRead(handle, bytes.data(), uint32_t(bytes.size())), FL_INVALID_HANDLE);
+        EXPECT_EQ(library.FileSeek(handle, 0, 1), 0u);  // a failed read does not move
+    }
+}

@@ -1,0 +1,69 @@
+// Mounts the input as a ".fs" archive and reads every file it lists, whole and in pieces across block
+// borders, and lists every directory: nothing may read or write out of bounds, whatever the archive says.
+#include "foundation/FileLibrary.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The archive is read through the disk like any other; a memory file system keeps that cheap.
+std::string TemporaryPath()
+{
+    const char* dir = std::getenv("TMPDIR");
+    std::string base = dir ? dir : (::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
+    return base + "/bh_archive_fuzz_" + std::to_string(::getpid()) + ".fs";
+}
+
+void ReadFile(FileLibrary& library, const std::string& path)
+{
+    uint32_t handle = library.FileOpen(path.c_str(), 0);
+    if (handle == FL_INVALID_HANDLE) return;
+    uint32_t size = library.FileSize(handle);
+    std::vector<uint8_t> bytes(std::max<uint32_t>(std::min<uint32_t>(size, 1u << 20) + 1, 100));
+    library.FileRead(handle, bytes.data(), uint32_t(bytes.size()));
+    library.FileSeek(handle, 16380, 0);
+    library.FileRead(handle, bytes.data(), 100);
+    library.FileSeek(handle, -7, 2);
+    library.FileRead(handle, bytes.data(), 100);
+    library.FileClose(handle);
+    uint32_t stored = 0;
+    library.FileOpenWithUniqueHandle(path.c_str(), &stored);
+}
+
+void Walk(FileLibrary& library, const std::string& directory, int depth, int& budget)
+{
+    std::unique_ptr<FindFileStruct> files;
+    while (budget-- > 0 && library.FindNext_File(directory.c_str(), "*", files))
+        ReadFile(library, directory.empty() ? files->cutNamePtr : directory + "\\" + files->cutNamePtr);
+    if (depth >= 6) return;
+    std::unique_ptr<FindDirectoryStruct> dirs;
+    while (budget-- > 0 && library.FindNext_Directory(directory.c_str(), "*", dirs)) {
+        std::string child = directory.empty() ? dirs->cutNamePtr : directory + "\\" + dirs->cutNamePtr;
+        library.DirectoryExists(child.c_str());
+        Walk(library, child, depth + 1, budget);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::string path = TemporaryPath();
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return 0;
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+    FileLibrary library(2);
+    library.AddFileLibrary(path.c_str(), 0);
+    library.AddFileLibrary(path.c_str(), 1);  // the same entries again: replacement paths
+    int budget = 2000;
+    Walk(library, "", 0, budget);
+    return 0;
+}
