@@ -66,6 +66,13 @@ bool FileObject::Close()
     return ok;
 }
 
+void FileObject::Discard()
+{
+    if (write_handle) write_handle->Abandon();
+    write_handle.reset();
+    Close();
+}
+
 int FileObject::Read(void* buffer, int count)
 {
     if (!object_is_valid || open_method != FO_Open || !buffer || count <= 0) return 0;

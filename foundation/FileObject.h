@@ -42,6 +42,9 @@ public:
     // Closes the file. For FO_Create: true when every byte written is now the file on disk; false when a write
     // failed or the file could not be put in place (the previous file then stays as it was).
     bool Close();
+    // FO_Create: closes the file without putting it in place, so the previous file stays as it was (for a
+    // writer that gives up half-way). Otherwise the same as Close.
+    void Discard();
 
     // FO_Open only: up to count bytes from the current position; the number read (0 at the end), -1 when a
     // library read fails; 0 for an invalid object or another open method.

@@ -1,25 +1,15 @@
 // Mounts the input as a ".fs" archive and reads every file it lists, whole and in pieces across block
 // borders, and lists every directory: nothing may read or write out of bounds, whatever the archive says.
 #include "foundation/FileLibrary.h"
+#include "tests/fuzz/FuzzInput.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-// The archive is read through the disk like any other; a memory file system keeps that cheap.
-std::string TemporaryPath()
-{
-    const char* dir = std::getenv("TMPDIR");
-    std::string base = dir ? dir : (::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
-    return base + "/bh_archive_fuzz_" + std::to_string(::getpid()) + ".fs";
-}
 
 void ReadFile(FileLibrary& library, const std::string& path)
 {
@@ -55,11 +45,8 @@ void Walk(FileLibrary& library, const std::string& directory, int depth, int& bu
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = TemporaryPath();
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    std::string path = bh_fuzz::WriteInput(data, size, ".fs");
+    if (path.empty()) return 0;
     FileLibrary library(2);
     library.AddFileLibrary(path.c_str(), 0);
     library.AddFileLibrary(path.c_str(), 1);  // the same entries again: replacement paths

@@ -1,0 +1,29 @@
+#pragma once
+// The loaders read files through the file layer, so a fuzz input is written to a file first; a memory
+// file system (/dev/shm) keeps that cheap. One file per process and suffix, rewritten for every input.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace bh_fuzz {
+
+// The path of the written input, or "" when it could not be written.
+inline std::string WriteInput(const uint8_t* data, size_t size, const char* suffix)
+{
+    static const std::string base = [] {
+        const char* dir = std::getenv("TMPDIR");
+        std::string folder = dir ? dir : (::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
+        return folder + "/bh_fuzz_" + std::to_string(::getpid());
+    }();
+    std::string path = base + suffix;
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return "";
+    bool ok = std::fwrite(data, 1, size, out) == size;
+    ok = std::fclose(out) == 0 && ok;
+    return ok ? path : "";
+}
+
+}  // namespace bh_fuzz
