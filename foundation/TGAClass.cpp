@@ -5,7 +5,7 @@
 #include "platform/ByteOrder.h"
 #include "platform/CaseCompare.h"
 
-#include <cstring>
+#include <algorithm>
 #include <limits>
 #include <new>
 #include <string_view>
@@ -81,14 +81,9 @@ bool IsReadableKind(const TGAHeaderStruct& h)
 
 void ReverseRows(unsigned char* pixels, size_t row_bytes, size_t height)
 {
-    if (row_bytes == 0) return;
-    std::unique_ptr<unsigned char[]> row(new unsigned char[row_bytes]);
     for (size_t i = 0; i < height / 2; i++) {
         unsigned char* top = pixels + i * row_bytes;
-        unsigned char* bottom = pixels + (height - 1 - i) * row_bytes;
-        std::memcpy(row.get(), top, row_bytes);
-        std::memcpy(top, bottom, row_bytes);
-        std::memcpy(bottom, row.get(), row_bytes);
+        std::swap_ranges(top, top + row_bytes, pixels + (height - 1 - i) * row_bytes);
     }
 }
 
