@@ -171,7 +171,7 @@ int TGAClass::LoadImageA(const char* fileName)
 {
     if (!fileName) return TGA_ERR_READ;
     const ImageKind kind = KindOfName(fileName);
-    // Another extension is refused only for a file that exists, as the caller sees 1 for a missing one.
+    // A missing file gives 1 whatever its name; only an existing file of another kind gives 4.
     const ImageFileBytes file =
         ReadImageFileBytes(fileName, kind == ImageKind::NONE ? 0 : std::numeric_limits<size_t>::max());
     if (!file.is_open) return TGA_ERR_READ;

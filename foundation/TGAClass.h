@@ -52,10 +52,11 @@ public:
     TGAClass(const TGAClass&) = delete;
     TGAClass& operator=(const TGAClass&) = delete;
 
-    // Loads a TGA or DDS file, chosen by the last three letters of the name (ignoring case; names of four
-    // characters or fewer have none). 0 ok; 1 the file cannot be opened (the holder keeps what it held) or
-    // is damaged; 4 another extension, or a colour-mapped, run-length-encoded or other TGA kind than
-    // 8, 24 or 32 bits uncompressed. After any failure but the first the holder is empty.
+    // Loads a TGA or DDS file through the file layer, chosen by the last three letters of the name (ignoring
+    // case; names of four characters or fewer have none). 0 ok; 1 the file cannot be opened (the holder then
+    // keeps what it held), is truncated or is not a readable DDS; 4 another extension, or a TGA that is
+    // colour-mapped, run-length encoded or not 8, 24 or 32 bits. After every failure but an unopenable file
+    // the holder is empty.
     int LoadImageA(const char* fileName);
 
     // The same as LoadImageA over a file's bytes already in memory, for the TGA and the DDS kind.
