@@ -53,11 +53,12 @@
 //  5. Triangles. With a, b, c snapped, E_ab(p) = (b.x - a.x)(p.y - a.y) - (b.y - a.y)(p.x - a.x) in 64-bit
 //     integers, area = E_ab(c). area 0 draws nothing. area > 0 is clockwise on the screen (y down).
 //     CULLMODE 3 (counter-clockwise) drops area < 0, CULLMODE 2 drops area > 0, 1 drops nothing. The
-//     vertices are then ordered so that area > 0, and a pixel is covered when each of the three edges
+//     second and third vertices are exchanged when area < 0, and a pixel is covered when each of the three edges
 //     (a->b, b->c, c->a) has E > 0, or E = 0 and the edge is a top edge (dy = 0 and dx > 0) or a left edge
 //     (dy < 0) (top-left rule). So an edge shared by two triangles covers each pixel on it once.
 //     Strips: triangle k is (k, k+1, k+2) for even k and (k+1, k, k+2) for odd k; fans (0, k+1, k+2).
-//  6. Triangle attributes. From the snapped positions as floats (xk = Xk / 256) and an attribute's vertex
+//  6. Triangle attributes. Vertex 0 is the triangle's first vertex (after the exchange of rule 5, which
+//     swaps the second and third). From the snapped positions as floats (xk = Xk / 256) and an attribute's vertex
 //     values a0..a2: dx1 = x1 - x0, dy1 = y1 - y0, dx2 = x2 - x0, dy2 = y2 - y0, inv = 1 / (dx1 dy2 - dx2 dy1),
 //     ax = ((a1 - a0) dy2 - (a2 - a0) dy1) inv, ay = ((a2 - a0) dx1 - (a1 - a0) dx2) inv, and at pixel (i, j):
 //     a = (a0 + ay (j - y0)) + ax (i - x0). So a constant attribute comes back exactly. Affine in screen space:
@@ -70,28 +71,32 @@
 //     floor((m0 + 128) / 256) to floor((m1 + 128) / 256) inclusive is drawn (LASTPIXEL 0 leaves out the
 //     pixel of the primitive's second vertex); the minor coordinate at major pixel c is the line's exact
 //     value there rounded half up: floor((n0 dm + (256 c - m0) dn + 128 dm) / (256 dm)) in 64-bit integers.
-//     A zero-length line is one pixel. Attributes use t = (256 c - m0) / dm clamped to 0..1: affine
+//     A zero-length line is one pixel. Attributes use t = (256 c - m0) * (1 / dm) clamped to 0..1: affine
 //     attributes a0 + t (a1 - a0), texture coordinates perspective-correct as in rule 6.
 //  8. Points. One pixel at (floor((X + 128) / 256), floor((Y + 128) / 256)) with the vertex's attributes.
 //  9. Scissor. Only pixels inside the viewport and the render target are touched; a clear touches only the
 //     viewport (intersected with its rectangles).
 // 10. Depth. ZFUNC compares the pixel's z with the stored float; on a pass with ZWRITEENABLE the pixel's z
 //     is stored. The z test comes first, but a pixel that then fails the alpha test writes nothing.
-// 11. Texture sampling. Texels are 0xAARRGGBB; a channel the format lacks reads 255 (so an A8 texture is
-//     white with alpha). u, v in 0..1 span the level; a point sample takes texel floor(u * W), floor(v * H);
-//     a linear sample takes tu = u * W - 0.5, i = floor(tu), weight fu = int((tu - i) * 256), the same for v,
-//     and per channel (t00 (256 - fu)(256 - fv) + t10 fu (256 - fv) + t01 (256 - fu) fv + t11 fu fv + 32768)
-//     >> 16. Integer texel indices are addressed per axis: wrap = index modulo size (non-negative), mirror =
-//     modulo 2 size reflected, clamp = 0..size-1, border = BORDERCOLOR for an index outside. A stage with no
-//     texture bound samples opaque white. Cube maps pick the face of the largest coordinate of (u, v, w).
+// 11. Texture sampling. Texels are 0xAARRGGBB; channels narrower than 8 bits widen by repeating their bits,
+//     a channel the format lacks reads 255 (so an A8 texture is white with alpha). u, v in 0..1 span the
+//     level; tu = u * W (clamped to +-2^23), and the same for v. A point sample takes texel floor(tu),
+//     floor(tv); a linear sample takes i = floor(tu - 0.5), weight fu = int(((tu - 0.5) - i) * 256), the same
+//     for v, and per channel lerp(lerp(t00, t10, fu), lerp(t01, t11, fu), fv) with
+//     lerp(a, b, f) = (a (256 - f) + b f + 128) >> 8. Integer texel indices are addressed per axis: wrap =
+//     index modulo size (non-negative), mirror = modulo 2 size reflected, clamp = 0..size-1, border =
+//     BORDERCOLOR for an index outside. A stage with no texture bound samples opaque white. Cube maps take
+//     the face of the coordinate (u, v, w) of largest magnitude (ties: x before y before z) and sample its
+//     level 0 at s = (sc / |ma| + 1) / 2, t = (tc / |ma| + 1) / 2 with the usual face axes.
 // 12. Mip selection. With MIPFILTER 1 or a single level, level 0 is used. Otherwise the derivatives of u, v
 //     in texels of level 0 per pixel are taken from the planes at the pixel (du/dx = (dU/dx - u dQ/dx) / Q,
 //     and so on; lines use the derivative along the major axis), rho2 = max(du/dx^2 + dv/dx^2,
 //     du/dy^2 + dv/dy^2), and the level of detail in 1/256 steps is lod = L(rho2) / 2 + int(bias * 256)
 //     where L(f) = (bits(f) >> 15) - (127 << 8) reads the float's exponent and top 8 mantissa bits (a
-//     piecewise-linear log2). lod <= 0 magnifies with MAGFILTER at level 0; otherwise MINFILTER applies at
-//     level (lod + 128) >> 8 (POINT) or between levels lod >> 8 and the next with weight lod & 255 (LINEAR:
-//     (s0 (256 - w) + s1 w + 128) >> 8), levels clamped to MAXMIPLEVEL..count-1.
+//     piecewise-linear log2; / 2 rounds toward minus infinity). lod <= 0 magnifies with MAGFILTER at the
+//     first level; otherwise MINFILTER applies at level (lod + 128) >> 8 (POINT) or between levels lod >> 8
+//     and the next with weight lod & 255 as lerp(s0, s1, w) (LINEAR), levels counted from MAXMIPLEVEL and
+//     clamped to the last.
 // 13. Stages, per channel in integers 0..255, stage by stage until a COLOROP of DISABLE; CURRENT is the
 //     diffuse colour at stage 0. With a and b the two arguments (after COMPLEMENT 255 - x and
 //     ALPHAREPLICATE): SELECTARG1 a, SELECTARG2 b, MODULATE (ab + 127) / 255, MODULATE2X / 4X
@@ -103,7 +108,8 @@
 //     min(255, (ab + 127) / 255 + a.alpha), MODULATEINVALPHA_ADDCOLOR min(255, (b (255 - a.alpha) + 127)
 //     / 255 + a), MODULATEINVCOLOR_ADDALPHA min(255, ((255 - a) b + 127) / 255 + a.alpha), DOTPRODUCT3
 //     clamp(sum over r, g, b of (2a - 255)(2b - 255) / 255) in every channel, BUMPENVMAP and
-//     BUMPENVMAPLUMINANCE pass CURRENT on. An ALPHAOP of DISABLE passes the current alpha on. With
+//     BUMPENVMAPLUMINANCE pass CURRENT on. The four ..._ADD... operations as ALPHAOP select argument 1. An
+//     ALPHAOP of DISABLE passes the current alpha on. With
 //     SPECULARENABLE the specular colour is added to the result's colour channels (min 255).
 // 14. Alpha test. With ALPHATESTENABLE the result's alpha is compared with ALPHAREF & 255 by ALPHAFUNC.
 // 15. Blending. With ALPHABLENDENABLE each channel is min(255, (s fs + d fd + 127) / 255) with the factors

@@ -1,18 +1,385 @@
 #include "platform/sw/SwRasterizer.h"
 
+#include "platform/sw/SwRasterizerImpl.h"
+#include "platform/sw/SwSurface.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
 namespace bh::sw {
 
-struct SwRasterizer::Impl {
-};
+namespace {
+
+constexpr float GUARD = 4.0f;
+constexpr float TRANSFORMED_LIMIT = 1048576.0f;
+constexpr int32_t MAX_POLYGON = 16;
+
+SwMatrix Multiply(const SwMatrix& a, const SwMatrix& b)
+{
+    const float* x = &a._11;
+    const float* y = &b._11;
+    SwMatrix out;
+    float* o = &out._11;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            o[r * 4 + c] = ((x[r * 4] * y[c] + x[r * 4 + 1] * y[4 + c]) + x[r * 4 + 2] * y[8 + c]) + x[r * 4 + 3] * y[12 + c];
+    return out;
+}
+
+float ReadFloat(const uint8_t* p)
+{
+    float f;
+    std::memcpy(&f, p, 4);
+    return f;
+}
+
+uint32_t ReadU32(const uint8_t* p)
+{
+    uint32_t u;
+    std::memcpy(&u, p, 4);
+    return u;
+}
+
+void ColorToFloats(uint32_t c, float* out)
+{
+    out[0] = float((c >> 16) & 0xFF);
+    out[1] = float((c >> 8) & 0xFF);
+    out[2] = float(c & 0xFF);
+    out[3] = float(c >> 24);
+}
+
+bool IsPow2(int32_t v)
+{
+    return v > 0 && (v & (v - 1)) == 0;
+}
+
+SwTextureLevel LevelOf(SwSurface* surface)
+{
+    int32_t w = int32_t(surface->Width()), h = int32_t(surface->Height());
+    return SwTextureLevel{surface->Texels(), w, h, IsPow2(w), IsPow2(h)};
+}
+
+// Signed distance of a clip vertex to clip plane `p` (rule 2 order).
+float PlaneDistance(const SwClipVertex& v, int p)
+{
+    switch (p) {
+    case 0: return v.z;
+    case 1: return v.w - v.z;
+    case 2: return v.x + GUARD * v.w;
+    case 3: return GUARD * v.w - v.x;
+    case 4: return v.y + GUARD * v.w;
+    default: return GUARD * v.w - v.y;
+    }
+}
+
+uint32_t Outcode(const SwClipVertex& v)
+{
+    uint32_t code = 0;
+    for (int p = 0; p < 6; ++p)
+        if (!(PlaneDistance(v, p) >= 0.0f)) code |= 1u << p;
+    return code;
+}
+
+// in + t (out - in) over position and the first `count` varyings.
+SwClipVertex Intersect(const SwClipVertex& in, const SwClipVertex& out, float d_in, float d_out, int32_t count)
+{
+    float t = d_in / (d_in - d_out);
+    SwClipVertex r;
+    r.x = in.x + t * (out.x - in.x);
+    r.y = in.y + t * (out.y - in.y);
+    r.z = in.z + t * (out.z - in.z);
+    r.w = in.w + t * (out.w - in.w);
+    for (int32_t k = 0; k < count; ++k) r.v[k] = in.v[k] + t * (out.v[k] - in.v[k]);
+    return r;
+}
+
+// Clips the polygon in place against the planes in `code`; returns its new vertex count.
+int32_t ClipPolygon(SwClipVertex* poly, int32_t n, uint32_t code, int32_t count)
+{
+    SwClipVertex scratch[MAX_POLYGON];
+    for (int p = 0; p < 6 && n > 0; ++p) {
+        if (!(code & (1u << p))) continue;
+        int32_t m = 0;
+        for (int32_t k = 0; k < n; ++k) {
+            const SwClipVertex& cur = poly[k];
+            const SwClipVertex& next = poly[(k + 1) % n];
+            float dc = PlaneDistance(cur, p), dn = PlaneDistance(next, p);
+            bool cur_in = dc >= 0.0f, next_in = dn >= 0.0f;
+            if (cur_in && m < MAX_POLYGON) scratch[m++] = cur;
+            if (cur_in != next_in && m < MAX_POLYGON)
+                scratch[m++] = cur_in ? Intersect(cur, next, dc, dn, count) : Intersect(next, cur, dn, dc, count);
+        }
+        n = m;
+        std::memcpy(poly, scratch, sizeof(SwClipVertex) * size_t(n));
+    }
+    return n;
+}
+
+}  // namespace
 
 SwRasterizer::SwRasterizer() : impl(std::make_unique<Impl>()) {}
 
 SwRasterizer::~SwRasterizer() = default;
 
-uint64_t SwRasterizer::Draw(const SwDrawState&, uint32_t, const SwVertexLayout&, const uint8_t*, uint32_t,
-                            const uint16_t*, uint32_t)
+uint64_t SwRasterizer::Draw(const SwDrawState& state, uint32_t primitive, const SwVertexLayout& layout,
+                            const uint8_t* vertices, uint32_t vertex_count, const uint16_t* indices,
+                            uint32_t index_count)
 {
-    return 0;
+    impl->pixels = 0;
+    impl->Configure(state, layout);
+    if (impl->clip_left >= impl->clip_right || impl->clip_top >= impl->clip_bottom) return 0;
+    impl->FetchVertices(state, layout, vertices, vertex_count);
+    impl->Assemble(primitive, vertex_count, indices, index_count);
+    return impl->pixels;
+}
+
+void SwRasterizer::Impl::Configure(const SwDrawState& state, const SwVertexLayout& layout)
+{
+    const uint32_t* rs = state.render;
+    cfg = SwPipelineConfig{};
+    cfg.specular = rs[SW_RS_SPECULARENABLE] != 0;
+    cfg.alpha_test = rs[SW_RS_ALPHATESTENABLE] != 0;
+    cfg.alpha_func = rs[SW_RS_ALPHAFUNC];
+    cfg.alpha_ref = rs[SW_RS_ALPHAREF];
+    cfg.blend = rs[SW_RS_ALPHABLENDENABLE] != 0;
+    cfg.src_blend = rs[SW_RS_SRCBLEND];
+    cfg.dst_blend = rs[SW_RS_DESTBLEND];
+    cfg.target_has_alpha = state.target->Format().masks[3] != 0;
+    cfg.factor = rs[SW_RS_TEXTUREFACTOR];
+    z_enabled = rs[SW_RS_ZENABLE] != 0 && state.zbuffer != nullptr;
+    cfg.z_test = z_enabled;
+    cfg.z_write = z_enabled && rs[SW_RS_ZWRITEENABLE] != 0;
+    cfg.z_func = rs[SW_RS_ZFUNC];
+    cfg.last_pixel = rs[SW_RS_LASTPIXEL] != 0;
+    cfg.flat_shade = rs[SW_RS_SHADEMODE] == SW_SHADE_FLAT;
+    cfg.cull = rs[SW_RS_CULLMODE];
+    is_transformed = layout.is_transformed;
+    viewport = state.viewport;
+    clip_left = int32_t(viewport.x);
+    clip_top = int32_t(viewport.y);
+    clip_right = int32_t(std::min(viewport.x + viewport.width, state.target->Width()));
+    clip_bottom = int32_t(std::min(viewport.y + viewport.height, state.target->Height()));
+    color_bits = state.target->Bits();
+    color_pitch = state.target->Pitch();
+    depth = z_enabled ? state.zbuffer->Depth() : nullptr;
+    depth_pitch = int32_t(state.target->Width());
+    texture_varyings = 0;
+    cfg.stage_count = 0;
+    while (cfg.stage_count < SW_STAGE_COUNT && state.stage[cfg.stage_count][SW_TSS_COLOROP] != SW_TOP_DISABLE) {
+        ConfigureStage(state, cfg.stage_count);
+        ++cfg.stage_count;
+    }
+    varying_count = SW_VARYING_TEXTURE + texture_varyings;
+}
+
+void SwRasterizer::Impl::ConfigureStage(const SwDrawState& state, uint32_t s)
+{
+    const uint32_t* ts = state.stage[s];
+    SwStageConfig& st = cfg.stages[s];
+    st = SwStageConfig{};
+    st.color_op = ts[SW_TSS_COLOROP];
+    st.color_arg1 = ts[SW_TSS_COLORARG1];
+    st.color_arg2 = ts[SW_TSS_COLORARG2];
+    st.alpha_op = ts[SW_TSS_ALPHAOP];
+    st.alpha_arg1 = ts[SW_TSS_ALPHAARG1];
+    st.alpha_arg2 = ts[SW_TSS_ALPHAARG2];
+    auto reads = [](uint32_t op, uint32_t a1, uint32_t a2) {
+        if (op == SW_TOP_DISABLE || SwIsPassThrough(op)) return false;
+        bool arg1 = (a1 & SW_TA_SELECTMASK) == SW_TA_TEXTURE, arg2 = (a2 & SW_TA_SELECTMASK) == SW_TA_TEXTURE;
+        if (op == SW_TOP_BLENDTEXTUREALPHA || op == SW_TOP_BLENDTEXTUREALPHAPM) return true;
+        if (op == SW_TOP_SELECTARG1) return arg1;
+        if (op == SW_TOP_SELECTARG2) return arg2;
+        return arg1 || arg2;
+    };
+    st.samples = reads(st.color_op, st.color_arg1, st.color_arg2) || reads(st.alpha_op, st.alpha_arg1, st.alpha_arg2);
+    SwSurface* texture = state.textures[s];
+    st.has_texture = texture != nullptr && !texture->IsLostNow();
+    st.coord = -1;
+    if (!st.samples || !st.has_texture) return;
+    SwSampler& sm = st.sampler;
+    sm.is_cube = texture->IsCubeMap();
+    sm.address_u = ts[SW_TSS_ADDRESSU];
+    sm.address_v = ts[SW_TSS_ADDRESSV];
+    sm.border = ts[SW_TSS_BORDERCOLOR];
+    sm.mag_linear = ts[SW_TSS_MAGFILTER] >= SW_TFG_LINEAR;
+    sm.min_linear = ts[SW_TSS_MINFILTER] >= SW_TFN_LINEAR;
+    sm.mip_linear = ts[SW_TSS_MIPFILTER] == SW_TFP_LINEAR;
+    sm.lod_bias = int32_t(std::bit_cast<float>(ts[SW_TSS_MIPMAPLODBIAS]) * 256.0f);
+    if (!(sm.lod_bias > -(1 << 16) && sm.lod_bias < (1 << 16))) sm.lod_bias = 0;
+    if (sm.is_cube) {
+        for (uint32_t f = 0; f < 6; ++f) sm.faces[f] = LevelOf(texture->Face(f) ? texture->Face(f) : texture);
+        sm.levels[0] = sm.faces[0];
+        sm.level_count = 1;
+    } else {
+        SwSurface* level = texture;
+        for (uint32_t skip = ts[SW_TSS_MAXMIPLEVEL]; skip > 0 && level->NextLevel(); --skip) level = level->NextLevel();
+        for (sm.level_count = 0; level && sm.level_count < SW_MAX_LEVELS; level = level->NextLevel())
+            sm.levels[sm.level_count++] = LevelOf(level);
+    }
+    sm.uses_mips = !sm.is_cube && ts[SW_TSS_MIPFILTER] != SW_TFP_NONE && sm.level_count > 1;
+    sm.width0 = float(sm.levels[0].width);
+    sm.height0 = float(sm.levels[0].height);
+    st.coord = SW_VARYING_TEXTURE + texture_varyings;
+    texture_varyings += 3;
+}
+
+void SwRasterizer::Impl::FetchVertices(const SwDrawState& state, const SwVertexLayout& layout, const uint8_t* data,
+                                       uint32_t count)
+{
+    if (vertices.size() < count) vertices.resize(count);
+    SwMatrix m = Multiply(Multiply(state.world, state.view), state.projection);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* src = data + size_t(i) * layout.size;
+        SwClipVertex& out = vertices[i];
+        float px = ReadFloat(src), py = ReadFloat(src + 4), pz = ReadFloat(src + 8);
+        if (layout.is_transformed) {
+            out.x = px, out.y = py, out.z = pz, out.w = ReadFloat(src + 12);
+        } else {
+            out.x = ((px * m._11 + py * m._21) + pz * m._31) + m._41;
+            out.y = ((px * m._12 + py * m._22) + pz * m._32) + m._42;
+            out.z = ((px * m._13 + py * m._23) + pz * m._33) + m._43;
+            out.w = ((px * m._14 + py * m._24) + pz * m._34) + m._44;
+        }
+        ColorToFloats(layout.diffuse >= 0 ? ReadU32(src + layout.diffuse) : 0xFFFFFFFFu, out.v + SW_VARYING_DIFFUSE);
+        ColorToFloats(layout.specular >= 0 ? ReadU32(src + layout.specular) : 0u, out.v + SW_VARYING_SPECULAR);
+        for (uint32_t s = 0; s < cfg.stage_count; ++s) {
+            int32_t at = cfg.stages[s].coord;
+            if (at < 0) continue;
+            uint32_t set = state.stage[s][SW_TSS_TEXCOORDINDEX] & 0xFFFF;
+            float* c = out.v + at;
+            c[0] = c[1] = c[2] = 0.0f;
+            if (set >= layout.texcoord_count) continue;
+            const uint8_t* tc = src + layout.texcoord[set];
+            for (uint32_t k = 0; k < std::min(layout.texcoord_floats[set], 3u); ++k) c[k] = ReadFloat(tc + 4 * k);
+        }
+    }
+}
+
+void SwRasterizer::Impl::Assemble(uint32_t primitive, uint32_t vertex_count, const uint16_t* indices,
+                                  uint32_t index_count)
+{
+    uint32_t n = indices ? index_count : vertex_count;
+    auto at = [&](uint32_t k) -> const SwClipVertex& { return vertices[indices ? indices[k] : k]; };
+    switch (primitive) {
+    case SW_PT_POINTLIST:
+        for (uint32_t k = 0; k < n; ++k) Point(at(k));
+        break;
+    case SW_PT_LINELIST:
+        for (uint32_t k = 0; k + 1 < n; k += 2) Line(at(k), at(k + 1));
+        break;
+    case SW_PT_LINESTRIP:
+        for (uint32_t k = 0; k + 1 < n; ++k) Line(at(k), at(k + 1));
+        break;
+    case SW_PT_TRIANGLELIST:
+        for (uint32_t k = 0; k + 2 < n; k += 3) Triangle(at(k), at(k + 1), at(k + 2));
+        break;
+    case SW_PT_TRIANGLESTRIP:
+        for (uint32_t k = 0; k + 2 < n; ++k) {
+            if (k % 2 == 0) Triangle(at(k), at(k + 1), at(k + 2));
+            else Triangle(at(k + 1), at(k), at(k + 2));
+        }
+        break;
+    case SW_PT_TRIANGLEFAN:
+        for (uint32_t k = 1; k + 1 < n; ++k) Triangle(at(0), at(k), at(k + 1));
+        break;
+    default: break;
+    }
+}
+
+bool SwRasterizer::Impl::ToScreen(const SwClipVertex& in, SwScreenVertex& out) const
+{
+    float sx, sy, sz, q;
+    if (is_transformed) {
+        sx = in.x, sy = in.y, sz = in.z, q = in.w;
+        bool finite = std::isfinite(sx) && std::isfinite(sy) && std::isfinite(sz) && std::isfinite(q);
+        if (!finite || std::fabs(sx) > TRANSFORMED_LIMIT || std::fabs(sy) > TRANSFORMED_LIMIT) return false;
+    } else {
+        if (!(in.w > 0.0f)) return false;
+        q = 1.0f / in.w;
+        sx = float(viewport.x) + (in.x * q + 1.0f) * (float(viewport.width) * 0.5f);
+        sy = float(viewport.y) + (1.0f - in.y * q) * (float(viewport.height) * 0.5f);
+        sz = viewport.min_z + (in.z * q) * (viewport.max_z - viewport.min_z);
+        if (!std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(sz)) return false;
+    }
+    out.sx = int64_t(std::floor(sx * 256.0f + 0.5f));
+    out.sy = int64_t(std::floor(sy * 256.0f + 0.5f));
+    out.x = float(out.sx) / 256.0f;
+    out.y = float(out.sy) / 256.0f;
+    out.z = sz;
+    out.q = q;
+    for (int32_t k = 0; k < SW_VARYING_TEXTURE; ++k) out.v[k] = in.v[k];
+    for (int32_t k = SW_VARYING_TEXTURE; k < varying_count; ++k) out.v[k] = in.v[k] * q;
+    return true;
+}
+
+void SwRasterizer::Impl::Triangle(const SwClipVertex& a, const SwClipVertex& b, const SwClipVertex& c)
+{
+    SwScreenVertex s[MAX_POLYGON];
+    uint32_t code = is_transformed ? 0 : (Outcode(a) | Outcode(b) | Outcode(c));
+    if (code == 0) {
+        if (ToScreen(a, s[0]) && ToScreen(b, s[1]) && ToScreen(c, s[2])) RasterTriangle(s[0], s[1], s[2]);
+        return;
+    }
+    SwClipVertex poly[MAX_POLYGON] = {a, b, c};
+    int32_t n = ClipPolygon(poly, 3, code, varying_count);
+    for (int32_t k = 0; k < n; ++k)
+        if (!ToScreen(poly[k], s[k])) return;
+    for (int32_t k = 1; k + 1 < n; ++k) RasterTriangle(s[0], s[k], s[k + 1]);
+}
+
+void SwRasterizer::Impl::Line(const SwClipVertex& a, const SwClipVertex& b)
+{
+    SwScreenVertex s0, s1;
+    uint32_t code = is_transformed ? 0 : (Outcode(a) | Outcode(b));
+    if (code == 0) {
+        if (ToScreen(a, s0) && ToScreen(b, s1)) RasterLine(s0, s1);
+        return;
+    }
+    SwClipVertex p0 = a, p1 = b;
+    for (int p = 0; p < 6; ++p) {
+        if (!(code & (1u << p))) continue;
+        float d0 = PlaneDistance(p0, p), d1 = PlaneDistance(p1, p);
+        bool in0 = d0 >= 0.0f, in1 = d1 >= 0.0f;
+        if (!in0 && !in1) return;
+        if (in0 && !in1) p1 = Intersect(p0, p1, d0, d1, varying_count);
+        else if (!in0 && in1) p0 = Intersect(p1, p0, d1, d0, varying_count);
+    }
+    if (ToScreen(p0, s0) && ToScreen(p1, s1)) RasterLine(s0, s1);
+}
+
+void SwRasterizer::Impl::Point(const SwClipVertex& a)
+{
+    if (!is_transformed) {
+        bool inside = a.z >= 0.0f && a.z <= a.w && a.x >= -a.w && a.x <= a.w && a.y >= -a.w && a.y <= a.w;
+        if (!inside) return;
+    }
+    SwScreenVertex s;
+    if (!ToScreen(a, s)) return;
+    int64_t px = (s.sx + 128) >> 8, py = (s.sy + 128) >> 8;
+    if (px < clip_left || px >= clip_right || py < clip_top || py >= clip_bottom) return;
+    float coords[3 * SW_STAGE_COUNT];
+    float rho2[SW_STAGE_COUNT] = {};
+    for (uint32_t st = 0; st < cfg.stage_count; ++st) {
+        int32_t at = cfg.stages[st].coord;
+        for (int k = 0; k < 3; ++k) coords[st * 3 + k] = at >= 0 ? a.v[at + k] : 0.0f;
+    }
+    const float* v = a.v;
+    SwColor diffuse{SwChannel(v[2]), SwChannel(v[1]), SwChannel(v[0]), SwChannel(v[3])};
+    SwColor specular{SwChannel(v[6]), SwChannel(v[5]), SwChannel(v[4]), SwChannel(v[7])};
+    ShadeAndStore(int32_t(px), int32_t(py), s.z, diffuse, specular, coords, rho2);
+}
+
+void SwRasterizer::Impl::ShadeAndStore(int32_t x, int32_t y, float z, const SwColor& diffuse,
+                                       const SwColor& specular, const float* coords, const float* rho2)
+{
+    float* zp = cfg.z_test ? depth + size_t(y) * size_t(depth_pitch) + size_t(x) : nullptr;
+    if (zp && !SwCompare(cfg.z_func, z, *zp)) return;
+    uint32_t* cp = reinterpret_cast<uint32_t*>(color_bits + size_t(y) * size_t(color_pitch)) + x;
+    SwColor result = SwShade(cfg, diffuse, specular, coords, rho2);
+    if (!SwFinishPixel(cfg, result, *cp)) return;
+    if (cfg.z_write) *zp = z;
+    ++pixels;
 }
 
 }  // namespace bh::sw

@@ -14,6 +14,30 @@
 
 namespace bh::sw::test {
 
+// Vertex records of the layouts the tests draw.
+struct ScreenVertex {   // SW_FVF_XYZRHW | SW_FVF_DIFFUSE
+    float x, y, z, rhw;
+    uint32_t diffuse;
+};
+struct ScreenTexVertex {   // SW_FVF_XYZRHW | SW_FVF_DIFFUSE | SW_FVF_TEX1
+    float x, y, z, rhw;
+    uint32_t diffuse;
+    float u, v;
+};
+struct WorldVertex {   // SW_FVF_XYZ | SW_FVF_DIFFUSE
+    float x, y, z;
+    uint32_t diffuse;
+};
+struct WorldTexVertex {   // SW_FVF_XYZ | SW_FVF_DIFFUSE | SW_FVF_TEX1
+    float x, y, z;
+    uint32_t diffuse;
+    float u, v;
+};
+constexpr uint32_t FVF_SCREEN = SW_FVF_XYZRHW | SW_FVF_DIFFUSE;
+constexpr uint32_t FVF_SCREEN_TEX = SW_FVF_XYZRHW | SW_FVF_DIFFUSE | SW_FVF_TEX1;
+constexpr uint32_t FVF_WORLD = SW_FVF_XYZ | SW_FVF_DIFFUSE;
+constexpr uint32_t FVF_WORLD_TEX = SW_FVF_XYZ | SW_FVF_DIFFUSE | SW_FVF_TEX1;
+
 struct SwTestDevice {
     SwDirectDraw* ddraw = nullptr;
     SwDirect3D* d3d = nullptr;
@@ -49,6 +73,48 @@ struct SwTestDevice {
         const uint8_t* row = target->Bits() + size_t(y) * size_t(target->Pitch());
         return uint32_t(row[x * 4]) | uint32_t(row[x * 4 + 1]) << 8 | uint32_t(row[x * 4 + 2]) << 16 |
                uint32_t(row[x * 4 + 3]) << 24;
+    }
+
+    // The colour-only state of flat drawing: stage 0 selects the diffuse colour, no blending.
+    void FlatColourState()
+    {
+        device->SetTextureStageState(0, SW_TSS_COLOROP, SW_TOP_SELECTARG2);
+        device->SetTextureStageState(0, SW_TSS_COLORARG2, SW_TA_DIFFUSE);
+        device->SetTextureStageState(0, SW_TSS_ALPHAOP, SW_TOP_DISABLE);
+    }
+
+    // A texture of w x h X8R8G8B8... texels given as 0xAARRGGBB in A8R8G8B8, `levels` mip levels (each level
+    // filled with `texels` of level 0 halved by picking the top-left texel of each 2 x 2 block).
+    SwSurface* MakeTexture(uint32_t w, uint32_t h, const uint32_t* texels, uint32_t levels = 1)
+    {
+        SwSurfaceDesc desc{};
+        desc.flags = SW_SD_CAPS | SW_SD_WIDTH | SW_SD_HEIGHT | SW_SD_PIXELFORMAT | SW_SD_MIPMAPCOUNT;
+        desc.caps.caps = SW_CAPS_TEXTURE | (levels > 1 ? SW_CAPS_MIPMAP | SW_CAPS_COMPLEX : 0);
+        desc.width = w;
+        desc.height = h;
+        desc.mipmap_count = levels;
+        desc.format = SwFormatA8R8G8B8();
+        SwSurface* texture = nullptr;
+        if (ddraw->CreateSurface(desc, &texture) != SW_OK) return nullptr;
+        SwSurface* level = texture;
+        for (uint32_t k = 0; level; ++k) {
+            FillLevel(level, texels, w, k);
+            level = level->NextLevel();
+        }
+        return texture;
+    }
+
+    static void FillLevel(SwSurface* level, const uint32_t* texels, uint32_t w, uint32_t k)
+    {
+        SwSurfaceDesc locked{};
+        if (level->Lock(nullptr, &locked, SW_LOCK_WRITEONLY) != SW_OK) return;
+        for (uint32_t y = 0; y < locked.height; ++y)
+            for (uint32_t x = 0; x < locked.width; ++x) {
+                uint32_t c = texels[size_t(y << k) * w + (x << k)];
+                uint8_t* p = locked.bits + size_t(y) * size_t(locked.pitch) + x * 4;
+                p[0] = uint8_t(c), p[1] = uint8_t(c >> 8), p[2] = uint8_t(c >> 16), p[3] = uint8_t(c >> 24);
+            }
+        level->Unlock(nullptr);
     }
 
     ~SwTestDevice()

@@ -1,0 +1,81 @@
+// Line rasterization of SwRasterizer (rule 7 of SwDevice.h).
+#include "platform/sw/SwRasterizerImpl.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace bh::sw {
+
+namespace {
+
+int64_t FloorDiv(int64_t a, int64_t b)   // b > 0
+{
+    int64_t q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+}  // namespace
+
+void SwRasterizer::Impl::RasterLine(const SwScreenVertex& a, const SwScreenVertex& b)
+{
+    bool x_major = std::llabs(b.sx - a.sx) >= std::llabs(b.sy - a.sy);
+    auto major = [&](const SwScreenVertex& p) { return x_major ? p.sx : p.sy; };
+    auto minor = [&](const SwScreenVertex& p) { return x_major ? p.sy : p.sx; };
+    bool reversed = major(b) < major(a);
+    const SwScreenVertex& p0 = reversed ? b : a;
+    const SwScreenVertex& p1 = reversed ? a : b;
+    int64_t m0 = major(p0), dm = major(p1) - m0, n0 = minor(p0), dn = minor(p1) - n0;
+    int64_t c_first = FloorDiv(m0 + 128, 256), c_last = FloorDiv(major(p1) + 128, 256);
+    int64_t skip = cfg.last_pixel ? INT64_MIN : FloorDiv(major(b) + 128, 256);
+    int64_t clip_lo = x_major ? clip_left : clip_top, clip_hi = (x_major ? clip_right : clip_bottom) - 1;
+    int64_t minor_lo = x_major ? clip_top : clip_left, minor_hi = (x_major ? clip_bottom : clip_right) - 1;
+    int64_t c_lo = std::max(c_first, clip_lo), c_hi = std::min(c_last, clip_hi);
+    if (c_lo > c_hi) return;
+
+    // Minor pixel of major pixel c: floor(N(c) / D), N(c) = n0 dm + (256 c - m0) dn + 128 dm, D = 256 dm,
+    // stepped as quotient and remainder.
+    int64_t den = 256 * std::max<int64_t>(dm, 1);
+    int64_t num = dm == 0 ? n0 + 128 : n0 * dm + (256 * c_lo - m0) * dn + 128 * dm;
+    int64_t quot = FloorDiv(num, den), rem = num - quot * den;
+    int64_t step = dm == 0 ? 0 : 256 * dn;
+    int64_t step_q = FloorDiv(step, den), step_r = step - step_q * den;
+
+    float inv_dm = dm == 0 ? 0.0f : 1.0f / float(dm);
+    float per_pixel = 256.0f * inv_dm;   // change of t per major pixel
+    float coords[3 * SW_STAGE_COUNT] = {};
+    float rho2[SW_STAGE_COUNT] = {};
+    for (int64_t c = c_lo; c <= c_hi; ++c) {
+        int64_t n = quot;
+        quot += step_q;
+        rem += step_r;
+        if (rem >= den) rem -= den, ++quot;
+        if (c == skip || n < minor_lo || n > minor_hi) continue;
+        float t = std::clamp(float(256 * c - m0) * inv_dm, 0.0f, 1.0f);
+        float z = p0.z + t * (p1.z - p0.z);
+        float q = p0.q + t * (p1.q - p0.q);
+        float inv_q = 1.0f / q;
+        const float* v0 = p0.v;
+        const float* v1 = p1.v;
+        for (uint32_t s = 0; s < cfg.stage_count; ++s) {
+            const SwStageConfig& st = cfg.stages[s];
+            if (st.coord < 0) continue;
+            for (int32_t k = 0; k < 3; ++k) {
+                int32_t at = st.coord + k;
+                coords[s * 3 + k] = (v0[at] + t * (v1[at] - v0[at])) * inv_q;
+            }
+            if (!st.sampler.uses_mips) continue;
+            float dq = (p1.q - p0.q) * per_pixel;
+            float du = ((v1[st.coord] - v0[st.coord]) * per_pixel - coords[s * 3] * dq) * inv_q * st.sampler.width0;
+            float dv = ((v1[st.coord + 1] - v0[st.coord + 1]) * per_pixel - coords[s * 3 + 1] * dq) * inv_q *
+                       st.sampler.height0;
+            rho2[s] = du * du + dv * dv;
+        }
+        auto lerp = [&](int32_t k) { return SwChannel(v0[k] + t * (v1[k] - v0[k])); };
+        SwColor diffuse{lerp(2), lerp(1), lerp(0), lerp(3)};
+        SwColor specular{lerp(6), lerp(5), lerp(4), lerp(7)};
+        int32_t x = int32_t(x_major ? c : n), y = int32_t(x_major ? n : c);
+        ShadeAndStore(x, y, z, diffuse, specular, coords, rho2);
+    }
+}
+
+}  // namespace bh::sw

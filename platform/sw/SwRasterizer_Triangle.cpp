@@ -1,0 +1,155 @@
+// Triangle rasterization of SwRasterizer (rules 5 and 6 of SwDevice.h).
+#include "platform/sw/SwRasterizerImpl.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace bh::sw {
+
+namespace {
+
+int64_t FloorDiv(int64_t a, int64_t b)   // b > 0
+{
+    int64_t q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+struct Edge {
+    int64_t dx, dy, ax, ay;
+    int64_t bias;   // 0 for a top or left edge, -1 otherwise
+};
+
+Edge MakeEdge(const SwScreenVertex& a, const SwScreenVertex& b)
+{
+    int64_t dx = b.sx - a.sx, dy = b.sy - a.sy;
+    bool top_left = dy < 0 || (dy == 0 && dx > 0);
+    return Edge{dx, dy, a.sx, a.sy, top_left ? 0 : -1};
+}
+
+// Narrows [lo, hi] to the pixels of row j on the inner side of the edge.
+void ClipSpan(const Edge& e, int64_t j, int64_t& lo, int64_t& hi)
+{
+    // E(i) + bias = k - dy * 256 i must be >= 0.
+    int64_t k = e.dx * (256 * j - e.ay) + e.dy * e.ax + e.bias;
+    if (e.dy > 0) {
+        hi = std::min(hi, FloorDiv(k, e.dy * 256));
+    } else if (e.dy < 0) {
+        lo = std::max(lo, -FloorDiv(k, -e.dy * 256));
+    } else if (k < 0) {
+        lo = hi + 1;
+    }
+}
+
+struct Setup {
+    float x0, y0, dx1, dy1, dx2, dy2, inv;
+
+    SwPlane Make(float a0, float a1, float a2) const
+    {
+        float d1 = a1 - a0, d2 = a2 - a0;
+        return SwPlane{a0, (d1 * dy2 - d2 * dy1) * inv, (d2 * dx1 - d1 * dx2) * inv};
+    }
+};
+
+}  // namespace
+
+void SwRasterizer::Impl::RasterTriangle(const SwScreenVertex& va, const SwScreenVertex& vb, const SwScreenVertex& vc)
+{
+    const SwScreenVertex* v[3] = {&va, &vb, &vc};
+    int64_t area = (vb.sx - va.sx) * (vc.sy - va.sy) - (vb.sy - va.sy) * (vc.sx - va.sx);
+    if (area == 0) return;
+    if ((cfg.cull == SW_CULL_CCW && area < 0) || (cfg.cull == SW_CULL_CW && area > 0)) return;
+    if (area < 0) std::swap(v[1], v[2]);
+    int64_t min_x = std::min({va.sx, vb.sx, vc.sx}), max_x = std::max({va.sx, vb.sx, vc.sx});
+    int64_t min_y = std::min({va.sy, vb.sy, vc.sy}), max_y = std::max({va.sy, vb.sy, vc.sy});
+    int64_t x_lo = std::max<int64_t>(clip_left, -FloorDiv(-min_x, 256));
+    int64_t x_hi = std::min<int64_t>(clip_right - 1, FloorDiv(max_x, 256));
+    int64_t y_lo = std::max<int64_t>(clip_top, -FloorDiv(-min_y, 256));
+    int64_t y_hi = std::min<int64_t>(clip_bottom - 1, FloorDiv(max_y, 256));
+    if (x_lo > x_hi || y_lo > y_hi) return;
+    const Edge edges[3] = {MakeEdge(*v[0], *v[1]), MakeEdge(*v[1], *v[2]), MakeEdge(*v[2], *v[0])};
+
+    const SwScreenVertex& p0 = *v[0];
+    const SwScreenVertex& p1 = *v[1];
+    const SwScreenVertex& p2 = *v[2];
+    Setup su{p0.x, p0.y, p1.x - p0.x, p1.y - p0.y, p2.x - p0.x, p2.y - p0.y, 0.0f};
+    su.inv = 1.0f / (su.dx1 * su.dy2 - su.dx2 * su.dy1);
+    SwPlane z_plane = su.Make(p0.z, p1.z, p2.z);
+    SwPlane q_plane = su.Make(p0.q, p1.q, p2.q);
+
+    // Colours: the first vertex's under flat shading; a colour equal at all three vertices is constant.
+    const float* c0 = va.v;
+    const float* c1 = cfg.flat_shade ? va.v : p1.v;
+    const float* c2 = cfg.flat_shade ? va.v : p2.v;
+    if (cfg.flat_shade) c0 = va.v;
+    else c0 = p0.v;
+    int32_t colour_count = cfg.specular ? 8 : 4;
+    bool colour_constant = true;
+    for (int32_t k = 0; k < colour_count; ++k) colour_constant = colour_constant && c0[k] == c1[k] && c0[k] == c2[k];
+    SwPlane colour[8];
+    for (int32_t k = 0; k < colour_count; ++k) colour[k] = su.Make(c0[k], c1[k], c2[k]);
+    SwColor diffuse{SwChannel(c0[2]), SwChannel(c0[1]), SwChannel(c0[0]), SwChannel(c0[3])};
+    SwColor specular{SwChannel(c0[6]), SwChannel(c0[5]), SwChannel(c0[4]), SwChannel(c0[7])};
+    if (!cfg.specular) specular = SwColor{0, 0, 0, 0};
+
+    SwPlane tex[3 * SW_STAGE_COUNT];
+    for (int32_t k = 0; k < texture_varyings; ++k) {
+        int32_t at = SW_VARYING_TEXTURE + k;
+        tex[k] = su.Make(p0.v[at], p1.v[at], p2.v[at]);
+    }
+
+    float coords[3 * SW_STAGE_COUNT] = {};
+    float rho2[SW_STAGE_COUNT] = {};
+    float tex_row[3 * SW_STAGE_COUNT];
+    float colour_row[8];
+    for (int64_t j = y_lo; j <= y_hi; ++j) {
+        int64_t lo = x_lo, hi = x_hi;
+        for (const Edge& e : edges) ClipSpan(e, j, lo, hi);
+        if (lo > hi) continue;
+        float fy = float(j) - su.y0;
+        float z_row = z_plane.a0 + z_plane.ay * fy;
+        float q_row = q_plane.a0 + q_plane.ay * fy;
+        for (int32_t k = 0; k < texture_varyings; ++k) tex_row[k] = tex[k].a0 + tex[k].ay * fy;
+        if (!colour_constant)
+            for (int32_t k = 0; k < colour_count; ++k) colour_row[k] = colour[k].a0 + colour[k].ay * fy;
+        uint32_t* crow = reinterpret_cast<uint32_t*>(color_bits + size_t(j) * size_t(color_pitch));
+        float* zrow = depth ? depth + size_t(j) * size_t(depth_pitch) : nullptr;
+        for (int64_t i = lo; i <= hi; ++i) {
+            float fx = float(i) - su.x0;
+            float z = z_row + z_plane.ax * fx;
+            if (cfg.z_test && !SwCompare(cfg.z_func, z, zrow[i])) continue;
+            if (texture_varyings > 0) {
+                float q = q_row + q_plane.ax * fx;
+                float inv_q = 1.0f / q;
+                for (uint32_t s = 0; s < cfg.stage_count; ++s) {
+                    const SwStageConfig& st = cfg.stages[s];
+                    if (st.coord < 0) continue;
+                    int32_t k = st.coord - SW_VARYING_TEXTURE;
+                    float u = (tex_row[k] + tex[k].ax * fx) * inv_q;
+                    float w = (tex_row[k + 1] + tex[k + 1].ax * fx) * inv_q;
+                    coords[s * 3] = u;
+                    coords[s * 3 + 1] = w;
+                    if (st.sampler.is_cube) coords[s * 3 + 2] = (tex_row[k + 2] + tex[k + 2].ax * fx) * inv_q;
+                    if (!st.sampler.uses_mips) continue;
+                    float du_dx = (tex[k].ax - u * q_plane.ax) * inv_q * st.sampler.width0;
+                    float du_dy = (tex[k].ay - u * q_plane.ay) * inv_q * st.sampler.width0;
+                    float dv_dx = (tex[k + 1].ax - w * q_plane.ax) * inv_q * st.sampler.height0;
+                    float dv_dy = (tex[k + 1].ay - w * q_plane.ay) * inv_q * st.sampler.height0;
+                    rho2[s] = std::max(du_dx * du_dx + dv_dx * dv_dx, du_dy * du_dy + dv_dy * dv_dy);
+                }
+            }
+            if (!colour_constant) {
+                diffuse = SwColor{SwChannel(colour_row[2] + colour[2].ax * fx), SwChannel(colour_row[1] + colour[1].ax * fx),
+                                  SwChannel(colour_row[0] + colour[0].ax * fx), SwChannel(colour_row[3] + colour[3].ax * fx)};
+                if (cfg.specular)
+                    specular = SwColor{SwChannel(colour_row[6] + colour[6].ax * fx), SwChannel(colour_row[5] + colour[5].ax * fx),
+                                       SwChannel(colour_row[4] + colour[4].ax * fx), SwChannel(colour_row[7] + colour[7].ax * fx)};
+            }
+            SwColor result = SwShade(cfg, diffuse, specular, coords, rho2);
+            if (!SwFinishPixel(cfg, result, crow[i])) continue;
+            if (cfg.z_write) zrow[i] = z;
+            ++pixels;
+        }
+    }
+}
+
+}  // namespace bh::sw
