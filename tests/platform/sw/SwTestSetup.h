@@ -45,7 +45,7 @@ struct SwTestDevice {
     SwSurface* zbuffer = nullptr;
     SwDevice* device = nullptr;
 
-    bool Create(uint32_t w, uint32_t h, uint32_t padding = 0)
+    bool Create(uint32_t w, uint32_t h, uint32_t padding = 0, bool alpha_target = false)
     {
         SwConfiguration config = SwSystem::DefaultConfiguration();
         config.pitch_padding = padding;
@@ -58,6 +58,7 @@ struct SwTestDevice {
         desc.caps.caps = SW_CAPS_OFFSCREENPLAIN | SW_CAPS_3DDEVICE;
         desc.width = w;
         desc.height = h;
+        if (alpha_target) desc.flags |= SW_SD_PIXELFORMAT, desc.format = SwFormatA8R8G8B8();
         if (ddraw->CreateSurface(desc, &target) != SW_OK) return false;
         desc.flags |= SW_SD_PIXELFORMAT;
         desc.caps.caps = SW_CAPS_ZBUFFER;
@@ -83,7 +84,7 @@ struct SwTestDevice {
         device->SetTextureStageState(0, SW_TSS_ALPHAOP, SW_TOP_DISABLE);
     }
 
-    // A texture of w x h X8R8G8B8... texels given as 0xAARRGGBB in A8R8G8B8, `levels` mip levels (each level
+    // An A8R8G8B8 texture of w x h texels given as 0xAARRGGBB, with `levels` mip levels (each level
     // filled with `texels` of level 0 halved by picking the top-left texel of each 2 x 2 block).
     SwSurface* MakeTexture(uint32_t w, uint32_t h, const uint32_t* texels, uint32_t levels = 1)
     {
