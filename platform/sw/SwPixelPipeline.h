@@ -126,7 +126,7 @@ inline int32_t SwAddress(int32_t i, int32_t size, bool is_pow2, uint32_t mode)
     }
 }
 
-inline uint32_t SwTexel(const SwSampler& s, const SwTextureLevel& level, int32_t i, int32_t j)
+[[gnu::always_inline]] inline uint32_t SwTexel(const SwSampler& s, const SwTextureLevel& level, int32_t i, int32_t j)
 {
     int32_t x = SwAddress(i, level.width, level.is_pow2_w, s.address_u);
     int32_t y = SwAddress(j, level.height, level.is_pow2_h, s.address_v);
@@ -134,24 +134,52 @@ inline uint32_t SwTexel(const SwSampler& s, const SwTextureLevel& level, int32_t
     return level.texels[size_t(y) * size_t(level.width) + size_t(x)];
 }
 
-inline uint32_t SwSamplePoint(const SwSampler& s, const SwTextureLevel& level, float u, float v)
+[[gnu::always_inline]] inline uint32_t SwSamplePoint(const SwSampler& s, const SwTextureLevel& level, float u, float v)
 {
     return SwTexel(s, level, SwFloorToInt(SwTexelCoord(u * float(level.width))),
                    SwFloorToInt(SwTexelCoord(v * float(level.height))));
 }
 
-inline uint32_t SwSampleLinear(const SwSampler& s, const SwTextureLevel& level, float u, float v)
+// The two neighbouring texel indices i and i + 1 of one axis after addressing; -1 marks a border texel.
+inline void SwAddressPair(int32_t i, int32_t size, bool is_pow2, uint32_t mode, int32_t& a, int32_t& b)
+{
+    if (mode == SW_TADDRESS_WRAP && is_pow2) {
+        a = i & (size - 1);
+        b = (i + 1) & (size - 1);
+        return;
+    }
+    if (i >= 0 && i + 1 < size) {
+        a = i, b = i + 1;
+        return;
+    }
+    a = SwAddress(i, size, is_pow2, mode);
+    b = SwAddress(i + 1, size, is_pow2, mode);
+}
+
+[[gnu::always_inline]] inline uint32_t SwSampleLinear(const SwSampler& s, const SwTextureLevel& level, float u, float v)
 {
     float tu = SwTexelCoord(SwTexelCoord(u * float(level.width)) - 0.5f);
     float tv = SwTexelCoord(SwTexelCoord(v * float(level.height)) - 0.5f);
     int32_t i = SwFloorToInt(tu), j = SwFloorToInt(tv);
-    uint32_t fu = uint32_t((tu - float(i)) * 256.0f);
-    uint32_t fv = uint32_t((tv - float(j)) * 256.0f);
-    fu = std::min(fu, 255u);
-    fv = std::min(fv, 255u);
-    uint64_t row0 = SwLerpLanes(SwSpread(SwTexel(s, level, i, j)), SwSpread(SwTexel(s, level, i + 1, j)), fu);
-    uint64_t row1 = SwLerpLanes(SwSpread(SwTexel(s, level, i, j + 1)), SwSpread(SwTexel(s, level, i + 1, j + 1)), fu);
-    return SwGather(SwLerpLanes(row0, row1, fv));
+    uint32_t fu = std::min(uint32_t((tu - float(i)) * 256.0f), 255u);
+    uint32_t fv = std::min(uint32_t((tv - float(j)) * 256.0f), 255u);
+    int32_t x0, x1, y0, y1;
+    SwAddressPair(i, level.width, level.is_pow2_w, s.address_u, x0, x1);
+    SwAddressPair(j, level.height, level.is_pow2_h, s.address_v, y0, y1);
+    uint32_t t00, t10, t01, t11;
+    if ((x0 | x1 | y0 | y1) >= 0) {
+        const uint32_t* row0 = level.texels + size_t(y0) * size_t(level.width);
+        const uint32_t* row1 = level.texels + size_t(y1) * size_t(level.width);
+        t00 = row0[x0], t10 = row0[x1], t01 = row1[x0], t11 = row1[x1];
+    } else {
+        auto at = [&](int32_t x, int32_t y) {
+            return (x < 0 || y < 0) ? s.border : level.texels[size_t(y) * size_t(level.width) + size_t(x)];
+        };
+        t00 = at(x0, y0), t10 = at(x1, y0), t01 = at(x0, y1), t11 = at(x1, y1);
+    }
+    uint64_t r0 = SwLerpLanes(SwSpread(t00), SwSpread(t10), fu);
+    uint64_t r1 = SwLerpLanes(SwSpread(t01), SwSpread(t11), fu);
+    return SwGather(SwLerpLanes(r0, r1, fv));
 }
 
 // Level of detail in 1/256 steps from the squared texel footprint (rule 12).
@@ -163,14 +191,14 @@ inline int32_t SwLevelOfDetail(float rho2)
     return log2_256 >> 1;
 }
 
-inline uint32_t SwSampleLevel(const SwSampler& s, int32_t level, bool linear, float u, float v)
+[[gnu::always_inline]] inline uint32_t SwSampleLevel(const SwSampler& s, int32_t level, bool linear, float u, float v)
 {
     const SwTextureLevel& l = s.levels[level];
     return linear ? SwSampleLinear(s, l, u, v) : SwSamplePoint(s, l, u, v);
 }
 
 // `rho2` is only read when the sampler uses mips.
-inline uint32_t SwSample2D(const SwSampler& s, float u, float v, float rho2)
+[[gnu::always_inline]] inline uint32_t SwSample2D(const SwSampler& s, float u, float v, float rho2)
 {
     if (!s.uses_mips) return SwSampleLevel(s, 0, s.mag_linear, u, v);
     int32_t lod = SwLevelOfDetail(rho2) + s.lod_bias;

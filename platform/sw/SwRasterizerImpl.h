@@ -36,6 +36,20 @@ struct SwPlane {
     float a0, ax, ay;
 };
 
+// Pixels shaded as one run of a triangle row.
+constexpr int32_t SW_SPAN = 64;
+
+// What the rows of one triangle need (rule 6).
+struct SwTriangleSpan {
+    float x0, y0;
+    SwPlane z, q;
+    SwPlane tex[3 * SW_STAGE_COUNT];
+    bool colour_constant;
+    int32_t colour_count;
+    SwPlane colour[8];
+    uint32_t diffuse, specular;   // when constant
+};
+
 struct SwRasterizer::Impl {
     // Per draw.
     SwPipelineConfig cfg;
@@ -64,6 +78,8 @@ struct SwRasterizer::Impl {
     bool ToScreen(const SwClipVertex& in, SwScreenVertex& out) const;
     void RasterTriangle(const SwScreenVertex& a, const SwScreenVertex& b, const SwScreenVertex& c);
     void RasterLine(const SwScreenVertex& a, const SwScreenVertex& b);
+    void ShadeSpan(const SwTriangleSpan& span, int32_t y, int32_t x, int32_t count);
+    void Prefetch(int32_t y, int32_t lo, int32_t hi) const;
     // Depth test, stages, alpha test, blending and the stores for one pixel inside the scissor. `coords`
     // holds three floats per stage, `rho2` one per stage (read only by samplers that use mips).
     void ShadeAndStore(int32_t x, int32_t y, float z, const SwColor& diffuse, const SwColor& specular,

@@ -52,6 +52,17 @@ struct Setup {
 
 }  // namespace
 
+// Asks the caches for the colour and depth memory of the next row while this one is shaded (the next row's
+// run lies close to this one's); changes nothing.
+void SwRasterizer::Impl::Prefetch(int32_t y, int32_t lo, int32_t hi) const
+{
+    const uint8_t* colour = color_bits + size_t(y) * size_t(color_pitch);
+    for (int32_t x = lo & ~15; x <= hi; x += 16) __builtin_prefetch(colour + size_t(x) * 4, 1);
+    if (!depth) return;
+    const float* z = depth + size_t(y) * size_t(depth_pitch);
+    for (int32_t x = lo & ~15; x <= hi; x += 16) __builtin_prefetch(z + x, 1);
+}
+
 void SwRasterizer::Impl::RasterTriangle(const SwScreenVertex& va, const SwScreenVertex& vb, const SwScreenVertex& vc)
 {
     const SwScreenVertex* v[3] = {&va, &vb, &vc};
@@ -97,58 +108,23 @@ void SwRasterizer::Impl::RasterTriangle(const SwScreenVertex& va, const SwScreen
         tex[k] = su.Make(p0.v[at], p1.v[at], p2.v[at]);
     }
 
-    float coords[3 * SW_STAGE_COUNT] = {};
-    float rho2[SW_STAGE_COUNT] = {};
-    float tex_row[3 * SW_STAGE_COUNT];
-    float colour_row[8];
+    SwTriangleSpan span{};
+    span.x0 = su.x0;
+    span.y0 = su.y0;
+    span.z = z_plane;
+    span.q = q_plane;
+    for (int32_t k = 0; k < texture_varyings; ++k) span.tex[k] = tex[k];
+    span.colour_constant = colour_constant;
+    span.colour_count = colour_count;
+    for (int32_t k = 0; k < colour_count; ++k) span.colour[k] = colour[k];
+    span.diffuse = SwPack(diffuse);
+    span.specular = SwPack(specular);
     for (int64_t j = y_lo; j <= y_hi; ++j) {
         int64_t lo = x_lo, hi = x_hi;
         for (const Edge& e : edges) ClipSpan(e, j, lo, hi);
-        if (lo > hi) continue;
-        float fy = float(j) - su.y0;
-        float z_row = z_plane.a0 + z_plane.ay * fy;
-        float q_row = q_plane.a0 + q_plane.ay * fy;
-        for (int32_t k = 0; k < texture_varyings; ++k) tex_row[k] = tex[k].a0 + tex[k].ay * fy;
-        if (!colour_constant)
-            for (int32_t k = 0; k < colour_count; ++k) colour_row[k] = colour[k].a0 + colour[k].ay * fy;
-        uint32_t* crow = reinterpret_cast<uint32_t*>(color_bits + size_t(j) * size_t(color_pitch));
-        float* zrow = depth ? depth + size_t(j) * size_t(depth_pitch) : nullptr;
-        for (int64_t i = lo; i <= hi; ++i) {
-            float fx = float(i) - su.x0;
-            float z = z_row + z_plane.ax * fx;
-            if (cfg.z_test && !SwCompare(cfg.z_func, z, zrow[i])) continue;
-            if (texture_varyings > 0) {
-                float q = q_row + q_plane.ax * fx;
-                float inv_q = 1.0f / q;
-                for (uint32_t s = 0; s < cfg.stage_count; ++s) {
-                    const SwStageConfig& st = cfg.stages[s];
-                    if (st.coord < 0) continue;
-                    int32_t k = st.coord - SW_VARYING_TEXTURE;
-                    float u = (tex_row[k] + tex[k].ax * fx) * inv_q;
-                    float w = (tex_row[k + 1] + tex[k + 1].ax * fx) * inv_q;
-                    coords[s * 3] = u;
-                    coords[s * 3 + 1] = w;
-                    if (st.sampler.is_cube) coords[s * 3 + 2] = (tex_row[k + 2] + tex[k + 2].ax * fx) * inv_q;
-                    if (!st.sampler.uses_mips) continue;
-                    float du_dx = (tex[k].ax - u * q_plane.ax) * inv_q * st.sampler.width0;
-                    float du_dy = (tex[k].ay - u * q_plane.ay) * inv_q * st.sampler.width0;
-                    float dv_dx = (tex[k + 1].ax - w * q_plane.ax) * inv_q * st.sampler.height0;
-                    float dv_dy = (tex[k + 1].ay - w * q_plane.ay) * inv_q * st.sampler.height0;
-                    rho2[s] = std::max(du_dx * du_dx + dv_dx * dv_dx, du_dy * du_dy + dv_dy * dv_dy);
-                }
-            }
-            if (!colour_constant) {
-                diffuse = SwColor{SwChannel(colour_row[2] + colour[2].ax * fx), SwChannel(colour_row[1] + colour[1].ax * fx),
-                                  SwChannel(colour_row[0] + colour[0].ax * fx), SwChannel(colour_row[3] + colour[3].ax * fx)};
-                if (cfg.specular)
-                    specular = SwColor{SwChannel(colour_row[6] + colour[6].ax * fx), SwChannel(colour_row[5] + colour[5].ax * fx),
-                                       SwChannel(colour_row[4] + colour[4].ax * fx), SwChannel(colour_row[7] + colour[7].ax * fx)};
-            }
-            SwColor result = SwShade(cfg, diffuse, specular, coords, rho2);
-            if (!SwFinishPixel(cfg, result, crow[i])) continue;
-            if (cfg.z_write) zrow[i] = z;
-            ++pixels;
-        }
+        if (j < y_hi && lo <= hi) Prefetch(int32_t(j + 1), int32_t(lo), int32_t(hi));
+        for (int64_t start = lo; start <= hi; start += SW_SPAN)
+            ShadeSpan(span, int32_t(j), int32_t(start), int32_t(std::min<int64_t>(hi - start + 1, SW_SPAN)));
     }
 }
 

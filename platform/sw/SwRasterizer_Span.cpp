@@ -1,0 +1,254 @@
+// The pixels of one triangle row, a run of up to SW_SPAN pixels at a time: depth, then coordinates, samples,
+// stages and stores for the pixels that passed, each step as its own loop so that no per-pixel branch
+// chooses an operation. Computes exactly what rules 6 and 10 to 15 of SwDevice.h say, pixel by pixel.
+#include "platform/sw/SwRasterizerImpl.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace bh::sw {
+
+namespace {
+
+struct SpanData {
+    int32_t count;
+    int32_t at[SW_SPAN];   // pixel offsets in the run of the pixels that passed the depth test
+    float fx[SW_SPAN];
+    float z[SW_SPAN];
+    float inv_q[SW_SPAN];
+    float coord[3][SW_SPAN];
+    float rho2[SW_SPAN];
+    uint32_t diffuse[SW_SPAN], specular[SW_SPAN], texture[SW_SPAN], current[SW_SPAN], next[SW_SPAN];
+    uint32_t factor[SW_SPAN];
+    uint32_t scratch_a[SW_SPAN], scratch_b[SW_SPAN];
+};
+
+template <uint32_t FUNC>
+int32_t DepthPass(const float* z, const float* stored, int32_t n, int32_t* at)
+{
+    int32_t m = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        at[m] = k;
+        m += SwCompare(FUNC, z[k], stored[k]) ? 1 : 0;
+    }
+    return m;
+}
+
+int32_t DepthTest(uint32_t func, const float* z, const float* stored, int32_t n, int32_t* at)
+{
+    switch (func) {
+    case SW_CMP_NEVER: return 0;
+    case SW_CMP_LESS: return DepthPass<SW_CMP_LESS>(z, stored, n, at);
+    case SW_CMP_EQUAL: return DepthPass<SW_CMP_EQUAL>(z, stored, n, at);
+    case SW_CMP_LESSEQUAL: return DepthPass<SW_CMP_LESSEQUAL>(z, stored, n, at);
+    case SW_CMP_GREATER: return DepthPass<SW_CMP_GREATER>(z, stored, n, at);
+    case SW_CMP_NOTEQUAL: return DepthPass<SW_CMP_NOTEQUAL>(z, stored, n, at);
+    case SW_CMP_GREATEREQUAL: return DepthPass<SW_CMP_GREATEREQUAL>(z, stored, n, at);
+    default: return DepthPass<SW_CMP_ALWAYS>(z, stored, n, at);
+    }
+}
+
+uint32_t Channel(uint32_t c, int shift)
+{
+    return (c >> shift) & 0xFF;
+}
+
+template <uint32_t OP>
+void ColourPass(const uint32_t* a, const uint32_t* b, uint32_t* out, int32_t m)
+{
+    for (int32_t t = 0; t < m; ++t) {
+        uint32_t x = a[t], y = b[t];
+        uint32_t r = uint32_t(SwOpChannel(OP, int32_t(Channel(x, 16)), int32_t(Channel(y, 16)), 0, int32_t(x >> 24)));
+        uint32_t g = uint32_t(SwOpChannel(OP, int32_t(Channel(x, 8)), int32_t(Channel(y, 8)), 0, int32_t(x >> 24)));
+        uint32_t bl = uint32_t(SwOpChannel(OP, int32_t(Channel(x, 0)), int32_t(Channel(y, 0)), 0, int32_t(x >> 24)));
+        out[t] = (out[t] & 0xFF000000u) | r << 16 | g << 8 | bl;
+    }
+}
+
+template <uint32_t OP>
+void AlphaPass(const uint32_t* a, const uint32_t* b, uint32_t* out, int32_t m)
+{
+    for (int32_t t = 0; t < m; ++t) {
+        uint32_t x = a[t] >> 24, y = b[t] >> 24;
+        uint32_t v = uint32_t(SwOpChannel(OP, int32_t(x), int32_t(y), 0, int32_t(x)));
+        out[t] = (out[t] & 0x00FFFFFFu) | v << 24;
+    }
+}
+
+// The argument array of `arg`, with its modifiers applied into `scratch` when it has any.
+const uint32_t* Argument(uint32_t arg, SpanData& d, uint32_t* scratch, int32_t m)
+{
+    const uint32_t* sources[5] = {d.diffuse, d.current, d.texture, d.factor, d.specular};
+    uint32_t which = arg & SW_TA_SELECTMASK;
+    const uint32_t* src = sources[which <= SW_TA_SPECULAR ? which : SW_TA_CURRENT];
+    if ((arg & (SW_TA_COMPLEMENT | SW_TA_ALPHAREPLICATE)) == 0) return src;
+    for (int32_t t = 0; t < m; ++t) {
+        uint32_t c = src[t];
+        if (arg & SW_TA_COMPLEMENT) c = ~c;
+        if (arg & SW_TA_ALPHAREPLICATE) c = (c >> 24) * 0x01010101u;
+        scratch[t] = c;
+    }
+    return scratch;
+}
+
+bool FastColourOp(uint32_t op)
+{
+    return op == SW_TOP_SELECTARG1 || op == SW_TOP_SELECTARG2 || op == SW_TOP_MODULATE || op == SW_TOP_MODULATE2X ||
+           op == SW_TOP_MODULATE4X || op == SW_TOP_ADD || op == SW_TOP_SUBTRACT || op == SW_TOP_ADDSIGNED;
+}
+
+bool FastAlphaOp(uint32_t op)
+{
+    return op == SW_TOP_DISABLE || op == SW_TOP_SELECTARG1 || op == SW_TOP_SELECTARG2 || op == SW_TOP_MODULATE;
+}
+
+void RunColour(uint32_t op, const uint32_t* a, const uint32_t* b, uint32_t* out, int32_t m)
+{
+    switch (op) {
+    case SW_TOP_SELECTARG1: ColourPass<SW_TOP_SELECTARG1>(a, b, out, m); break;
+    case SW_TOP_SELECTARG2: ColourPass<SW_TOP_SELECTARG2>(a, b, out, m); break;
+    case SW_TOP_MODULATE: ColourPass<SW_TOP_MODULATE>(a, b, out, m); break;
+    case SW_TOP_MODULATE2X: ColourPass<SW_TOP_MODULATE2X>(a, b, out, m); break;
+    case SW_TOP_MODULATE4X: ColourPass<SW_TOP_MODULATE4X>(a, b, out, m); break;
+    case SW_TOP_ADD: ColourPass<SW_TOP_ADD>(a, b, out, m); break;
+    case SW_TOP_SUBTRACT: ColourPass<SW_TOP_SUBTRACT>(a, b, out, m); break;
+    default: ColourPass<SW_TOP_ADDSIGNED>(a, b, out, m); break;
+    }
+}
+
+void RunAlpha(uint32_t op, const uint32_t* a, const uint32_t* b, const uint32_t* current, uint32_t* out, int32_t m)
+{
+    switch (op) {
+    case SW_TOP_SELECTARG1: AlphaPass<SW_TOP_SELECTARG1>(a, b, out, m); break;
+    case SW_TOP_SELECTARG2: AlphaPass<SW_TOP_SELECTARG2>(a, b, out, m); break;
+    case SW_TOP_MODULATE: AlphaPass<SW_TOP_MODULATE>(a, b, out, m); break;
+    default:
+        for (int32_t t = 0; t < m; ++t) out[t] = (out[t] & 0x00FFFFFFu) | (current[t] & 0xFF000000u);
+        break;
+    }
+}
+
+// One stage over the run: the common operations as loops, any other through the per-pixel stage.
+void RunStage(const SwStageConfig& st, SpanData& d, int32_t m)
+{
+    if (FastColourOp(st.color_op) && FastAlphaOp(st.alpha_op)) {
+        std::memcpy(d.next, d.current, sizeof(uint32_t) * size_t(m));
+        RunColour(st.color_op, Argument(st.color_arg1, d, d.scratch_a, m), Argument(st.color_arg2, d, d.scratch_b, m),
+                  d.next, m);
+        if (st.alpha_op != SW_TOP_DISABLE)
+            RunAlpha(st.alpha_op, Argument(st.alpha_arg1, d, d.scratch_a, m), Argument(st.alpha_arg2, d, d.scratch_b, m),
+                     d.current, d.next, m);
+        std::memcpy(d.current, d.next, sizeof(uint32_t) * size_t(m));
+        return;
+    }
+    for (int32_t t = 0; t < m; ++t) {
+        SwStageInputs in{SwUnpack(d.diffuse[t]), SwUnpack(d.specular[t]), SwUnpack(d.current[t]),
+                         SwUnpack(d.texture[t]), d.factor[0]};
+        d.current[t] = SwPack(SwRunStage(st, in));
+    }
+}
+
+}  // namespace
+
+void SwRasterizer::Impl::ShadeSpan(const SwTriangleSpan& span, int32_t j, int32_t start, int32_t n)
+{
+    static thread_local SpanData d;
+    float fy = float(j) - span.y0;
+    float z_row = span.z.a0 + span.z.ay * fy;
+    for (int32_t k = 0; k < n; ++k) d.fx[k] = float(start + k) - span.x0;
+    float z_all[SW_SPAN];
+    for (int32_t k = 0; k < n; ++k) z_all[k] = z_row + span.z.ax * d.fx[k];
+    float* zrow = depth ? depth + size_t(j) * size_t(depth_pitch) + size_t(start) : nullptr;
+    int32_t m;
+    if (cfg.z_test) {
+        m = DepthTest(cfg.z_func, z_all, zrow, n, d.at);
+    } else {
+        for (int32_t k = 0; k < n; ++k) d.at[k] = k;
+        m = n;
+    }
+    if (m == 0) return;
+    for (int32_t t = 0; t < m; ++t) d.fx[t] = d.fx[d.at[t]], d.z[t] = z_all[d.at[t]];
+
+    // Colours (rule 6).
+    if (span.colour_constant) {
+        std::fill(d.diffuse, d.diffuse + m, span.diffuse);
+        std::fill(d.specular, d.specular + m, span.specular);
+    } else {
+        float row[8];
+        for (int32_t c = 0; c < span.colour_count; ++c) row[c] = span.colour[c].a0 + span.colour[c].ay * fy;
+        for (int32_t t = 0; t < m; ++t) {
+            float fx = d.fx[t];
+            auto ch = [&](int32_t c) { return uint32_t(SwChannel(row[c] + span.colour[c].ax * fx)); };
+            d.diffuse[t] = ch(2) | ch(1) << 8 | ch(0) << 16 | ch(3) << 24;
+            d.specular[t] = span.colour_count > 4 ? (ch(6) | ch(5) << 8 | ch(4) << 16 | ch(7) << 24) : 0u;
+        }
+    }
+    std::memcpy(d.current, d.diffuse, sizeof(uint32_t) * size_t(m));
+    std::fill(d.factor, d.factor + m, cfg.factor);
+
+    // q and its reciprocal for perspective-correct coordinates.
+    if (texture_varyings > 0) {
+        float q_row = span.q.a0 + span.q.ay * fy;
+        for (int32_t t = 0; t < m; ++t) d.inv_q[t] = 1.0f / (q_row + span.q.ax * d.fx[t]);
+    }
+
+    for (uint32_t s = 0; s < cfg.stage_count; ++s) {
+        const SwStageConfig& st = cfg.stages[s];
+        if (st.samples && st.has_texture) {
+            int32_t k = st.coord - SW_VARYING_TEXTURE;
+            int32_t axes = st.sampler.is_cube ? 3 : 2;
+            for (int32_t a = 0; a < axes; ++a) {
+                const SwPlane& pl = span.tex[k + a];
+                float row = pl.a0 + pl.ay * fy;
+                for (int32_t t = 0; t < m; ++t) d.coord[a][t] = (row + pl.ax * d.fx[t]) * d.inv_q[t];
+            }
+            const SwSampler& sm = st.sampler;
+            if (sm.is_cube) {
+                for (int32_t t = 0; t < m; ++t) d.texture[t] = SwSampleCube(sm, d.coord[0][t], d.coord[1][t], d.coord[2][t]);
+            } else if (sm.uses_mips) {
+                const SwPlane& pu = span.tex[k];
+                const SwPlane& pv = span.tex[k + 1];
+                for (int32_t t = 0; t < m; ++t) {
+                    float u = d.coord[0][t], v = d.coord[1][t], iq = d.inv_q[t];
+                    float du_dx = (pu.ax - u * span.q.ax) * iq * sm.width0;
+                    float du_dy = (pu.ay - u * span.q.ay) * iq * sm.width0;
+                    float dv_dx = (pv.ax - v * span.q.ax) * iq * sm.height0;
+                    float dv_dy = (pv.ay - v * span.q.ay) * iq * sm.height0;
+                    d.rho2[t] = std::max(du_dx * du_dx + dv_dx * dv_dx, du_dy * du_dy + dv_dy * dv_dy);
+                }
+                for (int32_t t = 0; t < m; ++t) d.texture[t] = SwSample2D(sm, d.coord[0][t], d.coord[1][t], d.rho2[t]);
+            } else if (sm.mag_linear) {
+                for (int32_t t = 0; t < m; ++t) d.texture[t] = SwSampleLinear(sm, sm.levels[0], d.coord[0][t], d.coord[1][t]);
+            } else {
+                for (int32_t t = 0; t < m; ++t) d.texture[t] = SwSamplePoint(sm, sm.levels[0], d.coord[0][t], d.coord[1][t]);
+            }
+        } else {
+            std::fill(d.texture, d.texture + m, 0xFFFFFFFFu);
+        }
+        RunStage(st, d, m);
+    }
+
+    uint32_t* crow = reinterpret_cast<uint32_t*>(color_bits + size_t(j) * size_t(color_pitch)) + start;
+    if (cfg.specular) {
+        for (int32_t t = 0; t < m; ++t) {
+            SwColor c = SwUnpack(d.current[t]), sp = SwUnpack(d.specular[t]);
+            c.r = std::min(255, c.r + sp.r), c.g = std::min(255, c.g + sp.g), c.b = std::min(255, c.b + sp.b);
+            d.current[t] = SwPack(c);
+        }
+    }
+    if (!cfg.blend && !cfg.alpha_test) {
+        uint32_t top = cfg.target_has_alpha ? 0u : 0xFF000000u;
+        for (int32_t t = 0; t < m; ++t) crow[d.at[t]] = d.current[t] | top;
+        if (cfg.z_write)
+            for (int32_t t = 0; t < m; ++t) zrow[d.at[t]] = d.z[t];
+        pixels += uint64_t(m);
+        return;
+    }
+    for (int32_t t = 0; t < m; ++t) {
+        if (!SwFinishPixel(cfg, SwUnpack(d.current[t]), crow[d.at[t]])) continue;
+        if (cfg.z_write) zrow[d.at[t]] = d.z[t];
+        ++pixels;
+    }
+}
+
+}  // namespace bh::sw
