@@ -187,3 +187,85 @@ public:
     // parallel to it; any sign of t is accepted.
     bool intersect(const _D3DVECTOR& point, const _D3DVECTOR& direction, _D3DVECTOR& hit, float& t) const;
 };
+
+// ---------------------------------------------------------------------------------------------------------
+// SpecialMath: the geometric tests (segment, ray, plane, triangle and box), the pick ray through a view pixel,
+// and the precomputed quadratic Bezier weights for 17, 9, 5 and 3 samples per side. Almost everything is
+// static; the one global instance s_math holds the weight tables, filled once by its constructor.
+// "a" is a start point, "dir" a direction, "p" and "n" a point on a plane and its normal, "dest" the hit
+// point out (untouched on false), "t" the line parameter out.
+
+class SpecialMath {
+public:
+    SpecialMath();
+    virtual ~SpecialMath();
+
+    // Forward-difference weights per detail level k: B[k][0] the first difference, B[k][1] the second,
+    // each as weights of the three control points.
+    float B[4][2][3];
+    // P[k][i][j][3a + b] = B_a(i h_k) * B_b(j h_k); filled for i, j below the level's sample count.
+    float P[4][17][17][9];
+
+    // n points along the curve of cp[3] at detail k (the caller passes n = 17, 9, 5 or 3 for k = 0..3);
+    // v[0] = cp[0] and v[n - 1] is cp[2] up to rounding.
+    void GetVerticesAlongBezierCurve3CP(const _D3DVECTOR* cp, _D3DVECTOR* v, int k, int n) const;
+    // n x n points of the patch of the 3 x 3 grid cp (row by row) at detail k: v[i * n + j].
+    void GetVerticesAlongBezierPatch3CP(const _D3DVECTOR* cp, _D3DVECTOR* v, int k, int n) const;
+
+    // Any t, either side; false only for a line parallel to the plane.
+    static bool PlaneIntersect2Sided(const _D3DVECTOR& a, const _D3DVECTOR& dir, const _D3DVECTOR& p,
+                                     const _D3DVECTOR& n, _D3DVECTOR& dest, float& t);
+    // The plane hit from its front: dir . n <= 1e-5 and the start on or in front of the plane.
+    static bool PlaneIntersectEx(const _D3DVECTOR& a, const _D3DVECTOR& dir, const _D3DVECTOR& p,
+                                 const _D3DVECTOR& n, _D3DVECTOR& dest, float& t);
+    // As PlaneIntersectEx, for the segment from a to a + dir: 0 <= t <= 1.
+    static bool PlaneIntersectSegment(const _D3DVECTOR& a, const _D3DVECTOR& dir, const _D3DVECTOR& p,
+                                      const _D3DVECTOR& n, _D3DVECTOR& dest, float& t);
+    // dir . n <= 1e-5 and t >= 0.
+    static bool PlaneIntersectRay(const _D3DVECTOR& a, const _D3DVECTOR& dir, const _D3DVECTOR& p,
+                                  const _D3DVECTOR& n, _D3DVECTOR& dest, float& t);
+    // Along b - a, t >= 0.
+    static bool PlaneIntersect(const _D3DVECTOR& a, const _D3DVECTOR& b, const _D3DVECTOR& p, const _D3DVECTOR& n,
+                               _D3DVECTOR& dest, float& t);
+
+    // pt (assumed in the triangle's plane) inside or on an edge, either winding.
+    static bool PointInTriangle(const _D3DVECTOR& p0, const _D3DVECTOR& p1, const _D3DVECTOR& p2,
+                                const _D3DVECTOR& n, const _D3DVECTOR& pt);
+    // p = p1 + v (p2 - p1) + u (p3 - p1) for a point of the plane.
+    static void GetBarycentricCoordinates(const _D3DVECTOR& p1, const _D3DVECTOR& p2, const _D3DVECTOR& p3,
+                                          const _D3DVECTOR& p, const _D3DVECTOR& n, float& u, float& v);
+    // The nearest point of the three edges (the interior is not considered).
+    static _D3DVECTOR ClosestPointOnTriangle(const _D3DVECTOR& a, const _D3DVECTOR& b, const _D3DVECTOR& c,
+                                             const _D3DVECTOR& p);
+
+    // Bounds included.
+    bool PointInBox(const _D3DVECTOR& min, const _D3DVECTOR& max, const _D3DVECTOR& point) const;
+    // Touching boxes intersect.
+    static bool BoxBoxIntersect(const _D3DVECTOR& min1, const _D3DVECTOR& max1, const _D3DVECTOR& min2,
+                                const _D3DVECTOR& max2);
+    // The infinite line through from along dir against the box center +- radius (a box behind the start is
+    // hit too).
+    static bool BoxRayIntersectInner(const _D3DVECTOR& from, const _D3DVECTOR& dir, const _D3DVECTOR& center,
+                                     const _D3DVECTOR& radius);
+    // Whether the triangle touches the box.
+    static bool FaceInBox(const _D3DVECTOR& min, const _D3DVECTOR& max, const _D3DVECTOR& p1,
+                          const _D3DVECTOR& p2, const _D3DVECTOR& p3, const _D3DVECTOR& normal);
+    static bool BoxRayIntersectSlow(const _D3DVECTOR& from, const _D3DVECTOR& dir, const _D3DVECTOR& min,
+                                    const _D3DVECTOR& max);
+    // True when the eight corners do not all lie on one side of the plane.
+    static bool BoxPlaneIntersect(const _D3DVECTOR& min, const _D3DVECTOR& max, const PLANE& plane);
+
+    // The segments a + s u and b + t v cross in the x-y plane with 0 < s, t < 1 (end points do not count).
+    static bool LineIntersect2d(const _D3DVECTOR& a, const _D3DVECTOR& b, const _D3DVECTOR& u,
+                                const _D3DVECTOR& v);
+    // Angle from line1 to line2 in [0, 2 pi), the normal giving the reference side.
+    static float CalculateFullAngle(const _D3DVECTOR& line1, const _D3DVECTOR& line2, const _D3DVECTOR& normal);
+    static _D3DVECTOR ClosestPointOnLine(const _D3DVECTOR& a, const _D3DVECTOR& b, const _D3DVECTOR& p);
+    static float SquareDistanceLinePoint(const _D3DVECTOR& from, const _D3DVECTOR& dir, const _D3DVECTOR& point);
+
+    // Unit direction from camera through the viewport pixel (x right, y down), from the renderer's viewport
+    // size and its GXM_VIEW and GXM_PROJ slots, so it matches what was drawn last. Leaves GXM_PROJ current.
+    static _D3DVECTOR GetSelectionRay(int pixel_x, int pixel_y, const _D3DVECTOR& camera);
+};
+
+extern SpecialMath s_math;
