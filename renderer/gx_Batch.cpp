@@ -8,6 +8,7 @@
 #include "shell/Log.h"
 
 #include <cmath>
+#include <vector>
 
 using namespace bh::sw;
 
@@ -89,18 +90,18 @@ void DrawRaw(bool indexed, uint32_t index_count)
 // put back from a copy, so the vertices stay exactly as written (adding and subtracting a float need not).
 void DrawThick(bool indexed, uint32_t index_count)
 {
+    std::vector<float> saved(gxvVertexCount);
     for (int pass = 0; pass < 6; ++pass) {
         const uint32_t component = uint32_t(pass / 2) * 4;
         const float delta = (pass % 2 == 0) ? gxvTBufDelta : -gxvTBufDelta;
         for (uint32_t v = 0; v < gxvVertexCount; ++v) {
             unsigned char* at = gxvDrawBuffer + size_t(v) * gxvFvfSize + component;
-            WriteFloat(at, ReadFloat(at) + delta);
+            saved[v] = ReadFloat(at);
+            WriteFloat(at, saved[v] + delta);
         }
         DrawRaw(indexed, index_count);
-        for (uint32_t v = 0; v < gxvVertexCount; ++v) {
-            unsigned char* at = gxvDrawBuffer + size_t(v) * gxvFvfSize + component;
-            WriteFloat(at, ReadFloat(at) - delta);
-        }
+        for (uint32_t v = 0; v < gxvVertexCount; ++v)
+            WriteFloat(gxvDrawBuffer + size_t(v) * gxvFvfSize + component, saved[v]);
     }
 }
 

@@ -1,25 +1,23 @@
 #include "shell/Log.h"
 
+#include "platform/NumberText.h"
+#include "platform/Paths.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
-namespace {
-
-// The folder "Brackenhold" of the working directory; the log is not written while it does not exist.
-constexpr const char* TRACE_LOG_PATH = "Brackenhold/trace.log";
-
-}  // namespace
-
 void LOG(const char* format, ...)
 {
-    std::FILE* file = std::fopen(TRACE_LOG_PATH, "ab");
+    va_list args;
+    va_start(args, format);
+    // Numbers in the log read the same whatever the user's locale.
+    const std::string text = bh::VFormat(format, args);
+    va_end(args);
+    std::FILE* file = std::fopen(bh::ResolvePath("Brackenhold\\trace.log").c_str(), "ab");
     if (!file)
         return;
     std::fputc('\n', file);
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(file, format, args);
-    va_end(args);
+    std::fwrite(text.data(), 1, text.size(), file);
     std::fclose(file);
 }
