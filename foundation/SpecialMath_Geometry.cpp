@@ -237,9 +237,11 @@ _D3DVECTOR SpecialMath::ClosestPointOnTriangle(const _D3DVECTOR& a, const _D3DVE
 {
     const _D3DVECTOR r1 = ClosestOnEdge(a, b, p), r2 = ClosestOnEdge(a, c, p), r3 = ClosestOnEdge(b, c, p);
     const float d1 = SquareMagnitude(r1 - p), d2 = SquareMagnitude(r2 - p), d3 = SquareMagnitude(r3 - p);
-    if (d1 < d2 && d1 < d3)
+    // Ties go to the earlier edge: with strict comparisons two equally near edges would both lose to the
+    // third, farther one.
+    if (d1 <= d2 && d1 <= d3)
         return r1;
-    if (d2 < d1 && d2 < d3)
+    if (d2 <= d3)
         return r2;
     return r3;
 }
