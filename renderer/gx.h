@@ -410,7 +410,7 @@ extern uint32_t gxvTFDataUsed, gxvTFDataSize;
 extern unsigned char gxvDrawBuffer[GX_DRAW_BUFFER_SIZE + GX_VERTEX_GUARD];
 extern uint16_t gxvIndexBuffer[GX_INDEX_BUFFER_SIZE];
 extern unsigned char* gxvPtr;    // start of the vertex being written; null when no batch is open
-extern unsigned char* gxvPtrEnd; // no vertex of the open batch may end past this byte
+extern unsigned char* gxvPtrEnd; // no vertex of the open batch may end past this byte; set by every opener
 extern uint16_t* gxvIPtr;        // next free index of a raw indexed batch
 extern uint32_t gxvVertexCount;  // vertices finished in the open batch
 extern uint32_t gxvPrim;

@@ -177,7 +177,7 @@ void EndRingBuffer(GXVB* buffer)
 // The room of the open batch for `bytes` more vertex bytes, growing the transparent pool when it lacks it.
 bool ReserveVertexBytes(uint64_t bytes)
 {
-    if (uint64_t(gxvPtrEnd - gxvPtr) >= bytes)
+    if (gxvPtrEnd >= gxvPtr && uint64_t(gxvPtrEnd - gxvPtr) >= bytes)
         return true;
     if (gxDestType != GX_RAW_ALPHA_DATA)
         return false;
