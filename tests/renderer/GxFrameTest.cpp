@@ -1,6 +1,7 @@
 #include "renderer/gx.h"
 
 #include "GxFixture.h"
+#include "platform/sw/SwRecordingHost.h"
 
 #include <gtest/gtest.h>
 
@@ -257,4 +258,39 @@ TEST_F(GxRunningTest, BindsStageTexturesOnlyWhenTheSurfaceChanges)
     EXPECT_EQ(gxTDestroy(5), 0);
     EXPECT_EQ(gxvLastTextures[1], nullptr) << "a destroyed texture leaves no stage bound to it";
     EXPECT_EQ(gxTDestroy(5), -1);
+}
+
+TEST_F(GxRunningTest, EndingAFrameDrawsTheTransparentPassAndShowsTheBackBufferInTheWindow)
+{
+    SwRecordingHost host;
+    host.SetWindowRect(gxtest::WINDOW, SwRect{10, 20, 10 + int32_t(W), 20 + int32_t(H)});
+    SwSystem::Get().SetPresentHost(&host);
+    gxvD3DDevice->EndScene();
+    gxBgColor(0x00336699);
+    ASSERT_EQ(gxBeginFrame(), 0);
+    gxMCurrent(GXM_WORLD);
+    gxMSetIdentity();
+    gxBeginAlpha(BM_SRCALPHA, BM_INVSRCALPHA, PT_TRI_LIST, VT_XYZRHW | VT_DIFFUSE, 0xFFFFFFFF, CM_NONE);
+    const float corners[3][2] = {{0, 0}, {64, 0}, {0, 64}};
+    for (const auto& corner : corners) {
+        const uint32_t half_white = 0x80FFFFFF;
+        std::memcpy(gxvPtr + gxvFvfOffsets[GXO_DIFF], &half_white, 4);
+        gxXY(corner[0], corner[1]);
+    }
+    gxEnd(0);
+    gxvStatFaces = 5;
+    gxEndFrame();
+    EXPECT_EQ(gxvStatFaces, 0u);
+    ASSERT_EQ(host.Presents().size(), 1u);
+    const SwRecordingHost::Presented& shown = host.Presents()[0];
+    EXPECT_EQ(shown.window, gxtest::WINDOW);
+    EXPECT_EQ(shown.rect.left, 10);
+    EXPECT_EQ(shown.rect.bottom, 20 + int32_t(H));
+    ASSERT_FALSE(shown.pixels.empty());
+    // Source alpha 128 over the background, by the device's blend rule (s 128 + d 127 + 127) / 255.
+    EXPECT_EQ(shown.pixels[5 * W + 5] & 0xFFFFFF, 0x99B3CCu);
+    EXPECT_EQ(shown.pixels[100 * W + 100] & 0xFFFFFF, 0x336699u);
+    EXPECT_EQ(gxvRenderEnabled, 1u);
+    SwSystem::Get().SetPresentHost(nullptr);
+    gxvD3DDevice->BeginScene();
 }
