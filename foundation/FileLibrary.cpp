@@ -114,15 +114,15 @@ bool CutPathAndFilename(const char* path, std::string& directory, std::string& f
     return true;
 }
 
-std::string NormalizedDirectory(const char* path)
+}  // namespace
+
+std::string FileLibrary::NormalizeDirectory(const char* path)
 {
     std::string directory, file;
     std::string with_name = std::string(path ? path : "") + "\\x";
     CutPathAndFilename(with_name.c_str(), directory, file);
     return directory;
 }
-
-}  // namespace
 
 FileLibrary::FileLibrary(int archive_slots_count)
     : archive_slots(size_t(std::max(archive_slots_count, 1)), -1), freeHandles(int(archive_slots.size()))
@@ -280,7 +280,7 @@ bool FileLibrary::FileExists(const char* path, int* preference) const
     return true;
 }
 
-bool FileLibrary::DirectoryExists(const char* path) const { return FindDirectory(NormalizedDirectory(path)) != nullptr; }
+bool FileLibrary::DirectoryExists(const char* path) const { return FindDirectory(NormalizeDirectory(path)) != nullptr; }
 
 bool FileLibrary::IsLibraryFileOpen(int library_number) const
 {

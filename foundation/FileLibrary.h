@@ -116,6 +116,9 @@ public:
     bool IsLibraryFileOpen(int library_number) const;
 
 private:
+    // A library directory path as stored: backslashes, no leading or trailing separator, no "." components,
+    // ".." removing the component before it.
+    static std::string NormalizeDirectory(const char* path);
     const FLMemDirStruct* FindDirectory(const std::string& name) const;
     FLMemDirStruct& AddDirectory(const std::string& name);
     const FLMemFileStruct* FindFile(const char* path) const;

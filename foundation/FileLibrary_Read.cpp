@@ -17,15 +17,6 @@ uint32_t StoredSize(const FLMemFileStruct& file)
     return (file.flags & FLF_PACKED) ? file.unpackedLength : file.fileLength;
 }
 
-std::string DirectoryKey(const char* path)
-{
-    std::string p = path ? path : "";
-    std::replace(p.begin(), p.end(), '/', '\\');
-    while (!p.empty() && p.front() == '\\') p.erase(p.begin());
-    while (!p.empty() && p.back() == '\\') p.pop_back();
-    return p;
-}
-
 }  // namespace
 
 bh::DiskFile* FileLibrary::GetFileLibraryHandle(int library_number)
@@ -189,7 +180,7 @@ bool FileLibrary::FindNext_File(const char* directory, const char* pattern,
                                 std::unique_ptr<FindFileStruct>& state) const
 {
     if (!state) state = std::make_unique<FindFileStruct>();
-    const FLMemDirStruct* dir = FindDirectory(DirectoryKey(directory));
+    const FLMemDirStruct* dir = FindDirectory(NormalizeDirectory(directory));
     if (!dir) return false;
     while (state->next_file < dir->memFiles.size()) {
         const FLMemFileStruct& file = dir->memFiles[state->next_file++];
@@ -205,7 +196,7 @@ bool FileLibrary::FindNext_Directory(const char* directory, const char* pattern,
                                      std::unique_ptr<FindDirectoryStruct>& state) const
 {
     if (!state) state = std::make_unique<FindDirectoryStruct>();
-    std::string parent = DirectoryKey(directory);
+    std::string parent = NormalizeDirectory(directory);
     while (state->next_directory < memDirectories.size()) {
         const std::string& name = memDirectories[state->next_directory++].namePtr;
         // The root lists every top-level directory; elsewhere a child follows the parent and a separator.

@@ -251,6 +251,12 @@ TEST_F(FileLibraryTest, ListsFilesAndDirectoriesInSortedOrder)
     EXPECT_EQ(dirs->hacked_dir_names, (std::vector<std::string>{"Textures\\Deep"}));
     std::unique_ptr<FindFileStruct> none;
     EXPECT_FALSE(library.FindNext_File("Nowhere", "*", none));
+    std::unique_ptr<FindFileStruct> spelled;
+    ASSERT_TRUE(library.FindNext_File("/textures/./", "*.bmp", spelled));  // normalised like any path
+    EXPECT_EQ(spelled->cutNamePtr, "c.bmp");
+    std::unique_ptr<FindDirectoryStruct> walls;
+    ASSERT_TRUE(library.FindNext_Directory("Textures\\Deep\\..\\", "W*", walls));
+    EXPECT_EQ(walls->cutNamePtr, "Walls");
 }
 
 TEST_F(FileLibraryTest, ASynthesisedDirectoryIsNotHiddenByALongerNameBeforeIt)
