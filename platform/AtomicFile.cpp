@@ -35,6 +35,9 @@ bool AtomicFile::Create(std::string_view path)
     struct stat st;
     bool exists = ::stat(target_.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) return false;
+    // A read-only file is not replaced, as the original platform refused to open one for writing; the rename
+    // would otherwise go through, since it only needs the folder to be writable.
+    if (exists && (st.st_mode & 0222) == 0) return false;
     fd_ = OpenTemporary(target_, temporary_);
     if (fd_ < 0) return false;
     if (exists) ::fchmod(fd_, st.st_mode & 07777);  // a replaced file keeps its permissions

@@ -17,7 +17,7 @@ public:
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    // Starts the temporary file. False when the folder is missing or the target is a folder.
+    // Starts the temporary file. False when the folder is missing, the target is a folder or a read-only file.
     bool Create(std::string_view path);
     bool IsOpen() const { return fd_ >= 0; }
     // The number of bytes written; anything short marks the file as failed, so Commit will keep the old one.

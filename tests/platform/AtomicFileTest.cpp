@@ -51,6 +51,17 @@ TEST(AtomicFileTest, RefusesAMissingFolderOrAFolderAsTarget)
     EXPECT_FALSE(file.Commit());
 }
 
+TEST(AtomicFileTest, DoesNotReplaceAReadOnlyFile)
+{
+    TempDir dir;
+    WriteBytes("Maps/locked.hxm", "old");
+    ::chmod("Maps/locked.hxm", 0444);
+    bh::AtomicFile file;
+    EXPECT_FALSE(file.Create("maps\\locked.hxm"));
+    EXPECT_FALSE(bh::WriteFileAtomically("Maps\\locked.hxm", "new", 3));
+    EXPECT_EQ(ReadBytes("Maps/locked.hxm"), "old");
+}
+
 TEST(AtomicFileTest, KeepsThePermissionsOfAReplacedFile)
 {
     TempDir dir;
