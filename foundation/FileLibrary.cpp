@@ -87,6 +87,46 @@ bool EntryIsSound(const ArchiveEntry& e, uint64_t archive_size, int32_t director
     return true;
 }
 
+struct ArchiveDirectory {
+    std::vector<std::string> dir_names;
+    std::vector<ArchiveEntry> entries;
+};
+
+// Reads the names and entries that follow the header at names_at; false when any count, length or entry
+// does not fit the archive.
+bool ReadArchiveDirectory(bh::DiskFile& archive, uint64_t size, uint64_t names_at, const ArchiveHeader& header,
+                          ArchiveDirectory& out)
+{
+    if (header.length_of_dir_names < 0 || header.number_of_directories < 0 || header.length_of_file_names < 0 ||
+        header.number_of_files < 0)
+        return false;
+    uint64_t entries_at = names_at + uint64_t(header.length_of_dir_names) + uint64_t(header.length_of_file_names);
+    if (entries_at + uint64_t(header.number_of_files) * ENTRY_SIZE > size) return false;
+    std::vector<uint8_t> dir_block(size_t(header.length_of_dir_names));
+    std::vector<uint8_t> file_block(size_t(header.length_of_file_names));
+    std::vector<uint8_t> entry_block(size_t(header.number_of_files) * ENTRY_SIZE);
+    std::vector<std::string> file_names;
+    if (!ReadExactly(archive, names_at, dir_block.data(), dir_block.size()) ||
+        !ReadExactly(archive, names_at + dir_block.size(), file_block.data(), file_block.size()) ||
+        !ReadExactly(archive, entries_at, entry_block.data(), entry_block.size()) ||
+        !SplitNames(dir_block, header.number_of_directories, out.dir_names) ||
+        !SplitNames(file_block, header.number_of_files, file_names))
+        return false;
+    out.entries.resize(file_names.size());
+    for (size_t i = 0; i < out.entries.size(); ++i) {
+        const uint8_t* raw = entry_block.data() + i * ENTRY_SIZE;
+        ArchiveEntry& e = out.entries[i];
+        e.name = std::move(file_names[i]);
+        e.file_offset = bh::ReadI32LE(raw);
+        e.file_length = bh::ReadI32LE(raw + 4);
+        e.unpacked_length = bh::ReadI32LE(raw + 8);
+        e.directory_number = bh::ReadU16LE(raw + 12);
+        e.flags = bh::ReadU16LE(raw + 14);
+        if (!EntryIsSound(e, size, header.number_of_directories)) return false;
+    }
+    return true;
+}
+
 // Splits a library path into its directory (normalised: no leading separator, no "." or empty components,
 // ".." removing the one before) and its file name. False for an empty file name.
 bool CutPathAndFilename(const char* path, std::string& directory, std::string& file)
@@ -165,50 +205,25 @@ int FileLibrary::ReadDirectory(bh::DiskFile& archive, int library_number, uint32
     ArchiveHeader header;
     if (h + HEADER_SIZE > uint64_t(size) || !ReadHeader(archive, h, header)) return FL_CANNOT_READ;
     if (header.version != int32_t(FL_VERSION)) return FL_BAD_VERSION;
-    if (header.length_of_dir_names < 0 || header.number_of_directories < 0 || header.length_of_file_names < 0 ||
-        header.number_of_files < 0)
-        return FL_CANNOT_READ;
-    uint64_t names_at = h + HEADER_SIZE;
-    uint64_t entries_at = names_at + uint64_t(header.length_of_dir_names) + uint64_t(header.length_of_file_names);
-    if (entries_at + uint64_t(header.number_of_files) * ENTRY_SIZE > uint64_t(size)) return FL_CANNOT_READ;
+    ArchiveDirectory directory;
+    if (!ReadArchiveDirectory(archive, uint64_t(size), h + HEADER_SIZE, header, directory)) return FL_CANNOT_READ;
 
-    std::vector<uint8_t> dir_block(size_t(header.length_of_dir_names));
-    std::vector<uint8_t> file_block(size_t(header.length_of_file_names));
-    std::vector<uint8_t> entry_block(size_t(header.number_of_files) * ENTRY_SIZE);
-    std::vector<std::string> dir_names, file_names;
-    if (!ReadExactly(archive, names_at, dir_block.data(), dir_block.size()) ||
-        !ReadExactly(archive, names_at + dir_block.size(), file_block.data(), file_block.size()) ||
-        !ReadExactly(archive, entries_at, entry_block.data(), entry_block.size()) ||
-        !SplitNames(dir_block, header.number_of_directories, dir_names) ||
-        !SplitNames(file_block, header.number_of_files, file_names))
-        return FL_CANNOT_READ;
-
-    std::vector<ArchiveEntry> entries(file_names.size());
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const uint8_t* raw = entry_block.data() + i * ENTRY_SIZE;
-        ArchiveEntry& e = entries[i];
-        e.name = file_names[i];
-        e.file_offset = bh::ReadI32LE(raw);
-        e.file_length = bh::ReadI32LE(raw + 4);
-        e.unpacked_length = bh::ReadI32LE(raw + 8);
-        e.directory_number = bh::ReadU16LE(raw + 12);
-        e.flags = bh::ReadU16LE(raw + 14);
-        if (!EntryIsSound(e, uint64_t(size), header.number_of_directories)) return FL_CANNOT_READ;
-    }
-    auto add_entries_of = [&](uint16_t directory_number, FLMemDirStruct& directory) {
-        for (const ArchiveEntry& e : entries) {
-            if (e.directory_number != directory_number) continue;
-            FLMemFileStruct file{e.name,
-                                 e.flags,
-                                 uint32_t(e.file_offset),
-                                 uint32_t(e.file_length),
-                                 uint32_t(e.unpacked_length),
+    // Files by directory number, in entry order; the root's (0xFFFF) go first.
+    std::vector<std::vector<const ArchiveEntry*>> by_directory(directory.dir_names.size() + 1);
+    for (const ArchiveEntry& e : directory.entries)
+        by_directory[e.directory_number == FL_ROOT_DIRECTORY ? 0 : size_t(e.directory_number) + 1].push_back(&e);
+    for (size_t d = 0; d < by_directory.size(); ++d) {
+        FLMemDirStruct& target = AddDirectory(d == 0 ? std::string() : directory.dir_names[d - 1]);
+        for (const ArchiveEntry* e : by_directory[d]) {
+            FLMemFileStruct file{e->name,
+                                 e->flags,
+                                 uint32_t(e->file_offset),
+                                 uint32_t(e->file_length),
+                                 uint32_t(e->unpacked_length),
                                  library_number};
-            AddFile(directory, std::move(file), mount_flags);
+            AddFile(target, std::move(file), mount_flags);
         }
-    };
-    add_entries_of(FL_ROOT_DIRECTORY, AddDirectory(""));
-    for (size_t d = 0; d < dir_names.size(); ++d) add_entries_of(uint16_t(d), AddDirectory(dir_names[d]));
+    }
     return FL_OK;
 }
 
