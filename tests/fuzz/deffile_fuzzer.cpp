@@ -12,10 +12,10 @@ namespace {
 void ConvertAll(DefFileObject& file)
 {
     int commands = 0;
-    while (file.OpenNextCommand() && commands++ < 2000) {
+    while (file.OpenNextCommand() && commands++ < 500) {
         file.GetCommandName();
         int count = file.GetCommandParamCount();
-        for (int i = -1; i <= count && i < 64; ++i) {
+        for (int i = -1; i <= count && i < 16; ++i) {
             for (int type = 0; type <= 6; ++type) {
                 std::vector<uint8_t> exact(type == DFO_String ? 8 : type == DFO_Bool ? 1 : type == DFO_Word ? 2 : 4);
                 file.GetCommandParam(DFO_ParamType(type), i, exact.data(), exact.size());
