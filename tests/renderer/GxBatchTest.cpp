@@ -1,6 +1,8 @@
 #include "renderer/gx.h"
 
 #include "GxFixture.h"
+#include "platform/sw/SwDirect3D.h"
+#include "platform/sw/SwVertexBuffer.h"
 #include "platform/sw/SwVertexLayout.h"
 
 #include <gtest/gtest.h>
@@ -336,4 +338,105 @@ TEST_F(GxRunningTest, TransparentBatchesAreRecordedAndDrawnFarToNear)
     EXPECT_EQ(gxvTFCount, 0u);
     EXPECT_EQ(cur_matrix, uint32_t(GXM_WORLD));
     EXPECT_EQ(gxvLastStateValues[GX_RS_ZWRITEENABLE], 0u);
+}
+
+namespace {
+
+// A vertex-buffer record as the vertex-buffer facility makes them, in slot `handle` of the table.
+GXVB* MakeVertexBuffer(uint32_t handle, uint32_t vertex_count, uint32_t max_ic)
+{
+    SwVertexBufferDesc desc{SW_VBCAPS_WRITEONLY, VT_XYZ | VT_DIFFUSE, vertex_count};
+    auto* record = new GXVB{};
+    record->fvf = desc.fvf;
+    record->vertex_count = vertex_count;
+    record->primitive_type = PT_TRI_LIST;
+    record->max_ic = max_ic;
+    record->index = max_ic ? new uint16_t[max_ic]() : nullptr;
+    EXPECT_EQ(gxvD3D->CreateVertexBuffer(desc, &record->vb, 0), SW_OK);
+    gxvVBTable[handle] = record;
+    return record;
+}
+
+void FreeVertexBuffer(uint32_t handle)
+{
+    GXVB* record = gxvVBTable[handle];
+    delete[] record->index;
+    SwRelease(record->vb);
+    delete record;
+    gxvVBTable[handle] = nullptr;
+}
+
+// Opens a ring batch at the buffer's first free vertex, as the ring opener does.
+void OpenRingBatch(uint32_t handle)
+{
+    GXVB* record = gxvVBTable[handle];
+    void* data = nullptr;
+    ASSERT_EQ(record->vb->Lock(SW_LOCK_NOOVERWRITE | SW_LOCK_WRITEONLY, &data, nullptr), SW_OK);
+    gxiMakeFVFOffsets(record->fvf);
+    gxvLastFvf = gxvFvf = record->fvf;
+    gxvPrim = record->primitive_type;
+    gxvVertexCount = 0;
+    gxvVB = handle;
+    gxvVBPtr = record;
+    gxDestType = GX_DRVB_INDEXED;
+    gxvPtr = static_cast<unsigned char*>(data) + record->dr_start * gxvFvfSize;
+    gxvPtrEnd = static_cast<unsigned char*>(data) + record->vertex_count * gxvFvfSize;
+}
+
+}  // namespace
+
+TEST_F(GxRunningTest, RingBatchesDrawTheirIndicesRelativeToTheFirstFreeVertexAndMoveOn)
+{
+    GXVB* ring = MakeVertexBuffer(3, 16, 12);
+    for (uint16_t first : {uint16_t(0), uint16_t(3)}) {
+        SCOPED_TRACE(first);
+        OpenRingBatch(3);
+        Vertex(0, 0, 5);
+        Vertex(1, 0, 5);
+        Vertex(0, 1, 5);
+        gxIndexFace(first, uint16_t(first + 1), uint16_t(first + 2));
+        EXPECT_EQ(ring->index[0], 0) << "stored relative to dr_start";
+        gxEnd(0);
+        EXPECT_FALSE(ring->vb->IsLocked());
+        EXPECT_EQ(gxvVBPtr, nullptr);
+        EXPECT_EQ(ring->ic, 0u);
+        EXPECT_EQ(ring->dr_start, first + 3u);
+        EXPECT_EQ(Stats().last_draw_index_count, 3u);
+    }
+    EXPECT_EQ(Stats().draw_calls, 2u);
+    EXPECT_EQ(gxvStatFaces, 2u);
+    EXPECT_EQ(gxvStatVerts, 6u);
+
+    OpenRingBatch(3);
+    Vertex(0, 0, 5);
+    Vertex(1, 0, 5);
+    Vertex(0, 1, 5);
+    for (uint32_t i = 0; i < 13; ++i)
+        gxIndex(uint16_t(6 + i % 3));
+    gxEnd(0);
+    EXPECT_EQ(Stats().draw_calls, 2u) << "more indices than the buffer holds: dropped";
+    EXPECT_EQ(ring->ic, 0u);
+    EXPECT_EQ(ring->dr_start, 6u);
+    EXPECT_FALSE(ring->vb->IsLocked());
+    FreeVertexBuffer(3);
+}
+
+TEST_F(GxRunningTest, WholeVertexBuffersJoinTheTransparentPass)
+{
+    GXVB* buffer = MakeVertexBuffer(9, 3, 0);
+    gxMCurrent(GXM_WORLD);
+    gxMSetIdentity();
+    gxMMove(D3DVECTOR(0, 0, 30));
+    gxMCurrent(GXM_VIEW);
+    gxMSetIdentity();
+    gxMUpdate();
+    gxiTransparentObjectDraw(9, 0xFFFFFFFF, BM_SRCALPHA, BM_INVSRCALPHA, CM_NONE);
+    ASSERT_EQ(gxvTFCount, 1u);
+    EXPECT_EQ(gxvTFBuffer[0].prim_data, 0xFFFFFFFFu);
+    EXPECT_FLOAT_EQ(gxvTFBuffer[0].sqr_dist, 900.0f);
+    gxiTransparentFacesDraw();
+    EXPECT_EQ(Stats().draw_calls, 1u);
+    EXPECT_EQ(Stats().last_draw_vertex_count, 3u);
+    EXPECT_EQ(buffer->vertex_count, 3u);
+    FreeVertexBuffer(9);
 }
