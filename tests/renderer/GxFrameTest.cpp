@@ -294,3 +294,23 @@ TEST_F(GxRunningTest, EndingAFrameDrawsTheTransparentPassAndShowsTheBackBufferIn
     SwSystem::Get().SetPresentHost(nullptr);
     gxvD3DDevice->BeginScene();
 }
+
+TEST_F(GxEnumeratedTest, FullScreenFramesFlipAndAFailedFlipDisablesRendering)
+{
+    SwRecordingHost host;
+    SwSystem::Get().SetPresentHost(&host);
+    ASSERT_TRUE(Choose());
+    ASSERT_EQ(gxSetMode(640, 480, 32, 32, 0, 0, 0), 0);
+    EXPECT_EQ(gxIsWindowed(), 0);
+    gxvTryRestore = 1;
+    ASSERT_EQ(gxBeginFrame(), 0);
+    gxEndFrame();
+    EXPECT_EQ(host.Presents().size(), 1u);
+    EXPECT_EQ(gxvRenderEnabled, 1u);
+    ASSERT_EQ(gxBeginFrame(), 0);
+    SwSystem::Get().InjectFailure(SwStep::FLIP, 0, 1);
+    gxEndFrame();
+    EXPECT_EQ(gxvRenderEnabled, 0u);
+    EXPECT_EQ(gxBeginFrame(), -1);
+    SwSystem::Get().SetPresentHost(nullptr);
+}
