@@ -697,3 +697,6 @@ void gxiTInit();
 void gxiTDestroy();
 int gxTDestroy(uint32_t index);  // 0, or -1 for an invalid handle or a free slot
 uint32_t gxTDestroyAll(uint32_t level);  // number destroyed
+
+// The texture manager and the auxiliary facilities build on the declarations above.
+#include "renderer/gx_Texture.h"

@@ -171,6 +171,7 @@ void gxTexture(uint32_t tex, uint32_t stage)
 {
     if (stage >= GX_STAGE_COUNT)
         return;
+    gxiTRefreshMipLevels(tex);
     GxSurface* surface = (tex < GX_TEXTURE_COUNT && gxvTTable[tex]) ? gxvTTable[tex]->surface : nullptr;
     if (gxvLastTextures[stage] == surface)
         return;

@@ -3,8 +3,13 @@
 
 #include "renderer/gx.h"
 
+#include "renderer/gx_Texture.h"
+
 #include "platform/sw/SwDevice.h"
 #include "platform/sw/SwSurface.h"
+
+#include <algorithm>
+#include <vector>
 
 GXTexture* gxvTTable[GX_TEXTURE_COUNT] = {};
 GXTFormat* gxvTFormats = nullptr;
@@ -15,6 +20,17 @@ uint32_t gxvTForceBpp = 0xFFFFFFFF;
 uint32_t gxvTForceScaleDown = 0xFFFFFFFF;
 
 namespace {
+
+// The distinct levels of each slot's owners (see gx_Texture.h).
+std::vector<uint32_t> owners[GX_TEXTURE_COUNT];
+
+uint32_t OwnerLevels(uint32_t index)
+{
+    uint32_t level = 0;
+    for (uint32_t owner : owners[index])
+        level |= owner;
+    return level;
+}
 
 // Trailing zero bits plus the run of one bits above them, less 8; 0 for an empty mask.
 int32_t FormatShift(uint32_t mask)
@@ -37,8 +53,10 @@ int32_t FormatShift(uint32_t mask)
 
 void gxiTInit()
 {
-    for (GXTexture*& slot : gxvTTable)
-        slot = nullptr;
+    for (uint32_t i = 0; i < GX_TEXTURE_COUNT; ++i) {
+        gxvTTable[i] = nullptr;
+        owners[i].clear();
+    }
     delete[] gxvTFormats;
     gxvTFormats = nullptr;
     gxvTFormatCount = 0;
@@ -57,11 +75,28 @@ void gxiTInit()
     }
 }
 
-int gxTDestroy(uint32_t index)
+void gxiTSetOwner(uint32_t index, uint32_t level)
+{
+    if (index < GX_TEXTURE_COUNT)
+        owners[index].assign(1, level);
+}
+
+void gxiTAddOwner(uint32_t index, uint32_t level)
 {
     if (index >= GX_TEXTURE_COUNT || !gxvTTable[index])
-        return -1;
-    GXTexture* texture = gxvTTable[index];
+        return;
+    std::vector<uint32_t>& list = owners[index];
+    if (std::find(list.begin(), list.end(), level) == list.end())
+        list.push_back(level);
+}
+
+uint32_t gxiTOwnerCount(uint32_t index)
+{
+    return (index < GX_TEXTURE_COUNT && gxvTTable[index]) ? uint32_t(owners[index].size()) : 0;
+}
+
+void gxiTReleaseRecord(GXTexture* texture)
+{
     // A stage still bound to the surface would keep drawing it, and the stage cache would compare against a
     // freed surface.
     for (uint32_t stage = 0; stage < GX_STAGE_COUNT; ++stage) {
@@ -75,16 +110,53 @@ int gxTDestroy(uint32_t index)
     delete[] texture->name;
     delete[] texture->path;
     delete texture;
+}
+
+void gxiTMoveRecord(uint32_t from, uint32_t to)
+{
+    if (from >= GX_TEXTURE_COUNT || to >= GX_TEXTURE_COUNT || from == to || !gxvTTable[from])
+        return;
+    if (gxvTTable[to])
+        gxiTReleaseRecord(gxvTTable[to]);
+    else
+        owners[to] = owners[from];
+    gxvTTable[to] = gxvTTable[from];
+    gxvTTable[to]->level = owners[to].empty() ? gxvTTable[to]->level : OwnerLevels(to);
+    gxvTTable[from] = nullptr;
+    owners[from].clear();
+}
+
+int gxTDestroy(uint32_t index)
+{
+    if (index >= GX_TEXTURE_COUNT || !gxvTTable[index])
+        return -1;
+    gxiTReleaseRecord(gxvTTable[index]);
     gxvTTable[index] = nullptr;
+    owners[index].clear();
     return 0;
 }
 
 uint32_t gxTDestroyAll(uint32_t level)
 {
     uint32_t destroyed = 0;
-    for (uint32_t i = 0; i < GX_TEXTURE_COUNT; ++i)
-        if (gxvTTable[i] && (gxvTTable[i]->level & level) && gxTDestroy(i) == 0)
-            ++destroyed;
+    for (uint32_t i = 0; i < GX_TEXTURE_COUNT; ++i) {
+        GXTexture* texture = gxvTTable[i];
+        if (!texture || level == 0)
+            continue;
+        std::vector<uint32_t>& list = owners[i];
+        if (list.empty())
+            list.push_back(texture->level);  // placed into the table without an owner: its level owns it
+        const auto released = std::remove_if(list.begin(), list.end(), [&](uint32_t o) { return (o & level) != 0; });
+        if (released == list.end())
+            continue;
+        list.erase(released, list.end());
+        if (list.empty()) {
+            if (gxTDestroy(i) == 0)
+                ++destroyed;
+        } else {
+            texture->level = OwnerLevels(i);
+        }
+    }
     return destroyed;
 }
 
