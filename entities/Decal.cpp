@@ -1,0 +1,8 @@
+#include "entities/Decal.h"
+
+Decal::~Decal()
+{
+    delete[] xyz;
+    delete[] uv;
+    delete[] tris;
+}

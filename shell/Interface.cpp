@@ -1,0 +1,3 @@
+#include "shell/Interface.h"
+
+CInterface* theInterface = nullptr;

@@ -1,0 +1,20 @@
+#pragma once
+// CInterface: the editor controller, reached through the global `theInterface`.
+//
+// Only the members that the lower subsystems read so far are here; the controller's states, views, cameras
+// and settings join this class with the shell's own code. It is Qt-free and can be constructed without a
+// window, so tests set one up directly.
+
+class CInterface {
+public:
+    CInterface() = default;
+    virtual ~CInterface() = default;
+
+    // The editor's global texture lock: when set, Brush::Move and Brush::Rotate treat every textured
+    // surface as texture-locked.
+    unsigned char texture_lock = 0;
+    // Set to 1 by edits, so that closing asks to save.
+    unsigned char project_file_need_save = 0;
+};
+
+extern CInterface* theInterface;
