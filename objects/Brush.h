@@ -1,0 +1,419 @@
+#pragma once
+// Brush: one solid of the world, made of flat surfaces (polygon meshes given directly) and curved surfaces
+// (quadratic Bezier control points turned into meshes by tessellation at the brush's curve detail). Every
+// per-surface quantity lives in a parallel array indexed by surface number: one set for flat, one for curved
+// surfaces. The custom mesh brush (type 12) keeps its ready meshes in the curved slots.
+//
+// The per-surface owner arrays and the arrays they hold are std::vectors: a surface's array always holds
+// exactly as many value-initialised records as its count says once the allocation operations ran, and the
+// brush frees them all by itself. The counts (surface_vertex_count, ...) stay the fields the rest of the
+// system reads; the Alloc* operations size the arrays from them.
+//
+// The implementation is split by topic:
+//   Brush.cpp             lifetime, copies, allocation, box and pivot, colour, decals
+//   Brush_Surfaces.cpp    normals, texture spaces, flat and fan texture coordinates, preview shading
+//   Brush_Builders.cpp    rectangle, box, pyramid, prism
+//   Brush_Curves.cpp      tessellation, curve detail, patch builder
+//   Brush_Primitives.cpp  elastic box, cone, cylinder, SFT-block, Q-block
+//   Brush_Transforms.cpp  move, scale, rotate, transform, flip, snap
+//   Brush_Rebuild.cpp     the rebuild steps after each kind of change, all in one place
+// Every change of shape ends in one chain (re-tessellation, box and pivot, normals, texture spaces, flat
+// texture coordinates, preview shading, decals); each operation takes its own part of it, in its own order.
+//
+// Matrix slots: the builders, transforms and flat texture projection use the renderer's GXM_USER1 as scratch
+// and leave it current. Upward services: the scene (`world`: curve detail, material tables, decal
+// re-placement), the controller (`theInterface`: the global texture lock) and LOG; every one of them may be
+// absent (null), as in tests, and the brush then uses the scene's defaults.
+
+#include "foundation/Selection.h"
+#include "foundation/SimpleList.h"
+#include "foundation/SpecialMath.h"
+#include "objects/BaseObject.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class CPhysicsData;
+class Decal;
+
+// ---------------------------------------------------------------------------------------------------------
+// Surface records. UVVector, TRIANGLE, EDGE and TEX_INFO are written into project, prefab and map files
+// field by field, little-endian; the *_FILE_SIZE constants give their sizes there.
+
+struct UVVector {
+    float u, v;
+
+    // a + (b - a) * t, per component.
+    static UVVector interpolate(const UVVector& a, const UVVector& b, float t)
+    {
+        return {a.u + (b.u - a.u) * t, a.v + (b.v - a.v) * t};
+    }
+    bool operator==(const UVVector& o) const { return u == o.u && v == o.v; }
+};
+
+// One triangle of a surface; a surface therefore holds at most 65,536 vertices.
+struct TRIANGLE {
+    uint16_t i[3];
+};
+
+// One drawn edge of a surface (wire views, vertex editing).
+struct EDGE {
+    uint16_t i[2];
+};
+
+// A surface's texture mapping. `index` is the material index into the scene's table (0 = none).
+struct TEX_INFO {
+    UVVector shift;
+    UVVector scale;
+    UVVector size;
+    float rotation;  // degrees
+    uint8_t flip_u;
+    uint8_t flip_v;
+    uint8_t locked;
+    int32_t index;
+    uint8_t fitted;
+};
+
+constexpr size_t UVVECTOR_FILE_SIZE = 8;
+constexpr size_t TRIANGLE_FILE_SIZE = 6;
+constexpr size_t EDGE_FILE_SIZE = 4;
+constexpr size_t TEX_INFO_FILE_SIZE = 36;  // packed: shift 0, scale 8, size 16, rotation 24, flips 28/29,
+                                           // locked 30, index 31, fitted 35
+
+// A surface's texture frame: ts_s holds the offset (x = -shift.u, y = shift.v), ts_x and ts_y the u and v
+// axes (lengths scale.u and scale.v), ts_z the normal.
+struct TEXTURE_SPACE {
+    _D3DVECTOR ts_s, ts_x, ts_y, ts_z;
+};
+
+// A surface's place in a lightmap page; the texels belong to the lighting code.
+struct LIGHTMAP_INFO {
+    uint32_t* lightmap;
+    float u_start, v_start, u_size, v_size;
+    int32_t light_index;
+};
+
+// A surface's lightmap frame: origin and the two texel axes.
+struct LIGHTMAP_VECTOR {
+    _D3DVECTOR s, u, v;
+};
+
+// Win32's SIZE: two signed 32-bit values, cx then cy.
+struct tagSIZE {
+    int32_t cx, cy;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// Brush types (field `type`) and property bits (field `properties`).
+
+enum : uint32_t {
+    BRUSH_RECTANGLE = 0,
+    BRUSH_BOX = 1,
+    BRUSH_PYRAMID = 2,
+    BRUSH_PRISM = 3,
+    BRUSH_PATCH = 4,
+    BRUSH_CYLINDER = 5,
+    BRUSH_CONE = 6,
+    BRUSH_SFT_BLOCK = 7,
+    BRUSH_Q_BLOCK = 8,
+    BRUSH_ELASTIC_BOX = 9,
+    BRUSH_EXTRUDABLE = 10,
+    BRUSH_PORTAL = 11,
+    BRUSH_CUSTOM = 12,
+    BRUSH_OCCLUDER = 13,
+    BRUSH_TERRAIN = 14,
+};
+
+enum : uint32_t {
+    BRUSH_PROP_DYNAMIC = 0x1,
+    BRUSH_PROP_PLAYER_CLIP = 0x2,
+    BRUSH_PROP_LADDER = 0x4,
+    BRUSH_PROP_ENVIRONMENT = 0x8,
+    BRUSH_PROP_PLAYER_NO_CLIP = 0x10,
+    BRUSH_PROP_HIDDEN = 0x20,
+    BRUSH_PROP_DESTROYABLE = 0x40,
+    BRUSH_PROP_SEE_THROUGH = 0x80,
+    BRUSH_PROP_NO_SHADOWS = 0x100,
+    BRUSH_PROP_ALWAYS_VISIBLE = 0x200,
+    BRUSH_PROP_BOT_SEE_THROUGH = 0x400,
+    BRUSH_PROP_BULLET_NO_CLIP = 0x800,
+    BRUSH_PROP_CORONA_NO_CLIP = 0x1000,
+    BRUSH_PROP_CROSS_PORTALS = 0x2000,
+    BRUSH_PROP_BOT_CLIP = 0x4000,
+    BRUSH_PROP_TRIGGER_ACTIVATOR = 0x8000,
+    BRUSH_PROP_BOT_NO_CLIP = 0x10000,
+    BRUSH_PROP_FAST_TRANSFORM = 0x20000,
+    BRUSH_PROP_GRENADE_NO_CLIP = 0x40000,
+    BRUSH_PROP_NO_PROJECTOR = 0x80000,
+};
+
+// The views a creation box can be drawn in.
+enum : uint32_t { VIEW_TOP = 0, VIEW_FRONT = 1, VIEW_LEFT = 2, VIEW_PERSPECTIVE = 3 };
+
+// Hit caches of the compiler's ray tests hold this when empty.
+constexpr int32_t BRUSH_CACHE_EMPTY = 0x7FFFFFFF;
+// The scene's material table has this many entries (entry 0 = no material).
+constexpr int32_t BRUSH_MATERIAL_LIMIT = 2047;
+
+class Brush : public BaseObject {
+public:
+    // ----- construction and copies -------------------------------------------------------------------
+    // The loaders' constructor: defaults (Create), no surfaces. The caller sets counts, calls the
+    // allocation operations and fills the arrays.
+    Brush();
+    // The creating constructor: `bb` is the creation box (eight corners in the bbox order), `p` the pivot,
+    // `view` the view the box was drawn in (0 top, 1 front, 2 left, 3 perspective). `new_mass` is not kept
+    // (a new brush has mass 1.0). Types 14 and above build nothing.
+    Brush(uint32_t new_type, _D3DVECTOR* bb, _D3DVECTOR& p, _D3DCOLORVALUE& new_color, uint32_t& segment_count,
+          uint32_t view, _D3DVECTOR* ex_points, char* custom, const char* new_name, uint16_t new_energy, float new_mass,
+          const char* new_death_particle);
+    // A detached copy (no id, not registered, no decals); its pivot is its box centre.
+    Brush(const Brush& src);
+    Brush& operator=(const Brush& src);
+    ~Brush() override;
+
+    Brush* GetBrush() override { return this; }
+    void InitFromCopy(const BaseObject& src) override;
+    BaseObject* CreateFromCopy(uint32_t id) override;
+    BaseObject* GetCopy() override;
+
+    // Sets every default of a brush without surfaces.
+    void Create();
+    // Frees everything the brush owns (surfaces, physics mesh, decals, name texts). Lightmap texels are
+    // the lighting code's and stay.
+    void Destroy();
+
+    // ----- allocation (after the counts are set) ------------------------------------------------------
+    void AllocMemoryForBrushData();
+    void AllocMemoryForSurfaceData();
+    void AllocMemoryForCustomBrush(int s);
+
+    // ----- box, pivot, colour -------------------------------------------------------------------------
+    // The box around every flat and curved vertex into `bb` (each extent at least 1 unit); then the sphere
+    // radii from `bbox` and empty hit caches. A brush without vertices leaves `bb` as it was.
+    void BBoxFromVertices(_D3DVECTOR* bb);
+    void RecalcBBox();
+    static void PivotFromBBox(const _D3DVECTOR* bb, _D3DVECTOR& p);
+    void ComputeBrushSpheres();
+    void SetColor(const _D3DCOLORVALUE& c);
+    void ChangeColor(const _D3DCOLORVALUE& c);
+
+    // ----- other operations ---------------------------------------------------------------------------
+    // Material indices outside the scene's table (below 0, or 2,047 and up) become 0.
+    void Initialize();
+    bool IsTransparent() const;
+    void ComputeDistanceFromCamera(const _D3DMATRIX& m);
+    float GetDistanceFromCamera() const { return distance_from_camera; }
+    void ResetDecals();
+    void ReplaceDecals();
+
+    // ----- flat builders ------------------------------------------------------------------------------
+    void CreateRect(uint32_t view);
+    void CreateBox();
+    // Pyramids and prisms take at least 3 segments; fewer build a 3-sided solid.
+    void CreatePyramid(uint32_t view, uint32_t segments);
+    void CreatePrism(uint32_t view, uint32_t segments);
+
+    // ----- curved surfaces ----------------------------------------------------------------------------
+    void CreatePatch(int view, uint32_t segment_count);
+    void CreateElasticBox(uint32_t view, uint32_t segment_count);
+    void CreateCone(uint32_t view, uint32_t segment_count);
+    void CreateCylinder(uint32_t view, uint32_t segment_count);
+    void CreateSFTBlock(uint32_t view);
+    void CreateQCylinder(uint32_t view);
+    // Rebuilds every curved surface from its control points and re-places the decals; nothing for type 12.
+    void TesselateCurves();
+    // Detail 0..3 (16, 8, 4, 2 segments per side); any other value keeps the current one. Re-tessellates.
+    void ChangeCurveDetail(int detail);
+    void CalculateUV4CurveT1(const _D3DVECTOR& normal, int surface);
+    // Lightmap coordinates of a fan for the lighting code (compiler/Brush_Lighting.cpp).
+    void MapLightmapUV4CurveT1(_D3DVECTOR normal, int surface, int tx, int ty);
+
+    // ----- surface derivations ------------------------------------------------------------------------
+    void ComputeNormals();
+    // Fills `ts` from the unit normal `z` and `tex_info`. A zero normal gives zero axes.
+    static void ComputeTextureSpace(const _D3DVECTOR& z, TEXTURE_SPACE& ts, const TEX_INFO& tex_info);
+    void GenerateTextureSpaces();
+    // Texture coordinates of one flat surface; a texture size of 0 gives coordinate 0.
+    void CalculateUV(const _D3DVECTOR& normal, int surface);
+    void SurfaceLight();
+
+    // ----- transforms ---------------------------------------------------------------------------------
+    void Move(_D3DVECTOR move);
+    void Scale(const _D3DVECTOR* new_box, const _D3DVECTOR* old_box);
+    // Rotates about the axis of view 0, 1 or 2 through `center`; the perspective view has no axis and
+    // nothing happens.
+    void Rotate(float angle, uint32_t view, _D3DVECTOR center);
+    void Transform(const _D3DMATRIX& matrix, unsigned char remap);
+    void FlipNormals();
+    void AlignVertices();
+
+    // ----- accessors ----------------------------------------------------------------------------------
+    uint32_t GetType() const { return type; }
+    void SetType(uint32_t t) { type = t; }
+    const _D3DVECTOR* GetBBox() const { return bbox; }
+    _D3DVECTOR* GetBBox() { return bbox; }
+    const _D3DVECTOR& GetPivot() const { return pivot; }
+    void SetPivot(const _D3DVECTOR& p) { pivot = p; }
+    const _D3DCOLORVALUE& GetColorVector() const { return color_vector; }
+    uint32_t GetColor() const { return color; }
+    int GetSurfaceCount() const { return surface_count; }
+    int GetCurvedSurfaceCount() const { return curved_surface_count; }
+    TEX_INFO& GetTexInfo(int s) { return surface_texture[s]; }
+    TEX_INFO& GetCurvedTexInfo(int s) { return curved_surface_texture[s]; }
+    TEXTURE_SPACE& GetTextureSpace(int s) { return texture_space[s]; }
+    TEXTURE_SPACE& GetCurvedTextureSpace(int s) { return curved_texture_space[s]; }
+    uint32_t GetCurveDetail() const { return CURVE_DETAIL; }
+    uint32_t GetProperties() const { return properties; }
+    void SetProperties(uint32_t p) { properties = p; }
+    const char* GetName() const { return name; }
+    void SetName(const char* text);
+    const char* GetDeathParticle() const { return death_particle; }
+    void SetDeathParticle(const char* text);
+    SimpleList<Decal*>& GetDecalList() { return decal_list; }
+    CPhysicsData* GetPhysicsData() { return physics_data; }
+
+    // ----- data, in the documented order --------------------------------------------------------------
+    uint32_t type = 0;
+    char* name = nullptr;
+    char* death_particle = nullptr;
+    uint16_t energy = 0;
+    uint16_t weight = 100;
+    uint32_t properties = 0;
+    float elasticity = 0.2f;
+    float static_friction = 0.5f;
+    float dynamic_friction = 0.9f;
+    float time_scale = 1.0f;
+    float rotation_factor = 1.0f;
+    float mass = 1.0f;
+    float coll_dmg = 0.0f;
+    float touch_dmg = 0.0f;
+    _D3DVECTOR bbox[8] = {};
+    _D3DVECTOR pivot = {0.0f, 0.0f, 0.0f};
+    float bound_sphere = 0.0f;
+    float bind_sphere = 0.0f;
+    uint32_t color = 0;
+    _D3DCOLORVALUE color_vector = {0.0f, 0.0f, 0.0f, 0.0f};
+
+    int32_t surface_count = 0;
+    std::vector<int32_t> surface_vertex_count;
+    std::vector<int32_t> surface_tri_count;
+    std::vector<int32_t> surface_edge_count;
+    std::vector<std::vector<_D3DVECTOR>> surface_vertices;
+    std::vector<std::vector<UVVector>> surface_uv;
+    std::vector<std::vector<UVVector>> surface_lightmap_uv;
+    std::vector<std::vector<_D3DVECTOR>> surface_normal;
+    std::vector<std::vector<uint32_t>> surface_diffuse;
+    std::vector<std::vector<TRIANGLE>> surface_tri_indices;
+    std::vector<std::vector<EDGE>> surface_edge_indices;
+    std::vector<TEX_INFO> surface_texture;
+    std::vector<LIGHTMAP_INFO> surface_lightmap_info;
+    std::vector<LIGHTMAP_VECTOR> surface_lightmap_vector;
+    std::vector<TEXTURE_SPACE> texture_space;
+    std::vector<tagSIZE> surface_lightmap_size;
+    std::vector<uint32_t> surface_lightmap;
+    std::vector<int32_t> surface_light_count;
+    std::vector<std::vector<int32_t>> surface_light;
+
+    int32_t curved_surface_count = 0;
+    std::vector<int32_t> curved_surface_cp_count;
+    std::vector<std::vector<_D3DVECTOR>> curved_surface_cp;
+    std::vector<int32_t> curved_surface_vertex_count;
+    std::vector<int32_t> curved_surface_tri_count;
+    std::vector<int32_t> curved_surface_edge_count;
+    std::vector<std::vector<_D3DVECTOR>> curved_surface_vertices;
+    std::vector<std::vector<_D3DVECTOR>> curved_surface_normal;
+    std::vector<std::vector<UVVector>> curved_surface_uv;
+    std::vector<std::vector<UVVector>> curved_surface_lightmap_uv;
+    std::vector<std::vector<uint32_t>> curved_surface_diffuse;
+    std::vector<std::vector<uint32_t>> curved_surface_extra_diffuse;  // type 12 only
+    std::vector<std::vector<TRIANGLE>> curved_surface_tri_indices;
+    std::vector<std::vector<EDGE>> curved_surface_edge_indices;
+    std::vector<TEX_INFO> curved_surface_texture;
+    std::vector<LIGHTMAP_INFO> curved_surface_lightmap_info;
+    std::vector<LIGHTMAP_VECTOR> curved_surface_lightmap_vector;
+    std::vector<TEXTURE_SPACE> curved_texture_space;
+    std::vector<tagSIZE> curved_surface_lightmap_size;
+    std::vector<uint32_t> curved_surface_lightmap;
+    std::vector<int32_t> curved_surface_light_count;
+    std::vector<std::vector<int32_t>> curved_surface_light;
+
+    // Work buffers of the lighting code, which owns them.
+    _D3DVECTOR* texelpoints = nullptr;
+    _D3DVECTOR* texelnormals = nullptr;
+    int32_t index = 0;
+    uint32_t CURVE_DETAIL = 2;
+    uint32_t CURVE_SEGMENTS = 4;
+    float CURVE_DELTA = 0.25f;
+    int32_t selected_surface = -1;
+    uint8_t selected_surface_curved = 0;
+    float distance_from_camera = 0.0f;
+    int32_t group_index = 0;
+    SimpleList<Decal*> decal_list;  // owned decals
+    tagSIZE terrain_vertex_size = {0, 0};
+    std::vector<float> temporary_terrain_height;
+    int32_t link_action = 0;
+    std::vector<std::vector<LIGHTMAP_INFO>> dynamic_lightmap_info;
+    std::vector<int32_t> dynamic_lightmap_count;
+    std::vector<std::vector<LIGHTMAP_INFO>> curved_dynamic_lightmap_info;
+    std::vector<int32_t> curved_dynamic_lightmap_count;
+    int32_t cache_surface_id = BRUSH_CACHE_EMPTY;
+    int32_t cache_triangle_id = BRUSH_CACHE_EMPTY;
+    _D3DVECTOR cache_normal = {0.0f, 0.0f, 0.0f};
+    int32_t cache_curved_surface_id = BRUSH_CACHE_EMPTY;
+    int32_t cache_curved_triangle_id = BRUSH_CACHE_EMPTY;
+    _D3DVECTOR cache_curved_normal = {0.0f, 0.0f, 0.0f};
+    Selection light_list;
+    Selection tn_list;
+    CPhysicsData* physics_data = nullptr;  // owned; always present
+    uint8_t is_selected = 0;
+    uint8_t is_hidden = 0;
+    uint8_t is_frozen = 0;
+    uint8_t assigned_to_cell = 0;
+    uint8_t separated = 0;
+    uint8_t assigned_to_render_group = 0;
+    uint8_t multi_cell = 0;
+    int32_t render_group = -1;
+    int32_t eye_counter = 0;
+    int32_t eye_counter_limit = 0;
+
+private:
+    // The operations whose rebuild steps Brush_Rebuild.cpp lists.
+    enum class Change {
+        FLAT_BUILD,
+        CURVED_BUILD,
+        COPY,
+        CURVE_DETAIL,
+        MOVE,
+        SCALE,
+        ROTATE,
+        TRANSFORM,
+        TRANSFORM_REMAP,
+        FLIP,
+    };
+    // Rebuilds the derived data after `change`, with that operation's own steps in their order.
+    void RebuildAfter(Change change);
+
+    void SetCurveDetailFields(uint32_t detail);
+    void CopySurfacesFrom(const Brush& src);
+    void ReleaseCurvedSurfaceData(int s);
+    void ReleaseAllCurvedSurfaceData();
+    void SetSurfaceCounts(int s, int vertex_count, int tri_count, int edge_count);
+    void SetQuadSurface(int s, const _D3DVECTOR& v0, const _D3DVECTOR& v1, const _D3DVECTOR& v2, const _D3DVECTOR& v3);
+    void CreateElasticBoxStrips(uint32_t view);
+    void CreateQuarterBlock(uint32_t view, bool bulge);
+    void RetessellateAfterChange();
+    bool IsSurfaceLocked(const TEX_INFO& tex, bool use_global_lock) const;
+    void CalculateUVOnTexturedSurfaces(bool skip_locked);
+    void TransformAllPoints(const _D3DMATRIX& m);
+    void RotateLockedTexture(TEXTURE_SPACE& ts, TEX_INFO& tex, const _D3DVECTOR& first_vertex, const UVVector& first_uv,
+                             const _D3DMATRIX& r, const _D3DMATRIX& m);
+    void TesselatePatch(int s, std::vector<_D3DVECTOR>& scratch);
+    void TesselateStrip(int s, std::vector<_D3DVECTOR>& scratch);
+    void TesselateFan(int s, std::vector<_D3DVECTOR>& scratch);
+    void EmptyCurvedSurface(int s);
+};
+
+// The brush colour packed as ARGB from its float channels, each truncated from channel x 255.
+uint32_t PackBrushColor(const _D3DCOLORVALUE& c);

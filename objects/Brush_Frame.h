@@ -1,0 +1,43 @@
+#pragma once
+// The builder frame shared by the brush builders' .cpp files (not part of the Brush interface).
+//
+// A builder works on three axes a, h and b: h is the primitive's axis from its base end h0 to its far end
+// h1; a and b span the cross-section. The view the creation box was drawn in chooses them:
+//   top, perspective and any other view: a = x, h = y (min to max), b = z
+//   front:                              a = x, h = z (max to min), b = y
+//   left:                               a = z, h = x (min to max), b = y
+// Points are placed straight into world coordinates; GXM_USER1 is left holding the matrix that maps the
+// (a, h, b) frame to the world (a permutation, identity for the top view), as the builders leave it.
+
+#include "objects/Brush.h"
+
+#include <cstdint>
+
+struct BrushFrame {
+    int a_axis, h_axis, b_axis;
+    float a0, a1, h0, h1, b0, b1;  // a0 < a1 and b0 < b1 always; h0 is the base end
+    float pa, ph, pb;              // the pivot on a, h and b
+
+    _D3DVECTOR At(float a, float h, float b) const
+    {
+        _D3DVECTOR p(0.0f);
+        p[a_axis] = a;
+        p[h_axis] = h;
+        p[b_axis] = b;
+        return p;
+    }
+};
+
+BrushFrame BrushFrameFor(uint32_t view, const _D3DVECTOR* bbox, const _D3DVECTOR& pivot);
+
+// Makes GXM_USER1 current and loads the frame-to-world matrix of `view` into it.
+void LoadViewFrame(uint32_t view);
+
+inline TRIANGLE MakeTri(int a, int b, int c)
+{
+    return {{uint16_t(a), uint16_t(b), uint16_t(c)}};
+}
+inline EDGE MakeEdge(int a, int b)
+{
+    return {{uint16_t(a), uint16_t(b)}};
+}
