@@ -214,8 +214,7 @@ Brush::~Brush()
 void Brush::InitFromCopy(const BaseObject& src)
 {
     BaseObject::InitFromCopy(src);
-    const Brush* brush = const_cast<BaseObject&>(src).GetBrush();
-    if (brush) *this = *brush;
+    if (const Brush* brush = dynamic_cast<const Brush*>(&src)) *this = *brush;
 }
 
 BaseObject* Brush::CreateFromCopy(uint32_t id)
@@ -455,7 +454,7 @@ void Brush::SetDeathParticle(const char* text)
 void Brush::Initialize()
 {
     auto repair = [](TEX_INFO& tex) {
-        if (tex.index < 0 || tex.index >= BRUSH_MATERIAL_LIMIT) tex.index = 0;
+        if (tex.index < 0 || tex.index >= World::MAX_MATERIALS) tex.index = 0;
     };
     for (int s = 0; s < surface_count; s++) repair(surface_texture[s]);
     for (int s = 0; s < curved_surface_count; s++) repair(curved_surface_texture[s]);
@@ -465,7 +464,7 @@ bool Brush::IsTransparent() const
 {
     if (type == BRUSH_PORTAL || !world) return false;
     auto transparent = [](const TEX_INFO& tex) {
-        return tex.index > 0 && tex.index < BRUSH_MATERIAL_LIMIT && world->transparent_material[tex.index];
+        return tex.index > 0 && tex.index < World::MAX_MATERIALS && world->transparent_material[tex.index];
     };
     for (int s = 0; s < surface_count; s++)
         if (transparent(surface_texture[s])) return true;

@@ -153,8 +153,6 @@ enum : uint32_t { VIEW_TOP = 0, VIEW_FRONT = 1, VIEW_LEFT = 2, VIEW_PERSPECTIVE 
 
 // Hit caches of the compiler's ray tests hold this when empty.
 constexpr int32_t BRUSH_CACHE_EMPTY = 0x7FFFFFFF;
-// The scene's material table has this many entries (entry 0 = no material).
-constexpr int32_t BRUSH_MATERIAL_LIMIT = 2047;
 
 class Brush : public BaseObject {
 public:

@@ -2,14 +2,13 @@
 // so that (b - a) x (c - a) points out of the solid.
 #include "objects/Brush.h"
 
-#include "objects/Brush_Frame.h"
+#include "objects/Brush_Internal.h"
 #include "renderer/gx.h"
 
 #include <cmath>
 
 namespace {
 
-constexpr float TWO_PI = 6.2831855f;
 constexpr uint32_t MIN_RING_SEGMENTS = 3;  // fewer sides than 3 enclose no volume
 
 // Where the elliptic ring of a pyramid or prism lies for a view: the world axis that takes the cosine, the
@@ -35,7 +34,7 @@ RingFrame RingFrameFor(uint32_t view, const _D3DVECTOR* c)
 std::vector<_D3DVECTOR> RingPoints(const RingFrame& f, const _D3DVECTOR& pivot, const _D3DVECTOR& low, uint32_t n)
 {
     const _D3DVECTOR radius(std::fabs(pivot.x - low.x), std::fabs(pivot.y - low.y), std::fabs(pivot.z - low.z));
-    const float step = TWO_PI / float(n);
+    const float step = BRUSH_TWO_PI / float(n);
     std::vector<_D3DVECTOR> points(n);
     float theta = 0.0f;
     for (uint32_t k = 0; k < n; k++) {

@@ -2,7 +2,7 @@
 // builder.
 #include "objects/Brush.h"
 
-#include "objects/Brush_Frame.h"
+#include "objects/Brush_Internal.h"
 #include "shell/Log.h"
 
 #include <cmath>
@@ -10,21 +10,13 @@
 
 namespace {
 
-constexpr float TWO_PI = 6.2831855f;
-
-// Coordinate from a texture or lightmap size; 0 while no texture was applied (size 0) instead of a NaN.
-float Ratio(float value, float size)
-{
-    return size != 0.0f ? value / size : 0.0f;
-}
-
 // Rotation, flips and repeat of one surface's TEX_INFO, applied to a texture coordinate pair.
 struct TextureFinish {
     float s, c;
     const TEX_INFO& t;
 
     explicit TextureFinish(const TEX_INFO& tex)
-        : s(std::sin(tex.rotation * TWO_PI / 360.0f)), c(std::cos(tex.rotation * TWO_PI / 360.0f)), t(tex)
+        : s(std::sin(tex.rotation * BRUSH_TWO_PI / 360.0f)), c(std::cos(tex.rotation * BRUSH_TWO_PI / 360.0f)), t(tex)
     {
     }
     UVVector operator()(float u, float v) const
@@ -52,13 +44,6 @@ float LightmapNear(int32_t texels)
 float LightmapFar(int32_t texels)
 {
     return texels != 0 ? 1.0f - 1.0f / float(texels) : 0.0f;
-}
-
-_D3DVECTOR SafeNormalize(const _D3DVECTOR& v)
-{
-    const float length = std::sqrt(SquareMagnitude(v));
-    if (!(length > 0.0f)) return _D3DVECTOR(0.0f);
-    return v / length;
 }
 
 }  // namespace
@@ -108,7 +93,7 @@ void Brush::TesselatePatch(int s, std::vector<_D3DVECTOR>& /*scratch*/)
     std::vector<UVVector>& lm_uv = curved_surface_lightmap_uv[s];
     uv.assign(size_t(n * n), UVVector{0.0f, 0.0f});
     lm_uv.assign(size_t(n * n), UVVector{0.0f, 0.0f});
-    const float shift_u = Ratio(t.shift.u, t.size.u), shift_v = Ratio(t.shift.v, t.size.v);
+    const float shift_u = SafeRatio(t.shift.u, t.size.u), shift_v = SafeRatio(t.shift.v, t.size.v);
     for (int r = 0; r < n; r++) {
         for (int c = 0; c < n; c++) {
             uv[r * n + c] = finish(float(c) * d + shift_u, float(r) * d + shift_v);
@@ -158,7 +143,7 @@ void Brush::TesselateStrip(int s, std::vector<_D3DVECTOR>& scratch)
     std::vector<UVVector>& lm_uv = curved_surface_lightmap_uv[s];
     uv.assign(size_t(2 * n), UVVector{0.0f, 0.0f});
     lm_uv.assign(size_t(2 * n), UVVector{0.0f, 0.0f});
-    const float shift_u = Ratio(t.shift.u, t.size.u), shift_v = Ratio(t.shift.v, t.size.v);
+    const float shift_u = SafeRatio(t.shift.u, t.size.u), shift_v = SafeRatio(t.shift.v, t.size.v);
     for (int k = 0; k < n; k++) {
         const float u = float(k) * d + shift_u;
         uv[k] = finish(u, shift_v);

@@ -2,7 +2,7 @@
 // points (and the few flat surfaces); tessellation and the derived data come from the common tail.
 #include "objects/Brush.h"
 
-#include "objects/Brush_Frame.h"
+#include "objects/Brush_Internal.h"
 
 #include <cmath>
 

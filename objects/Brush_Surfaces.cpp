@@ -1,6 +1,7 @@
 // Surface derivations: vertex normals, texture spaces, planar texture coordinates and preview shading.
 #include "objects/Brush.h"
 
+#include "objects/Brush_Internal.h"
 #include "renderer/gx.h"
 
 #include <algorithm>
@@ -8,28 +9,12 @@
 
 namespace {
 
-constexpr float TWO_PI = 6.2831855f;  // single-precision 2 pi, as every angle conversion of the brush uses
-
 // Weights of the six fixed directional lights of the preview, along +-x, +-y and +-z.
 constexpr float LIGHT_X = 0.35f;
 constexpr float LIGHT_Y = 0.5f;
 constexpr float LIGHT_Z = 0.75f;
 
 const _D3DVECTOR ZERO(0.0f, 0.0f, 0.0f);
-
-// A zero vector (every cone apex makes degenerate triangles) stays zero instead of becoming NaN.
-_D3DVECTOR SafeNormalize(const _D3DVECTOR& v)
-{
-    const float length = std::sqrt(SquareMagnitude(v));
-    if (!(length > 0.0f)) return ZERO;
-    return v / length;
-}
-
-// A texture (or lightmap) size of 0 means no texture yet: the coordinate is 0, not a division by zero.
-float Ratio(float value, float size)
-{
-    return size != 0.0f ? value / size : 0.0f;
-}
 
 // Sums the unnormalised face vectors into the vertex normals and normalises them. An index beyond the
 // vertex count is read as vertex 0; returns true when that happened.
@@ -85,7 +70,7 @@ void ProjectUV(const TEXTURE_SPACE& ts, const TEX_INFO& tex, const std::vector<_
     for (size_t k = 0; k < n; k++) {
         D3DVECTOR t;
         gxMTransform(m, vertices[k], t);
-        uv[k] = {Ratio(t.x, tex.size.u), Ratio(t.y, tex.size.v)};
+        uv[k] = {SafeRatio(t.x, tex.size.u), SafeRatio(t.y, tex.size.v)};
     }
 }
 
@@ -135,7 +120,7 @@ void Brush::ComputeTextureSpace(const _D3DVECTOR& z, TEXTURE_SPACE& ts, const TE
     ts.ts_s = {-tex_info.shift.u, tex_info.shift.v, 0.0f};
 
     Quaternion q;
-    q.from_rotation(z, -tex_info.rotation * TWO_PI / 360.0f);
+    q.from_rotation(z, -tex_info.rotation * BRUSH_TWO_PI / 360.0f);
     const D3DMATRIX r = q.to_matrix();
     D3DVECTOR turned;
     gxMTransform3(r, ts.ts_x, turned);

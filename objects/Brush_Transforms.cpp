@@ -2,6 +2,7 @@
 // Brush_Rebuild.cpp.
 #include "objects/Brush.h"
 
+#include "objects/Brush_Internal.h"
 #include "renderer/gx.h"
 #include "scene/World.h"
 #include "shell/Interface.h"
@@ -10,16 +11,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr float TWO_PI = 6.2831855f;
-constexpr uint32_t TEXTURE_TABLE_SIZE = 2048;
-
-_D3DVECTOR SafeNormalize(const _D3DVECTOR& v)
-{
-    const float length = std::sqrt(SquareMagnitude(v));
-    if (!(length > 0.0f)) return _D3DVECTOR(0.0f);
-    return v / length;
-}
 
 // The texture frame transform of texture mapping: T(p) = (p . ts_x + ts_s.x, ts_s.y - p . ts_y, ...).
 _D3DVECTOR TextureFrame(const TEXTURE_SPACE& ts, const _D3DVECTOR& p)
@@ -33,7 +24,7 @@ void MaterialTextureSize(int32_t index, float& width, float& height)
     width = height = 0.0f;
     if (!world || index <= 0 || index >= World::MAX_MATERIALS) return;
     const uint32_t handle = world->texture_index[index];
-    if (handle >= TEXTURE_TABLE_SIZE || !gxvTTable[handle]) return;
+    if (handle >= GX_TEXTURE_COUNT || !gxvTTable[handle]) return;
     width = float(gxvTTable[handle]->width);
     height = float(gxvTTable[handle]->height);
 }
@@ -151,7 +142,7 @@ void Brush::RotateLockedTexture(TEXTURE_SPACE& ts, TEX_INFO& tex, const _D3DVECT
     float c = DotProduct(SafeNormalize(plain.ts_x), x);
     c = std::clamp(c, -1.0f, 1.0f);
     const float s = DotProduct(SafeNormalize(plain.ts_y), x);
-    const float degrees = std::acos(c) / TWO_PI * 360.0f;
+    const float degrees = std::acos(c) / BRUSH_TWO_PI * 360.0f;
     tex.rotation = s < 0.0f ? degrees : -degrees;
     ComputeTextureSpace(z, ts, tex);
 

@@ -1,5 +1,6 @@
 #pragma once
-// The builder frame shared by the brush builders' .cpp files (not part of the Brush interface).
+// Helpers shared by the brush's .cpp files (not part of the Brush interface): the builder frame, small
+// constructors of triangles and edges, and the guarded vector and ratio operations.
 //
 // A builder works on three axes a, h and b: h is the primitive's axis from its base end h0 to its far end
 // h1; a and b span the cross-section. The view the creation box was drawn in chooses them:
@@ -11,6 +12,7 @@
 
 #include "objects/Brush.h"
 
+#include <cmath>
 #include <cstdint>
 
 struct BrushFrame {
@@ -40,4 +42,21 @@ inline TRIANGLE MakeTri(int a, int b, int c)
 inline EDGE MakeEdge(int a, int b)
 {
     return {{uint16_t(a), uint16_t(b)}};
+}
+
+// Single-precision 2 pi, as every angle conversion of the brush uses.
+constexpr float BRUSH_TWO_PI = 6.2831855f;
+
+// A zero vector (every cone apex makes degenerate triangles) stays zero instead of becoming NaN.
+inline _D3DVECTOR SafeNormalize(const _D3DVECTOR& v)
+{
+    const float length = std::sqrt(SquareMagnitude(v));
+    if (!(length > 0.0f)) return _D3DVECTOR(0.0f);
+    return v / length;
+}
+
+// value / size, or 0 for a size of 0 (no texture applied, no lightmap assigned) instead of a NaN.
+inline float SafeRatio(float value, float size)
+{
+    return size != 0.0f ? value / size : 0.0f;
 }
