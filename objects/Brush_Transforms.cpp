@@ -130,11 +130,11 @@ void Brush::Scale(const _D3DVECTOR* new_box, const _D3DVECTOR* old_box)
 void Brush::RotateLockedTexture(TEXTURE_SPACE& ts, TEX_INFO& tex, const _D3DVECTOR& first_vertex,
                                 const UVVector& first_uv, const _D3DMATRIX& r, const _D3DMATRIX& m)
 {
-    D3DVECTOR x, y, z;
+    // The turned v axis follows from the other two; only u and the normal are needed.
+    D3DVECTOR x, z;
     gxMTransform3(r, ts.ts_x, x);
-    gxMTransform3(r, ts.ts_y, y);
     gxMTransform3(r, ts.ts_z, z);
-    x = SafeNormalize(x), y = SafeNormalize(y), z = SafeNormalize(z);
+    x = SafeNormalize(x), z = SafeNormalize(z);
 
     tex.rotation = 0.0f;
     TEXTURE_SPACE plain;
