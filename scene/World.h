@@ -11,12 +11,11 @@
 
 class World {
 public:
-    // Curve detail 2, one (empty) material entry. Creates no renderer objects.
+    // Curve detail 2, empty material columns. Creates no renderer objects.
     World();
     virtual ~World();
 
     int GetCurveDetail() const { return curve_detail; }
-    int GetMaterialCount() const { return material_count; }
 
     // Projects decal template `id` again after it or a brush changed. Does nothing while the scene holds
     // no decal templates.
@@ -25,11 +24,8 @@ public:
     static constexpr int MAX_MATERIALS = 2047;
 
     int curve_detail = 2;                        // tessellation level of curved surfaces, 0..3
-    int material_count = 1;                      // entry 0 means no material
     uint32_t texture_index[MAX_MATERIALS] = {};  // renderer texture handle of each material
     unsigned char transparent_material[MAX_MATERIALS] = {};
-    unsigned char doublesided_material[MAX_MATERIALS] = {};
-    unsigned char volumetric_fog_material[MAX_MATERIALS] = {};
 };
 
 extern World* world;

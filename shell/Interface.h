@@ -13,8 +13,6 @@ public:
     // The editor's global texture lock: when set, Brush::Move and Brush::Rotate treat every textured
     // surface as texture-locked.
     unsigned char texture_lock = 0;
-    // Set to 1 by edits, so that closing asks to save.
-    unsigned char project_file_need_save = 0;
 };
 
 extern CInterface* theInterface;
