@@ -69,7 +69,15 @@ Brush::Brush(uint32_t new_type, _D3DVECTOR* bb, _D3DVECTOR& p, _D3DCOLORVALUE& n
     SetColor(new_color);
     is_selected = 1;
 
-    const uint32_t segments = segment_count;
+    // The segment count is passed on by value: builders never change the caller's.
+    BuildFromCreationBox(view, segment_count);
+    delete physics_data;
+    physics_data = new CPhysicsData;
+}
+
+// Dispatch on the type: the builder of each kind (portals and occluders are boxes in fixed colours).
+void Brush::BuildFromCreationBox(uint32_t view, uint32_t segments)
+{
     switch (type) {
         case BRUSH_RECTANGLE:
             CreateRect(view);
@@ -114,8 +122,6 @@ Brush::Brush(uint32_t new_type, _D3DVECTOR* bb, _D3DVECTOR& p, _D3DCOLORVALUE& n
         default:
             break;  // extrudable and custom brushes have builders of their own; terrain is generated
     }
-    delete physics_data;
-    physics_data = new CPhysicsData;
 }
 
 Brush::Brush(const Brush& src) : BaseObject(src)

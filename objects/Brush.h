@@ -393,6 +393,7 @@ private:
     // Rebuilds the derived data after `change`, with that operation's own steps in their order.
     void RebuildAfter(Change change);
 
+    void BuildFromCreationBox(uint32_t view, uint32_t segments);
     void SetCurveDetailFields(uint32_t detail);
     void CopySurfacesFrom(const Brush& src);
     void ReleaseCurvedSurfaceData(int s);
