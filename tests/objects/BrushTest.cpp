@@ -264,3 +264,42 @@ TEST_F(BrushTest, DistanceFromCameraIsThePivotsViewDepth)
     b->ComputeDistanceFromCamera(view);
     EXPECT_FLOAT_EQ(b->GetDistanceFromCamera(), 1.0f * 0.5f + 2.0f * 0.25f + 3.0f * 2.0f - 7.0f);
 }
+
+TEST_F(BrushTest, CopyOfACustomMeshKeepsItsMeshAndAPlaceholderControlPoint)
+{
+    Brush src;
+    src.type = BRUSH_CUSTOM;
+    src.curved_surface_count = 1;
+    src.AllocMemoryForBrushData();
+    src.curved_surface_cp_count[0] = 1;
+    src.curved_surface_vertex_count[0] = 3;
+    src.curved_surface_tri_count[0] = 1;
+    src.curved_surface_edge_count[0] = 1;
+    src.AllocMemoryForSurfaceData();
+    src.AllocMemoryForCustomBrush(0);
+    src.curved_surface_vertices[0] = {{0, 0, 0}, {0, 0, 8}, {8, 0, 0}};
+    src.curved_surface_uv[0] = {{0, 0}, {0, 1}, {1, 0}};
+    src.curved_surface_extra_diffuse[0] = {1, 2, 3};
+    src.curved_surface_tri_indices[0] = {{{0, 1, 2}}};
+    src.curved_surface_edge_indices[0] = {{{1, 2}}};
+
+    Brush copy(src);
+    EXPECT_EQ(copy.curved_surface_cp_count[0], 1);
+    EXPECT_EQ(copy.curved_surface_vertices[0], src.curved_surface_vertices[0]);
+    EXPECT_EQ(copy.curved_surface_uv[0][1], (UVVector{0.0f, 1.0f}));
+    EXPECT_EQ(copy.curved_surface_extra_diffuse[0], (std::vector<uint32_t>{1, 2, 3}));
+    EXPECT_EQ(copy.curved_surface_edge_indices[0][0].i[1], 2);
+    // The mesh is not re-tessellated; its normals and box come from its own vertices.
+    ExpectNear(copy.curved_surface_normal[0][0], {0, 1, 0}, 0.0f);
+    ExpectBox(copy, {0, -8, 0}, {8, 0, 8}, 0.0f);
+}
+
+TEST_F(BrushTest, ChangeColorRedoesThePreviewShading)
+{
+    auto b = MakeBrush(BRUSH_BOX, LO, HI, Centre(LO, HI));
+    EXPECT_EQ(b->surface_diffuse[0][0], 0x007F7F7Fu);  // white, facing up: light 0.5
+    b->ChangeColor({0.0f, 1.0f, 0.0f, 1.0f});
+    EXPECT_EQ(b->color, 0xFF00FF00u);
+    EXPECT_EQ(b->surface_diffuse[0][0], 0x00007F00u);
+    EXPECT_EQ(b->surface_diffuse[4][0], 0x0000BF00u);  // facing +z: light 0.75 -> 191
+}
