@@ -358,28 +358,20 @@ void SwRasterizer::Impl::Point(const SwClipVertex& a)
     if (!ToScreen(a, s)) return;
     int64_t px = (s.sx + 128) >> 8, py = (s.sy + 128) >> 8;
     if (px < clip_left || px >= clip_right || py < clip_top || py >= clip_bottom) return;
-    float coords[3 * SW_STAGE_COUNT];
-    float rho2[SW_STAGE_COUNT] = {};
+    SwPixelBatch& batch = batch_storage;
+    batch.count = 0;
+    int32_t t = AddPixel(batch, int32_t(px), int32_t(py), s.z);
+    if (t < 0) return;
     for (uint32_t st = 0; st < cfg.stage_count; ++st) {
         int32_t at = cfg.stages[st].coord;
-        for (int k = 0; k < 3; ++k) coords[st * 3 + k] = at >= 0 ? a.v[at + k] : 0.0f;
+        for (int k = 0; k < 3; ++k) batch.coord[st][k][t] = at >= 0 ? a.v[at + k] : 0.0f;
+        batch.rho2[st][t] = 0.0f;
     }
     const float* v = a.v;
-    SwColor diffuse{SwChannel(v[2]), SwChannel(v[1]), SwChannel(v[0]), SwChannel(v[3])};
-    SwColor specular{SwChannel(v[6]), SwChannel(v[5]), SwChannel(v[4]), SwChannel(v[7])};
-    ShadeAndStore(int32_t(px), int32_t(py), s.z, diffuse, specular, coords, rho2);
-}
-
-void SwRasterizer::Impl::ShadeAndStore(int32_t x, int32_t y, float z, const SwColor& diffuse,
-                                       const SwColor& specular, const float* coords, const float* rho2)
-{
-    float* zp = cfg.z_test ? depth + size_t(y) * size_t(depth_pitch) + size_t(x) : nullptr;
-    if (zp && !SwCompare(cfg.z_func, z, *zp)) return;
-    uint32_t* cp = reinterpret_cast<uint32_t*>(color_bits + size_t(y) * size_t(color_pitch)) + x;
-    SwColor result = SwShade(cfg, diffuse, specular, coords, rho2);
-    if (!SwFinishPixel(cfg, result, *cp)) return;
-    if (cfg.z_write) *zp = z;
-    ++pixels;
+    auto ch = [&](int32_t k) { return uint32_t(SwChannel(v[k])); };
+    batch.diffuse[t] = ch(2) | ch(1) << 8 | ch(0) << 16 | ch(3) << 24;
+    batch.specular[t] = ch(6) | ch(5) << 8 | ch(4) << 16 | ch(7) << 24;
+    ShadeBatch(batch);
 }
 
 }  // namespace bh::sw

@@ -36,8 +36,24 @@ struct SwPlane {
     float a0, ax, ay;
 };
 
-// Pixels shaded as one run of a triangle row.
+// Pixels shaded together: a run of a triangle row, or up to this many pixels of a line.
 constexpr int32_t SW_SPAN = 64;
+
+// Pixels that passed the depth test, with what the stages read and where the results go.
+struct SwPixelBatch {
+    int32_t count;
+    uint32_t* colour[SW_SPAN];
+    float* depth[SW_SPAN];   // null without a depth buffer
+    float z[SW_SPAN];
+    uint32_t diffuse[SW_SPAN], specular[SW_SPAN];
+    float coord[SW_STAGE_COUNT][3][SW_SPAN];
+    float rho2[SW_STAGE_COUNT][SW_SPAN];
+    // Working arrays of the stages.
+    uint32_t texture[SW_SPAN], current[SW_SPAN], next[SW_SPAN], factor[SW_SPAN];
+    uint32_t scratch_a[SW_SPAN], scratch_b[SW_SPAN];
+    int32_t at[SW_SPAN];
+    float fx[SW_SPAN], inv_q[SW_SPAN], z_all[SW_SPAN];
+};
 
 // What the rows of one triangle need (rule 6).
 struct SwTriangleSpan {
@@ -80,37 +96,13 @@ struct SwRasterizer::Impl {
     void RasterLine(const SwScreenVertex& a, const SwScreenVertex& b);
     void ShadeSpan(const SwTriangleSpan& span, int32_t y, int32_t x, int32_t count);
     void Prefetch(int32_t y, int32_t lo, int32_t hi) const;
-    // Depth test, stages, alpha test, blending and the stores for one pixel inside the scissor. `coords`
-    // holds three floats per stage, `rho2` one per stage (read only by samplers that use mips).
-    void ShadeAndStore(int32_t x, int32_t y, float z, const SwColor& diffuse, const SwColor& specular,
-                       const float* coords, const float* rho2);
-};
+    // Samples, stages, alpha test, blending and the stores of the pixels of `batch`; empties it.
+    void ShadeBatch(SwPixelBatch& batch);
+    // Depth test of one pixel inside the scissor: its slot in `batch`, or -1 when it fails.
+    int32_t AddPixel(SwPixelBatch& batch, int32_t x, int32_t y, float z);
 
-// Stages and specular for one pixel (rule 13).
-inline SwColor SwShade(const SwPipelineConfig& cfg, const SwColor& diffuse, const SwColor& specular,
-                       const float* coords, const float* rho2)
-{
-    SwStageInputs in{diffuse, specular, diffuse, SwColor{255, 255, 255, 255}, cfg.factor};
-    for (uint32_t s = 0; s < cfg.stage_count; ++s) {
-        const SwStageConfig& st = cfg.stages[s];
-        if (st.samples && st.has_texture) {
-            const float* c = coords + s * 3;
-            uint32_t texel = st.sampler.is_cube ? SwSampleCube(st.sampler, c[0], c[1], c[2])
-                                                : SwSample2D(st.sampler, c[0], c[1], rho2[s]);
-            in.texture = SwUnpack(texel);
-        } else {
-            in.texture = SwColor{255, 255, 255, 255};
-        }
-        in.current = SwRunStage(st, in);
-    }
-    SwColor out = in.current;
-    if (cfg.specular) {
-        out.r = std::min(255, out.r + specular.r);
-        out.g = std::min(255, out.g + specular.g);
-        out.b = std::min(255, out.b + specular.b);
-    }
-    return out;
-}
+    SwPixelBatch batch_storage;
+};
 
 // A colour channel from its interpolated float (rule 6).
 inline int32_t SwChannel(float a)

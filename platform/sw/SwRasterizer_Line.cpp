@@ -42,8 +42,10 @@ void SwRasterizer::Impl::RasterLine(const SwScreenVertex& a, const SwScreenVerte
 
     float inv_dm = dm == 0 ? 0.0f : 1.0f / float(dm);
     float per_pixel = 256.0f * inv_dm;   // change of t per major pixel
-    float coords[3 * SW_STAGE_COUNT] = {};
-    float rho2[SW_STAGE_COUNT] = {};
+    const float* v0 = p0.v;
+    const float* v1 = p1.v;
+    SwPixelBatch& batch = batch_storage;
+    batch.count = 0;
     for (int64_t c = c_lo; c <= c_hi; ++c) {
         int64_t n = quot;
         quot += step_q;
@@ -52,30 +54,31 @@ void SwRasterizer::Impl::RasterLine(const SwScreenVertex& a, const SwScreenVerte
         if (c == skip || n < minor_lo || n > minor_hi) continue;
         float t = std::clamp(float(256 * c - m0) * inv_dm, 0.0f, 1.0f);
         float z = p0.z + t * (p1.z - p0.z);
+        int32_t at = AddPixel(batch, int32_t(x_major ? c : n), int32_t(x_major ? n : c), z);
+        if (at < 0) continue;
         float q = p0.q + t * (p1.q - p0.q);
         float inv_q = 1.0f / q;
-        const float* v0 = p0.v;
-        const float* v1 = p1.v;
         for (uint32_t s = 0; s < cfg.stage_count; ++s) {
             const SwStageConfig& st = cfg.stages[s];
             if (st.coord < 0) continue;
             for (int32_t k = 0; k < 3; ++k) {
-                int32_t at = st.coord + k;
-                coords[s * 3 + k] = (v0[at] + t * (v1[at] - v0[at])) * inv_q;
+                int32_t f = st.coord + k;
+                batch.coord[s][k][at] = (v0[f] + t * (v1[f] - v0[f])) * inv_q;
             }
             if (!st.sampler.uses_mips) continue;
             float dq = (p1.q - p0.q) * per_pixel;
-            float du = ((v1[st.coord] - v0[st.coord]) * per_pixel - coords[s * 3] * dq) * inv_q * st.sampler.width0;
-            float dv = ((v1[st.coord + 1] - v0[st.coord + 1]) * per_pixel - coords[s * 3 + 1] * dq) * inv_q *
+            float du = ((v1[st.coord] - v0[st.coord]) * per_pixel - batch.coord[s][0][at] * dq) * inv_q *
+                       st.sampler.width0;
+            float dv = ((v1[st.coord + 1] - v0[st.coord + 1]) * per_pixel - batch.coord[s][1][at] * dq) * inv_q *
                        st.sampler.height0;
-            rho2[s] = du * du + dv * dv;
+            batch.rho2[s][at] = du * du + dv * dv;
         }
-        auto lerp = [&](int32_t k) { return SwChannel(v0[k] + t * (v1[k] - v0[k])); };
-        SwColor diffuse{lerp(2), lerp(1), lerp(0), lerp(3)};
-        SwColor specular{lerp(6), lerp(5), lerp(4), lerp(7)};
-        int32_t x = int32_t(x_major ? c : n), y = int32_t(x_major ? n : c);
-        ShadeAndStore(x, y, z, diffuse, specular, coords, rho2);
+        auto lerp = [&](int32_t k) { return uint32_t(SwChannel(v0[k] + t * (v1[k] - v0[k]))); };
+        batch.diffuse[at] = lerp(2) | lerp(1) << 8 | lerp(0) << 16 | lerp(3) << 24;
+        batch.specular[at] = lerp(6) | lerp(5) << 8 | lerp(4) << 16 | lerp(7) << 24;
+        if (batch.count == SW_SPAN) ShadeBatch(batch);
     }
+    ShadeBatch(batch);
 }
 
 }  // namespace bh::sw

@@ -10,18 +10,7 @@ namespace bh::sw {
 
 namespace {
 
-struct SpanData {
-    int32_t count;
-    int32_t at[SW_SPAN];   // pixel offsets in the run of the pixels that passed the depth test
-    float fx[SW_SPAN];
-    float z[SW_SPAN];
-    float inv_q[SW_SPAN];
-    float coord[3][SW_SPAN];
-    float rho2[SW_SPAN];
-    uint32_t diffuse[SW_SPAN], specular[SW_SPAN], texture[SW_SPAN], current[SW_SPAN], next[SW_SPAN];
-    uint32_t factor[SW_SPAN];
-    uint32_t scratch_a[SW_SPAN], scratch_b[SW_SPAN];
-};
+using SpanData = SwPixelBatch;
 
 template <uint32_t FUNC>
 int32_t DepthPass(const float* z, const float* stored, int32_t n, int32_t* at)
@@ -152,22 +141,29 @@ void RunStage(const SwStageConfig& st, SpanData& d, int32_t m)
 
 void SwRasterizer::Impl::ShadeSpan(const SwTriangleSpan& span, int32_t j, int32_t start, int32_t n)
 {
-    static thread_local SpanData d;
+    SwPixelBatch& d = batch_storage;
     float fy = float(j) - span.y0;
     float z_row = span.z.a0 + span.z.ay * fy;
     for (int32_t k = 0; k < n; ++k) d.fx[k] = float(start + k) - span.x0;
-    float z_all[SW_SPAN];
-    for (int32_t k = 0; k < n; ++k) z_all[k] = z_row + span.z.ax * d.fx[k];
+    for (int32_t k = 0; k < n; ++k) d.z_all[k] = z_row + span.z.ax * d.fx[k];
     float* zrow = depth ? depth + size_t(j) * size_t(depth_pitch) + size_t(start) : nullptr;
     int32_t m;
     if (cfg.z_test) {
-        m = DepthTest(cfg.z_func, z_all, zrow, n, d.at);
+        m = DepthTest(cfg.z_func, d.z_all, zrow, n, d.at);
     } else {
         for (int32_t k = 0; k < n; ++k) d.at[k] = k;
         m = n;
     }
     if (m == 0) return;
-    for (int32_t t = 0; t < m; ++t) d.fx[t] = d.fx[d.at[t]], d.z[t] = z_all[d.at[t]];
+    uint32_t* crow = reinterpret_cast<uint32_t*>(color_bits + size_t(j) * size_t(color_pitch)) + start;
+    for (int32_t t = 0; t < m; ++t) {
+        int32_t k = d.at[t];
+        d.fx[t] = d.fx[k];
+        d.z[t] = d.z_all[k];
+        d.colour[t] = crow + k;
+        d.depth[t] = zrow ? zrow + k : nullptr;
+    }
+    d.count = m;
 
     // Colours (rule 6).
     if (span.colour_constant) {
@@ -183,52 +179,76 @@ void SwRasterizer::Impl::ShadeSpan(const SwTriangleSpan& span, int32_t j, int32_
             d.specular[t] = span.colour_count > 4 ? (ch(6) | ch(5) << 8 | ch(4) << 16 | ch(7) << 24) : 0u;
         }
     }
-    std::memcpy(d.current, d.diffuse, sizeof(uint32_t) * size_t(m));
-    std::fill(d.factor, d.factor + m, cfg.factor);
 
-    // q and its reciprocal for perspective-correct coordinates.
+    // Perspective-correct coordinates and their footprints.
     if (texture_varyings > 0) {
         float q_row = span.q.a0 + span.q.ay * fy;
         for (int32_t t = 0; t < m; ++t) d.inv_q[t] = 1.0f / (q_row + span.q.ax * d.fx[t]);
     }
+    for (uint32_t s = 0; s < cfg.stage_count; ++s) {
+        const SwStageConfig& st = cfg.stages[s];
+        if (!st.samples || !st.has_texture) continue;
+        int32_t k = st.coord - SW_VARYING_TEXTURE;
+        int32_t axes = st.sampler.is_cube ? 3 : 2;
+        for (int32_t a = 0; a < axes; ++a) {
+            const SwPlane& pl = span.tex[k + a];
+            float row = pl.a0 + pl.ay * fy;
+            for (int32_t t = 0; t < m; ++t) d.coord[s][a][t] = (row + pl.ax * d.fx[t]) * d.inv_q[t];
+        }
+        if (!st.sampler.uses_mips) continue;
+        const SwSampler& sm = st.sampler;
+        const SwPlane& pu = span.tex[k];
+        const SwPlane& pv = span.tex[k + 1];
+        for (int32_t t = 0; t < m; ++t) {
+            float u = d.coord[s][0][t], v = d.coord[s][1][t], iq = d.inv_q[t];
+            float du_dx = (pu.ax - u * span.q.ax) * iq * sm.width0;
+            float du_dy = (pu.ay - u * span.q.ay) * iq * sm.width0;
+            float dv_dx = (pv.ax - v * span.q.ax) * iq * sm.height0;
+            float dv_dy = (pv.ay - v * span.q.ay) * iq * sm.height0;
+            d.rho2[s][t] = std::max(du_dx * du_dx + dv_dx * dv_dx, du_dy * du_dy + dv_dy * dv_dy);
+        }
+    }
+    ShadeBatch(d);
+}
 
+int32_t SwRasterizer::Impl::AddPixel(SwPixelBatch& d, int32_t x, int32_t y, float z)
+{
+    float* zp = depth ? depth + size_t(y) * size_t(depth_pitch) + size_t(x) : nullptr;
+    if (cfg.z_test && !SwCompare(cfg.z_func, z, *zp)) return -1;
+    int32_t t = d.count++;
+    d.colour[t] = reinterpret_cast<uint32_t*>(color_bits + size_t(y) * size_t(color_pitch)) + x;
+    d.depth[t] = zp;
+    d.z[t] = z;
+    return t;
+}
+
+void SwRasterizer::Impl::ShadeBatch(SwPixelBatch& d)
+{
+    int32_t m = d.count;
+    d.count = 0;
+    if (m == 0) return;
+    std::memcpy(d.current, d.diffuse, sizeof(uint32_t) * size_t(m));
+    std::fill(d.factor, d.factor + m, cfg.factor);
     for (uint32_t s = 0; s < cfg.stage_count; ++s) {
         const SwStageConfig& st = cfg.stages[s];
         if (st.samples && st.has_texture) {
-            int32_t k = st.coord - SW_VARYING_TEXTURE;
-            int32_t axes = st.sampler.is_cube ? 3 : 2;
-            for (int32_t a = 0; a < axes; ++a) {
-                const SwPlane& pl = span.tex[k + a];
-                float row = pl.a0 + pl.ay * fy;
-                for (int32_t t = 0; t < m; ++t) d.coord[a][t] = (row + pl.ax * d.fx[t]) * d.inv_q[t];
-            }
             const SwSampler& sm = st.sampler;
+            const float* u = d.coord[s][0];
+            const float* v = d.coord[s][1];
             if (sm.is_cube) {
-                for (int32_t t = 0; t < m; ++t) d.texture[t] = SwSampleCube(sm, d.coord[0][t], d.coord[1][t], d.coord[2][t]);
+                for (int32_t t = 0; t < m; ++t) d.texture[t] = SwSampleCube(sm, u[t], v[t], d.coord[s][2][t]);
             } else if (sm.uses_mips) {
-                const SwPlane& pu = span.tex[k];
-                const SwPlane& pv = span.tex[k + 1];
-                for (int32_t t = 0; t < m; ++t) {
-                    float u = d.coord[0][t], v = d.coord[1][t], iq = d.inv_q[t];
-                    float du_dx = (pu.ax - u * span.q.ax) * iq * sm.width0;
-                    float du_dy = (pu.ay - u * span.q.ay) * iq * sm.width0;
-                    float dv_dx = (pv.ax - v * span.q.ax) * iq * sm.height0;
-                    float dv_dy = (pv.ay - v * span.q.ay) * iq * sm.height0;
-                    d.rho2[t] = std::max(du_dx * du_dx + dv_dx * dv_dx, du_dy * du_dy + dv_dy * dv_dy);
-                }
-                for (int32_t t = 0; t < m; ++t) d.texture[t] = SwSample2D(sm, d.coord[0][t], d.coord[1][t], d.rho2[t]);
+                for (int32_t t = 0; t < m; ++t) d.texture[t] = SwSample2D(sm, u[t], v[t], d.rho2[s][t]);
             } else if (sm.mag_linear) {
-                for (int32_t t = 0; t < m; ++t) d.texture[t] = SwSampleLinear(sm, sm.levels[0], d.coord[0][t], d.coord[1][t]);
+                for (int32_t t = 0; t < m; ++t) d.texture[t] = SwSampleLinear(sm, sm.levels[0], u[t], v[t]);
             } else {
-                for (int32_t t = 0; t < m; ++t) d.texture[t] = SwSamplePoint(sm, sm.levels[0], d.coord[0][t], d.coord[1][t]);
+                for (int32_t t = 0; t < m; ++t) d.texture[t] = SwSamplePoint(sm, sm.levels[0], u[t], v[t]);
             }
         } else {
             std::fill(d.texture, d.texture + m, 0xFFFFFFFFu);
         }
         RunStage(st, d, m);
     }
-
-    uint32_t* crow = reinterpret_cast<uint32_t*>(color_bits + size_t(j) * size_t(color_pitch)) + start;
     if (cfg.specular) {
         for (int32_t t = 0; t < m; ++t) {
             SwColor c = SwUnpack(d.current[t]), sp = SwUnpack(d.specular[t]);
@@ -238,15 +258,15 @@ void SwRasterizer::Impl::ShadeSpan(const SwTriangleSpan& span, int32_t j, int32_
     }
     if (!cfg.blend && !cfg.alpha_test) {
         uint32_t top = cfg.target_has_alpha ? 0u : 0xFF000000u;
-        for (int32_t t = 0; t < m; ++t) crow[d.at[t]] = d.current[t] | top;
+        for (int32_t t = 0; t < m; ++t) *d.colour[t] = d.current[t] | top;
         if (cfg.z_write)
-            for (int32_t t = 0; t < m; ++t) zrow[d.at[t]] = d.z[t];
+            for (int32_t t = 0; t < m; ++t) *d.depth[t] = d.z[t];
         pixels += uint64_t(m);
         return;
     }
     for (int32_t t = 0; t < m; ++t) {
-        if (!SwFinishPixel(cfg, SwUnpack(d.current[t]), crow[d.at[t]])) continue;
-        if (cfg.z_write) zrow[d.at[t]] = d.z[t];
+        if (!SwFinishPixel(cfg, SwUnpack(d.current[t]), *d.colour[t])) continue;
+        if (cfg.z_write) *d.depth[t] = d.z[t];
         ++pixels;
     }
 }
