@@ -8,6 +8,8 @@
 #include <bit>
 #include <cstdint>
 
+#include <emmintrin.h>
+
 namespace bh::sw {
 
 class SwSurface;
@@ -75,27 +77,6 @@ inline uint32_t SwPack(const SwColor& c)
 }
 
 // ---- Texture sampling (rule 11) ----
-// Four 8-bit channels in 16-bit lanes of a 64-bit word, so lerps run on all channels at once.
-inline uint64_t SwSpread(uint32_t c)
-{
-    uint64_t x = c;
-    x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
-    return (x | (x << 8)) & 0x00FF00FF00FF00FFull;
-}
-
-inline uint32_t SwGather(uint64_t x)
-{
-    x &= 0x00FF00FF00FF00FFull;
-    x = (x | (x >> 8)) & 0x0000FFFF0000FFFFull;
-    return uint32_t(x | (x >> 16));
-}
-
-// (a (256 - f) + b f + 128) >> 8 per lane; f in 0..256.
-inline uint64_t SwLerpLanes(uint64_t a, uint64_t b, uint32_t f)
-{
-    return ((a * (256 - f) + b * f + 0x0080008000800080ull) >> 8) & 0x00FF00FF00FF00FFull;
-}
-
 // Texel coordinate kept inside +-2^23 (not-a-number reads as the lower bound), so that it converts safely.
 inline float SwTexelCoord(float t)
 {
@@ -103,7 +84,37 @@ inline float SwTexelCoord(float t)
     return t > 8388607.0f ? 8388607.0f : t;
 }
 
-// floor of a value inside +-2^23.
+// lerp(lerp(t00, t10, fu), lerp(t01, t11, fu), fv) per channel with lerp(a, b, f) = (a (256 - f) + b f + 128)
+// >> 8, in 16-bit lanes (no sum exceeds 255 * 256 + 128); the same bytes as SwLerpLanes on each channel.
+[[gnu::always_inline]] inline uint32_t SwBilinear(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, uint32_t fu,
+                                                 uint32_t fv)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i round = _mm_set1_epi16(128);
+    __m128i top = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int32_t(t10), int32_t(t00)), zero);
+    __m128i bottom = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int32_t(t11), int32_t(t01)), zero);
+    short u1 = short(fu), u0 = short(256 - fu), v1 = short(fv), v0 = short(256 - fv);
+    __m128i wu = _mm_set_epi16(u1, u1, u1, u1, u0, u0, u0, u0);
+    top = _mm_mullo_epi16(top, wu);
+    bottom = _mm_mullo_epi16(bottom, wu);
+    __m128i row0 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(top, _mm_srli_si128(top, 8)), round), 8);
+    __m128i row1 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(bottom, _mm_srli_si128(bottom, 8)), round), 8);
+    __m128i rows = _mm_mullo_epi16(_mm_unpacklo_epi64(row0, row1), _mm_set_epi16(v1, v1, v1, v1, v0, v0, v0, v0));
+    __m128i out = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(rows, _mm_srli_si128(rows, 8)), round), 8);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(out, zero)));
+}
+
+// lerp(a, b, f) per channel as above.
+[[gnu::always_inline]] inline uint32_t SwLerpColor(uint32_t a, uint32_t b, uint32_t f)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i ab = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int32_t(b), int32_t(a)), zero);
+    short f1 = short(f), f0 = short(256 - f);
+    ab = _mm_mullo_epi16(ab, _mm_set_epi16(f1, f1, f1, f1, f0, f0, f0, f0));
+    __m128i out = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(ab, _mm_srli_si128(ab, 8)), _mm_set1_epi16(128)), 8);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(out, zero)));
+}
+
 inline int32_t SwFloorToInt(float f)
 {
     int32_t i = int32_t(f);
@@ -177,9 +188,7 @@ inline void SwAddressPair(int32_t i, int32_t size, bool is_pow2, uint32_t mode, 
         };
         t00 = at(x0, y0), t10 = at(x1, y0), t01 = at(x0, y1), t11 = at(x1, y1);
     }
-    uint64_t r0 = SwLerpLanes(SwSpread(t00), SwSpread(t10), fu);
-    uint64_t r1 = SwLerpLanes(SwSpread(t01), SwSpread(t11), fu);
-    return SwGather(SwLerpLanes(r0, r1, fv));
+    return SwBilinear(t00, t10, t01, t11, fu, fv);
 }
 
 // Level of detail in 1/256 steps from the squared texel footprint (rule 12).
@@ -209,7 +218,7 @@ inline int32_t SwLevelOfDetail(float rho2)
     if (level >= last) return SwSampleLevel(s, last, s.min_linear, u, v);
     uint32_t s0 = SwSampleLevel(s, level, s.min_linear, u, v);
     uint32_t s1 = SwSampleLevel(s, level + 1, s.min_linear, u, v);
-    return SwGather(SwLerpLanes(SwSpread(s0), SwSpread(s1), uint32_t(lod & 255)));
+    return SwLerpColor(s0, s1, uint32_t(lod & 255));
 }
 
 inline uint32_t SwSampleCube(const SwSampler& s, float x, float y, float z)

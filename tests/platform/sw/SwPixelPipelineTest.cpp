@@ -2,9 +2,12 @@
 // bytes worked out from the formulas (rounding (x + 127) / 255 as the device header states).
 #include "platform/sw/SwDevice.h"
 
+#include "platform/sw/SwPixelPipeline.h"
 #include "SwTestSetup.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace bh::sw {
 namespace {
@@ -339,6 +342,36 @@ TEST(SwPixelPipelineTest, MipLevelFollowsTheScreenFootprint)
         EXPECT_EQ(t.Pixel(0, 0) & 0xFF, c.blue);
     }
     texture->Release();
+}
+
+}  // namespace
+}  // namespace bh::sw
+
+namespace bh::sw {
+namespace {
+
+// The filter arithmetic written plainly, channel by channel, as the device header states it.
+uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f)
+{
+    return (a * (256 - f) + b * f + 128) >> 8;
+}
+
+TEST(SwPixelPipelineTest, PackedFilterArithmeticMatchesThePlainFormulaOnEveryChannel)
+{
+    std::mt19937 random(5);
+    for (int k = 0; k < 200000; ++k) {
+        uint32_t t[4] = {uint32_t(random()), uint32_t(random()), uint32_t(random()), uint32_t(random())};
+        if (k < 4) t[0] = t[1] = t[2] = t[3] = k % 2 ? 0xFFFFFFFF : 0;   // the extremes
+        uint32_t fu = random() & 255, fv = random() & 255;
+        uint32_t want = 0, want_lerp = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            auto c = [&](uint32_t x) { return (x >> shift) & 0xFF; };
+            want |= Lerp(Lerp(c(t[0]), c(t[1]), fu), Lerp(c(t[2]), c(t[3]), fu), fv) << shift;
+            want_lerp |= Lerp(c(t[0]), c(t[1]), fu) << shift;
+        }
+        ASSERT_EQ(SwBilinear(t[0], t[1], t[2], t[3], fu, fv), want);
+        ASSERT_EQ(SwLerpColor(t[0], t[1], fu), want_lerp);
+    }
 }
 
 }  // namespace
