@@ -19,7 +19,7 @@ using namespace bh::sw;
 
 constexpr uint32_t W = 1920, H = 1080;
 
-struct LitVertex {   // XYZ | DIFFUSE | TEX2
+struct LitVertex {  // XYZ | DIFFUSE | TEX2
     float x, y, z;
     uint32_t diffuse;
     float u0, v0, u1, v1;
@@ -120,8 +120,8 @@ std::vector<std::vector<LitVertex>> Level()
 {
     std::vector<std::vector<LitVertex>> faces;
     std::mt19937 random(7);
-    auto quad = [&](float ax, float ay, float az, float bx, float by, float bz, float cx, float cy, float cz,
-                    float dx, float dy, float dz) {
+    auto quad = [&](float ax, float ay, float az, float bx, float by, float bz, float cx, float cy, float cz, float dx,
+                    float dy, float dz) {
         std::vector<LitVertex> v;
         const float p[4][3] = {{ax, ay, az}, {bx, by, bz}, {cx, cy, cz}, {dx, dy, dz}};
         for (int k : {0, 1, 2, 0, 2, 3}) {
@@ -136,11 +136,11 @@ std::vector<std::vector<LitVertex>> Level()
     for (int gz = -16; gz < 16; ++gz)
         for (int gx = -16; gx < 16; ++gx) {
             float x0 = gx * 256.0f + 48, x1 = x0 + 160, z0 = gz * 256.0f + 48, z1 = z0 + 160, h = height(random);
-            quad(x0, h, z0, x1, h, z0, x1, 0, z0, x0, 0, z0);   // -z face
-            quad(x1, h, z1, x0, h, z1, x0, 0, z1, x1, 0, z1);   // +z face
-            quad(x0, h, z1, x0, h, z0, x0, 0, z0, x0, 0, z1);   // -x face
-            quad(x1, h, z0, x1, h, z1, x1, 0, z1, x1, 0, z0);   // +x face
-            quad(x0, h, z1, x1, h, z1, x1, h, z0, x0, h, z0);   // top
+            quad(x0, h, z0, x1, h, z0, x1, 0, z0, x0, 0, z0);  // -z face
+            quad(x1, h, z1, x0, h, z1, x0, 0, z1, x1, 0, z1);  // +z face
+            quad(x0, h, z1, x0, h, z0, x0, 0, z0, x0, 0, z1);  // -x face
+            quad(x1, h, z0, x1, h, z1, x1, 0, z1, x1, 0, z0);  // +x face
+            quad(x0, h, z1, x1, h, z1, x1, h, z0, x0, h, z0);  // top
         }
     return faces;
 }

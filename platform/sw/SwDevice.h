@@ -80,9 +80,9 @@
 //     is stored. The z test comes first, but a pixel that then fails the alpha test writes nothing.
 // 11. Texture sampling. Texels are 0xAARRGGBB; channels narrower than 8 bits widen by repeating their bits,
 //     a channel the format lacks reads 255 (so an A8 texture is white with alpha). u, v in 0..1 span the
-//     level; tu = u * W (clamped to +-2^23), and the same for v. A point sample takes texel floor(tu),
-//     floor(tv); a linear sample takes i = floor(tu - 0.5), weight fu = int(((tu - 0.5) - i) * 256), the same
-//     for v, and per channel lerp(lerp(t00, t10, fu), lerp(t01, t11, fu), fv) with
+//     level; tu = u * W, clamped to +-2^23 (not-a-number as -2^23), and the same for v. A point sample takes
+//     texel floor(tu), floor(tv); a linear sample takes i = floor(tu - 0.5), weight fu = int(((tu - 0.5) - i)
+//     * 256), the same for v, and per channel lerp(lerp(t00, t10, fu), lerp(t01, t11, fu), fv) with
 //     lerp(a, b, f) = (a (256 - f) + b f + 128) >> 8. Integer texel indices are addressed per axis: wrap =
 //     index modulo size (non-negative), mirror = modulo 2 size reflected, clamp = 0..size-1, border =
 //     BORDERCOLOR for an index outside. A stage with no texture bound samples opaque white. Cube maps take

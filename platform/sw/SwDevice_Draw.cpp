@@ -17,13 +17,17 @@ namespace {
 uint32_t MinimumVertices(uint32_t primitive)
 {
     switch (primitive) {
-    case SW_PT_POINTLIST: return 1;
-    case SW_PT_LINELIST:
-    case SW_PT_LINESTRIP: return 2;
-    case SW_PT_TRIANGLELIST:
-    case SW_PT_TRIANGLESTRIP:
-    case SW_PT_TRIANGLEFAN: return 3;
-    default: return 0;
+        case SW_PT_POINTLIST:
+            return 1;
+        case SW_PT_LINELIST:
+        case SW_PT_LINESTRIP:
+            return 2;
+        case SW_PT_TRIANGLELIST:
+        case SW_PT_TRIANGLESTRIP:
+        case SW_PT_TRIANGLEFAN:
+            return 3;
+        default:
+            return 0;
     }
 }
 
@@ -97,8 +101,8 @@ int SwDevice::Draw(uint32_t primitive, uint32_t fvf, const uint8_t* vertices, ui
     state.view = transforms[SW_TRANSFORM_VIEW];
     state.projection = transforms[SW_TRANSFORM_PROJECTION];
     state.viewport = viewport;
-    stats.pixels_written += rasterizer->Draw(state, primitive, SwMakeVertexLayout(fvf), vertices, vertex_count,
-                                             indices, index_count);
+    stats.pixels_written +=
+        rasterizer->Draw(state, primitive, SwMakeVertexLayout(fvf), vertices, vertex_count, indices, index_count);
     return SW_OK;
 }
 

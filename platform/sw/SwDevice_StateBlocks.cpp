@@ -10,13 +10,41 @@ namespace bh::sw {
 
 namespace {
 
-constexpr uint32_t PIXEL_RENDER_STATES[] = {
-    SW_RS_TEXTUREPERSPECTIVE, SW_RS_ZENABLE, SW_RS_FILLMODE, SW_RS_SHADEMODE, SW_RS_ZWRITEENABLE,
-    SW_RS_ALPHATESTENABLE, SW_RS_LASTPIXEL, SW_RS_SRCBLEND, SW_RS_DESTBLEND, SW_RS_ZFUNC, SW_RS_ALPHAREF,
-    SW_RS_ALPHAFUNC, SW_RS_DITHERENABLE, SW_RS_ALPHABLENDENABLE, SW_RS_FOGSTART, SW_RS_FOGEND, SW_RS_FOGDENSITY,
-    SW_RS_ZBIAS, SW_RS_STENCILENABLE, SW_RS_STENCILFAIL, SW_RS_STENCILZFAIL, SW_RS_STENCILPASS, SW_RS_STENCILFUNC,
-    SW_RS_STENCILREF, SW_RS_STENCILMASK, SW_RS_STENCILWRITEMASK, SW_RS_TEXTUREFACTOR, 128, 129, 130, 131, 132,
-    133, 134, 135};
+constexpr uint32_t PIXEL_RENDER_STATES[] = {SW_RS_TEXTUREPERSPECTIVE,
+                                            SW_RS_ZENABLE,
+                                            SW_RS_FILLMODE,
+                                            SW_RS_SHADEMODE,
+                                            SW_RS_ZWRITEENABLE,
+                                            SW_RS_ALPHATESTENABLE,
+                                            SW_RS_LASTPIXEL,
+                                            SW_RS_SRCBLEND,
+                                            SW_RS_DESTBLEND,
+                                            SW_RS_ZFUNC,
+                                            SW_RS_ALPHAREF,
+                                            SW_RS_ALPHAFUNC,
+                                            SW_RS_DITHERENABLE,
+                                            SW_RS_ALPHABLENDENABLE,
+                                            SW_RS_FOGSTART,
+                                            SW_RS_FOGEND,
+                                            SW_RS_FOGDENSITY,
+                                            SW_RS_ZBIAS,
+                                            SW_RS_STENCILENABLE,
+                                            SW_RS_STENCILFAIL,
+                                            SW_RS_STENCILZFAIL,
+                                            SW_RS_STENCILPASS,
+                                            SW_RS_STENCILFUNC,
+                                            SW_RS_STENCILREF,
+                                            SW_RS_STENCILMASK,
+                                            SW_RS_STENCILWRITEMASK,
+                                            SW_RS_TEXTUREFACTOR,
+                                            128,
+                                            129,
+                                            130,
+                                            131,
+                                            132,
+                                            133,
+                                            134,
+                                            135};
 
 bool IsVertexStageState(uint32_t type)
 {

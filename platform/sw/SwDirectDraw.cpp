@@ -54,8 +54,8 @@ int SwDirectDrawCreate(const SwGuid* guid, SwDirectDraw** out)
     *out = nullptr;
     if (SwSystem::Get().ShouldFail(SwStep::CREATE_DIRECTDRAW)) return SW_E_FAIL;
     for (const SwDriverInfo& driver : SwSystem::Get().Configuration().drivers) {
-        bool matches = guid ? (driver.has_guid && std::memcmp(driver.guid.bytes, guid->bytes, 16) == 0)
-                            : !driver.has_guid;
+        bool matches =
+            guid ? (driver.has_guid && std::memcmp(driver.guid.bytes, guid->bytes, 16) == 0) : !driver.has_guid;
         if (!matches) continue;
         *out = new SwDirectDraw(driver);
         return SW_OK;

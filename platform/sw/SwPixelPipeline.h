@@ -23,29 +23,29 @@ struct SwTextureLevel {
 };
 
 struct SwSampler {
-    SwTextureLevel levels[SW_MAX_LEVELS];   // from MAXMIPLEVEL on
+    SwTextureLevel levels[SW_MAX_LEVELS];  // from MAXMIPLEVEL on
     int32_t level_count;
-    SwTextureLevel faces[6];                // cube maps: level 0 of each face
+    SwTextureLevel faces[6];  // cube maps: level 0 of each face
     bool is_cube;
-    bool uses_mips;                         // MIPFILTER is not NONE and there is more than one level
+    bool uses_mips;  // MIPFILTER is not NONE and there is more than one level
     uint32_t address_u, address_v;
     uint32_t border;
     bool mag_linear, min_linear, mip_linear;
-    int32_t lod_bias;                       // 1/256 steps
-    float width0, height0;                  // first level's size
+    int32_t lod_bias;       // 1/256 steps
+    float width0, height0;  // first level's size
 };
 
 struct SwStageConfig {
     uint32_t color_op, color_arg1, color_arg2;
     uint32_t alpha_op, alpha_arg1, alpha_arg2;
-    bool samples;          // reads its texture
-    bool has_texture;      // a texture is bound (else the sample is opaque white)
-    int32_t coord;         // first varying of its coordinates, -1: none (coordinates 0)
+    bool samples;      // reads its texture
+    bool has_texture;  // a texture is bound (else the sample is opaque white)
+    int32_t coord;     // first varying of its coordinates, -1: none (coordinates 0)
     SwSampler sampler;
 };
 
 struct SwPipelineConfig {
-    uint32_t stage_count;    // stages before the first COLOROP DISABLE
+    uint32_t stage_count;  // stages before the first COLOROP DISABLE
     SwStageConfig stages[SW_STAGE_COUNT];
     bool specular;
     bool alpha_test;
@@ -53,7 +53,7 @@ struct SwPipelineConfig {
     bool blend;
     uint32_t src_blend, dst_blend;
     bool target_has_alpha;
-    uint32_t factor;         // TEXTUREFACTOR
+    uint32_t factor;  // TEXTUREFACTOR
     bool z_test, z_write;
     uint32_t z_func;
     bool last_pixel;
@@ -87,7 +87,7 @@ inline float SwTexelCoord(float t)
 // lerp(lerp(t00, t10, fu), lerp(t01, t11, fu), fv) per channel with lerp(a, b, f) = (a (256 - f) + b f + 128)
 // >> 8, in 16-bit lanes (no sum exceeds 255 * 256 + 128); the same bytes as SwLerpLanes on each channel.
 [[gnu::always_inline]] inline uint32_t SwBilinear(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, uint32_t fu,
-                                                 uint32_t fv)
+                                                  uint32_t fv)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i round = _mm_set1_epi16(128);
@@ -126,14 +126,17 @@ inline int32_t SwAddress(int32_t i, int32_t size, bool is_pow2, uint32_t mode)
 {
     if (uint32_t(i) < uint32_t(size)) return i;
     switch (mode) {
-    case SW_TADDRESS_MIRROR: {
-        int32_t period = size * 2;
-        int32_t m = is_pow2 ? (i & (period - 1)) : ((i % period) + period) % period;
-        return m < size ? m : period - 1 - m;
-    }
-    case SW_TADDRESS_CLAMP: return i < 0 ? 0 : size - 1;
-    case SW_TADDRESS_BORDER: return -1;
-    default: return is_pow2 ? (i & (size - 1)) : ((i % size) + size) % size;
+        case SW_TADDRESS_MIRROR: {
+            int32_t period = size * 2;
+            int32_t m = is_pow2 ? (i & (period - 1)) : ((i % period) + period) % period;
+            return m < size ? m : period - 1 - m;
+        }
+        case SW_TADDRESS_CLAMP:
+            return i < 0 ? 0 : size - 1;
+        case SW_TADDRESS_BORDER:
+            return -1;
+        default:
+            return is_pow2 ? (i & (size - 1)) : ((i % size) + size) % size;
     }
 }
 
@@ -194,7 +197,7 @@ inline void SwAddressPair(int32_t i, int32_t size, bool is_pow2, uint32_t mode, 
 // Level of detail in 1/256 steps from the squared texel footprint (rule 12).
 inline int32_t SwLevelOfDetail(float rho2)
 {
-    if (!(rho2 > 0.0f)) return -(1 << 20);   // no footprint (or not a number): magnify
+    if (!(rho2 > 0.0f)) return -(1 << 20);  // no footprint (or not a number): magnify
     if (rho2 > 3.0e38f) rho2 = 3.0e38f;
     int32_t log2_256 = int32_t(std::bit_cast<uint32_t>(rho2) >> 15) - (127 << 8);
     return log2_256 >> 1;
@@ -255,27 +258,44 @@ inline int32_t SwClamp255(int32_t x)
 inline int32_t SwOpChannel(uint32_t op, int32_t a, int32_t b, int32_t s, int32_t a_alpha)
 {
     switch (op) {
-    case SW_TOP_SELECTARG1: return a;
-    case SW_TOP_SELECTARG2: return b;
-    case SW_TOP_MODULATE:
-    case SW_TOP_PREMODULATE: return SwMul255(a * b);
-    case SW_TOP_MODULATE2X: return std::min(255, SwMul255(2 * a * b));
-    case SW_TOP_MODULATE4X: return std::min(255, SwMul255(4 * a * b));
-    case SW_TOP_ADD: return std::min(255, a + b);
-    case SW_TOP_ADDSIGNED: return SwClamp255(a + b - 128);
-    case SW_TOP_ADDSIGNED2X: return SwClamp255(2 * (a + b - 128));
-    case SW_TOP_SUBTRACT: return std::max(0, a - b);
-    case SW_TOP_ADDSMOOTH: return a + b - SwMul255(a * b);
-    case SW_TOP_BLENDDIFFUSEALPHA:
-    case SW_TOP_BLENDTEXTUREALPHA:
-    case SW_TOP_BLENDFACTORALPHA:
-    case SW_TOP_BLENDCURRENTALPHA: return SwMul255(a * s + b * (255 - s));
-    case SW_TOP_BLENDTEXTUREALPHAPM: return std::min(255, a + SwMul255(b * (255 - s)));
-    case SW_TOP_MODULATEALPHA_ADDCOLOR: return std::min(255, a + SwMul255(a_alpha * b));
-    case SW_TOP_MODULATECOLOR_ADDALPHA: return std::min(255, SwMul255(a * b) + a_alpha);
-    case SW_TOP_MODULATEINVALPHA_ADDCOLOR: return std::min(255, SwMul255(b * (255 - a_alpha)) + a);
-    case SW_TOP_MODULATEINVCOLOR_ADDALPHA: return std::min(255, SwMul255((255 - a) * b) + a_alpha);
-    default: return a;
+        case SW_TOP_SELECTARG1:
+            return a;
+        case SW_TOP_SELECTARG2:
+            return b;
+        case SW_TOP_MODULATE:
+        case SW_TOP_PREMODULATE:
+            return SwMul255(a * b);
+        case SW_TOP_MODULATE2X:
+            return std::min(255, SwMul255(2 * a * b));
+        case SW_TOP_MODULATE4X:
+            return std::min(255, SwMul255(4 * a * b));
+        case SW_TOP_ADD:
+            return std::min(255, a + b);
+        case SW_TOP_ADDSIGNED:
+            return SwClamp255(a + b - 128);
+        case SW_TOP_ADDSIGNED2X:
+            return SwClamp255(2 * (a + b - 128));
+        case SW_TOP_SUBTRACT:
+            return std::max(0, a - b);
+        case SW_TOP_ADDSMOOTH:
+            return a + b - SwMul255(a * b);
+        case SW_TOP_BLENDDIFFUSEALPHA:
+        case SW_TOP_BLENDTEXTUREALPHA:
+        case SW_TOP_BLENDFACTORALPHA:
+        case SW_TOP_BLENDCURRENTALPHA:
+            return SwMul255(a * s + b * (255 - s));
+        case SW_TOP_BLENDTEXTUREALPHAPM:
+            return std::min(255, a + SwMul255(b * (255 - s)));
+        case SW_TOP_MODULATEALPHA_ADDCOLOR:
+            return std::min(255, a + SwMul255(a_alpha * b));
+        case SW_TOP_MODULATECOLOR_ADDALPHA:
+            return std::min(255, SwMul255(a * b) + a_alpha);
+        case SW_TOP_MODULATEINVALPHA_ADDCOLOR:
+            return std::min(255, SwMul255(b * (255 - a_alpha)) + a);
+        case SW_TOP_MODULATEINVCOLOR_ADDALPHA:
+            return std::min(255, SwMul255((255 - a) * b) + a_alpha);
+        default:
+            return a;
     }
 }
 
@@ -288,12 +308,24 @@ inline SwColor SwArgument(uint32_t arg, const SwStageInputs& in)
 {
     SwColor c;
     switch (arg & SW_TA_SELECTMASK) {
-    case SW_TA_DIFFUSE: c = in.diffuse; break;
-    case SW_TA_CURRENT: c = in.current; break;
-    case SW_TA_TEXTURE: c = in.texture; break;
-    case SW_TA_TFACTOR: c = SwUnpack(in.factor); break;
-    case SW_TA_SPECULAR: c = in.specular; break;
-    default: c = in.current; break;
+        case SW_TA_DIFFUSE:
+            c = in.diffuse;
+            break;
+        case SW_TA_CURRENT:
+            c = in.current;
+            break;
+        case SW_TA_TEXTURE:
+            c = in.texture;
+            break;
+        case SW_TA_TFACTOR:
+            c = SwUnpack(in.factor);
+            break;
+        case SW_TA_SPECULAR:
+            c = in.specular;
+            break;
+        default:
+            c = in.current;
+            break;
     }
     if (arg & SW_TA_COMPLEMENT) c = SwColor{255 - c.b, 255 - c.g, 255 - c.r, 255 - c.a};
     if (arg & SW_TA_ALPHAREPLICATE) c = SwColor{c.a, c.a, c.a, c.a};
@@ -303,12 +335,17 @@ inline SwColor SwArgument(uint32_t arg, const SwStageInputs& in)
 inline int32_t SwBlendAlpha(uint32_t op, const SwStageInputs& in)
 {
     switch (op) {
-    case SW_TOP_BLENDDIFFUSEALPHA: return in.diffuse.a;
-    case SW_TOP_BLENDTEXTUREALPHA:
-    case SW_TOP_BLENDTEXTUREALPHAPM: return in.texture.a;
-    case SW_TOP_BLENDFACTORALPHA: return int32_t(in.factor >> 24);
-    case SW_TOP_BLENDCURRENTALPHA: return in.current.a;
-    default: return 0;
+        case SW_TOP_BLENDDIFFUSEALPHA:
+            return in.diffuse.a;
+        case SW_TOP_BLENDTEXTUREALPHA:
+        case SW_TOP_BLENDTEXTUREALPHAPM:
+            return in.texture.a;
+        case SW_TOP_BLENDFACTORALPHA:
+            return int32_t(in.factor >> 24);
+        case SW_TOP_BLENDCURRENTALPHA:
+            return in.current.a;
+        default:
+            return 0;
     }
 }
 
@@ -357,28 +394,44 @@ inline SwColor SwRunStage(const SwStageConfig& st, const SwStageInputs& in)
 inline bool SwCompare(uint32_t func, float value, float stored)
 {
     switch (func) {
-    case SW_CMP_NEVER: return false;
-    case SW_CMP_LESS: return value < stored;
-    case SW_CMP_EQUAL: return value == stored;
-    case SW_CMP_LESSEQUAL: return value <= stored;
-    case SW_CMP_GREATER: return value > stored;
-    case SW_CMP_NOTEQUAL: return value != stored;
-    case SW_CMP_GREATEREQUAL: return value >= stored;
-    default: return true;
+        case SW_CMP_NEVER:
+            return false;
+        case SW_CMP_LESS:
+            return value < stored;
+        case SW_CMP_EQUAL:
+            return value == stored;
+        case SW_CMP_LESSEQUAL:
+            return value <= stored;
+        case SW_CMP_GREATER:
+            return value > stored;
+        case SW_CMP_NOTEQUAL:
+            return value != stored;
+        case SW_CMP_GREATEREQUAL:
+            return value >= stored;
+        default:
+            return true;
     }
 }
 
 inline bool SwCompareInt(uint32_t func, int32_t value, int32_t ref)
 {
     switch (func) {
-    case SW_CMP_NEVER: return false;
-    case SW_CMP_LESS: return value < ref;
-    case SW_CMP_EQUAL: return value == ref;
-    case SW_CMP_LESSEQUAL: return value <= ref;
-    case SW_CMP_GREATER: return value > ref;
-    case SW_CMP_NOTEQUAL: return value != ref;
-    case SW_CMP_GREATEREQUAL: return value >= ref;
-    default: return true;
+        case SW_CMP_NEVER:
+            return false;
+        case SW_CMP_LESS:
+            return value < ref;
+        case SW_CMP_EQUAL:
+            return value == ref;
+        case SW_CMP_LESSEQUAL:
+            return value <= ref;
+        case SW_CMP_GREATER:
+            return value > ref;
+        case SW_CMP_NOTEQUAL:
+            return value != ref;
+        case SW_CMP_GREATEREQUAL:
+            return value >= ref;
+        default:
+            return true;
     }
 }
 
@@ -386,18 +439,30 @@ inline bool SwCompareInt(uint32_t func, int32_t value, int32_t ref)
 inline int32_t SwBlendFactor(uint32_t factor, int32_t s, int32_t d, int32_t sa, int32_t da, bool is_alpha)
 {
     switch (factor) {
-    case SW_BLEND_ZERO: return 0;
-    case SW_BLEND_ONE: return 255;
-    case SW_BLEND_SRCCOLOR: return s;
-    case SW_BLEND_INVSRCCOLOR: return 255 - s;
-    case SW_BLEND_SRCALPHA: return sa;
-    case SW_BLEND_INVSRCALPHA: return 255 - sa;
-    case SW_BLEND_DESTALPHA: return da;
-    case SW_BLEND_INVDESTALPHA: return 255 - da;
-    case SW_BLEND_DESTCOLOR: return d;
-    case SW_BLEND_INVDESTCOLOR: return 255 - d;
-    case SW_BLEND_SRCALPHASAT: return is_alpha ? 255 : std::min(sa, 255 - da);
-    default: return 255;
+        case SW_BLEND_ZERO:
+            return 0;
+        case SW_BLEND_ONE:
+            return 255;
+        case SW_BLEND_SRCCOLOR:
+            return s;
+        case SW_BLEND_INVSRCCOLOR:
+            return 255 - s;
+        case SW_BLEND_SRCALPHA:
+            return sa;
+        case SW_BLEND_INVSRCALPHA:
+            return 255 - sa;
+        case SW_BLEND_DESTALPHA:
+            return da;
+        case SW_BLEND_INVDESTALPHA:
+            return 255 - da;
+        case SW_BLEND_DESTCOLOR:
+            return d;
+        case SW_BLEND_INVDESTCOLOR:
+            return 255 - d;
+        case SW_BLEND_SRCALPHASAT:
+            return is_alpha ? 255 : std::min(sa, 255 - da);
+        default:
+            return 255;
     }
 }
 

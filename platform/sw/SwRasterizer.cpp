@@ -23,7 +23,8 @@ SwMatrix Multiply(const SwMatrix& a, const SwMatrix& b)
     float* o = &out._11;
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
-            o[r * 4 + c] = ((x[r * 4] * y[c] + x[r * 4 + 1] * y[4 + c]) + x[r * 4 + 2] * y[8 + c]) + x[r * 4 + 3] * y[12 + c];
+            o[r * 4 + c] =
+                ((x[r * 4] * y[c] + x[r * 4 + 1] * y[4 + c]) + x[r * 4 + 2] * y[8 + c]) + x[r * 4 + 3] * y[12 + c];
     return out;
 }
 
@@ -64,12 +65,18 @@ SwTextureLevel LevelOf(SwSurface* surface)
 float PlaneDistance(const SwClipVertex& v, int p)
 {
     switch (p) {
-    case 0: return v.z;
-    case 1: return v.w - v.z;
-    case 2: return v.x + GUARD * v.w;
-    case 3: return GUARD * v.w - v.x;
-    case 4: return v.y + GUARD * v.w;
-    default: return GUARD * v.w - v.y;
+        case 0:
+            return v.z;
+        case 1:
+            return v.w - v.z;
+        case 2:
+            return v.x + GUARD * v.w;
+        case 3:
+            return GUARD * v.w - v.x;
+        case 4:
+            return v.y + GUARD * v.w;
+        default:
+            return GUARD * v.w - v.y;
     }
 }
 
@@ -262,28 +269,31 @@ void SwRasterizer::Impl::Assemble(uint32_t primitive, uint32_t vertex_count, con
     uint32_t n = indices ? index_count : vertex_count;
     auto at = [&](uint32_t k) -> const SwClipVertex& { return vertices[indices ? indices[k] : k]; };
     switch (primitive) {
-    case SW_PT_POINTLIST:
-        for (uint32_t k = 0; k < n; ++k) Point(at(k));
-        break;
-    case SW_PT_LINELIST:
-        for (uint32_t k = 0; k + 1 < n; k += 2) Line(at(k), at(k + 1));
-        break;
-    case SW_PT_LINESTRIP:
-        for (uint32_t k = 0; k + 1 < n; ++k) Line(at(k), at(k + 1));
-        break;
-    case SW_PT_TRIANGLELIST:
-        for (uint32_t k = 0; k + 2 < n; k += 3) Triangle(at(k), at(k + 1), at(k + 2));
-        break;
-    case SW_PT_TRIANGLESTRIP:
-        for (uint32_t k = 0; k + 2 < n; ++k) {
-            if (k % 2 == 0) Triangle(at(k), at(k + 1), at(k + 2));
-            else Triangle(at(k + 1), at(k), at(k + 2));
-        }
-        break;
-    case SW_PT_TRIANGLEFAN:
-        for (uint32_t k = 1; k + 1 < n; ++k) Triangle(at(0), at(k), at(k + 1));
-        break;
-    default: break;
+        case SW_PT_POINTLIST:
+            for (uint32_t k = 0; k < n; ++k) Point(at(k));
+            break;
+        case SW_PT_LINELIST:
+            for (uint32_t k = 0; k + 1 < n; k += 2) Line(at(k), at(k + 1));
+            break;
+        case SW_PT_LINESTRIP:
+            for (uint32_t k = 0; k + 1 < n; ++k) Line(at(k), at(k + 1));
+            break;
+        case SW_PT_TRIANGLELIST:
+            for (uint32_t k = 0; k + 2 < n; k += 3) Triangle(at(k), at(k + 1), at(k + 2));
+            break;
+        case SW_PT_TRIANGLESTRIP:
+            for (uint32_t k = 0; k + 2 < n; ++k) {
+                if (k % 2 == 0)
+                    Triangle(at(k), at(k + 1), at(k + 2));
+                else
+                    Triangle(at(k + 1), at(k), at(k + 2));
+            }
+            break;
+        case SW_PT_TRIANGLEFAN:
+            for (uint32_t k = 1; k + 1 < n; ++k) Triangle(at(0), at(k), at(k + 1));
+            break;
+        default:
+            break;
     }
 }
 
@@ -342,8 +352,10 @@ void SwRasterizer::Impl::Line(const SwClipVertex& a, const SwClipVertex& b)
         float d0 = PlaneDistance(p0, p), d1 = PlaneDistance(p1, p);
         bool in0 = d0 >= 0.0f, in1 = d1 >= 0.0f;
         if (!in0 && !in1) return;
-        if (in0 && !in1) p1 = Intersect(p0, p1, d0, d1, varying_count);
-        else if (!in0 && in1) p0 = Intersect(p1, p0, d1, d0, varying_count);
+        if (in0 && !in1)
+            p1 = Intersect(p0, p1, d0, d1, varying_count);
+        else if (!in0 && in1)
+            p0 = Intersect(p1, p0, d1, d0, varying_count);
     }
     if (ToScreen(p0, s0) && ToScreen(p1, s1)) RasterLine(s0, s1);
 }

@@ -25,8 +25,8 @@ struct SwClipVertex {
 // A vertex on the screen: snapped position, depth, q = rhw, colours as they are and texture coordinates
 // multiplied by q.
 struct SwScreenVertex {
-    int64_t sx, sy;   // 1/256 pixel
-    float x, y;       // sx / 256, sy / 256
+    int64_t sx, sy;  // 1/256 pixel
+    float x, y;      // sx / 256, sy / 256
     float z, q;
     float v[SW_MAX_VARYINGS];
 };
@@ -43,7 +43,7 @@ constexpr int32_t SW_SPAN = 64;
 struct SwPixelBatch {
     int32_t count;
     uint32_t* colour[SW_SPAN];
-    float* depth[SW_SPAN];   // null without a depth buffer
+    float* depth[SW_SPAN];  // null without a depth buffer
     float z[SW_SPAN];
     uint32_t diffuse[SW_SPAN], specular[SW_SPAN];
     float coord[SW_STAGE_COUNT][3][SW_SPAN];
@@ -63,22 +63,22 @@ struct SwTriangleSpan {
     bool colour_constant;
     int32_t colour_count;
     SwPlane colour[8];
-    uint32_t diffuse, specular;   // when constant
+    uint32_t diffuse, specular;  // when constant
 };
 
 struct SwRasterizer::Impl {
     // Per draw.
     SwPipelineConfig cfg;
     int32_t varying_count = 0;
-    int32_t texture_varyings = 0;          // varyings from SW_VARYING_TEXTURE on
+    int32_t texture_varyings = 0;  // varyings from SW_VARYING_TEXTURE on
     bool is_transformed = false;
     bool z_enabled = false;
     SwViewport viewport;
-    int32_t clip_left = 0, clip_top = 0, clip_right = 0, clip_bottom = 0;   // scissor, right/bottom outside
+    int32_t clip_left = 0, clip_top = 0, clip_right = 0, clip_bottom = 0;  // scissor, right/bottom outside
     uint8_t* color_bits = nullptr;
     int32_t color_pitch = 0;
     float* depth = nullptr;
-    int32_t depth_pitch = 0;               // floats per row
+    int32_t depth_pitch = 0;  // floats per row
     uint64_t pixels = 0;
     std::vector<SwClipVertex> vertices;
 
@@ -107,7 +107,7 @@ struct SwRasterizer::Impl {
 // A colour channel from its interpolated float (rule 6).
 inline int32_t SwChannel(float a)
 {
-    if (!(a >= 0.0f)) return 0;   // also not-a-number
+    if (!(a >= 0.0f)) return 0;  // also not-a-number
     if (a >= 255.0f) return 255;
     return int32_t(a + 0.5f);
 }

@@ -8,7 +8,7 @@ namespace bh::sw {
 
 namespace {
 
-int64_t FloorDiv(int64_t a, int64_t b)   // b > 0
+int64_t FloorDiv(int64_t a, int64_t b)  // b > 0
 {
     int64_t q = a / b;
     return (a % b != 0 && a < 0) ? q - 1 : q;
@@ -41,7 +41,7 @@ void SwRasterizer::Impl::RasterLine(const SwScreenVertex& a, const SwScreenVerte
     int64_t step_q = FloorDiv(step, den), step_r = step - step_q * den;
 
     float inv_dm = dm == 0 ? 0.0f : 1.0f / float(dm);
-    float per_pixel = 256.0f * inv_dm;   // change of t per major pixel
+    float per_pixel = 256.0f * inv_dm;  // change of t per major pixel
     const float* v0 = p0.v;
     const float* v1 = p1.v;
     SwPixelBatch& batch = batch_storage;
@@ -67,8 +67,8 @@ void SwRasterizer::Impl::RasterLine(const SwScreenVertex& a, const SwScreenVerte
             }
             if (!st.sampler.uses_mips) continue;
             float dq = (p1.q - p0.q) * per_pixel;
-            float du = ((v1[st.coord] - v0[st.coord]) * per_pixel - batch.coord[s][0][at] * dq) * inv_q *
-                       st.sampler.width0;
+            float du =
+                ((v1[st.coord] - v0[st.coord]) * per_pixel - batch.coord[s][0][at] * dq) * inv_q * st.sampler.width0;
             float dv = ((v1[st.coord + 1] - v0[st.coord + 1]) * per_pixel - batch.coord[s][1][at] * dq) * inv_q *
                        st.sampler.height0;
             batch.rho2[s][at] = du * du + dv * dv;

@@ -26,14 +26,22 @@ int32_t DepthPass(const float* z, const float* stored, int32_t n, int32_t* at)
 int32_t DepthTest(uint32_t func, const float* z, const float* stored, int32_t n, int32_t* at)
 {
     switch (func) {
-    case SW_CMP_NEVER: return 0;
-    case SW_CMP_LESS: return DepthPass<SW_CMP_LESS>(z, stored, n, at);
-    case SW_CMP_EQUAL: return DepthPass<SW_CMP_EQUAL>(z, stored, n, at);
-    case SW_CMP_LESSEQUAL: return DepthPass<SW_CMP_LESSEQUAL>(z, stored, n, at);
-    case SW_CMP_GREATER: return DepthPass<SW_CMP_GREATER>(z, stored, n, at);
-    case SW_CMP_NOTEQUAL: return DepthPass<SW_CMP_NOTEQUAL>(z, stored, n, at);
-    case SW_CMP_GREATEREQUAL: return DepthPass<SW_CMP_GREATEREQUAL>(z, stored, n, at);
-    default: return DepthPass<SW_CMP_ALWAYS>(z, stored, n, at);
+        case SW_CMP_NEVER:
+            return 0;
+        case SW_CMP_LESS:
+            return DepthPass<SW_CMP_LESS>(z, stored, n, at);
+        case SW_CMP_EQUAL:
+            return DepthPass<SW_CMP_EQUAL>(z, stored, n, at);
+        case SW_CMP_LESSEQUAL:
+            return DepthPass<SW_CMP_LESSEQUAL>(z, stored, n, at);
+        case SW_CMP_GREATER:
+            return DepthPass<SW_CMP_GREATER>(z, stored, n, at);
+        case SW_CMP_NOTEQUAL:
+            return DepthPass<SW_CMP_NOTEQUAL>(z, stored, n, at);
+        case SW_CMP_GREATEREQUAL:
+            return DepthPass<SW_CMP_GREATEREQUAL>(z, stored, n, at);
+        default:
+            return DepthPass<SW_CMP_ALWAYS>(z, stored, n, at);
     }
 }
 
@@ -94,26 +102,48 @@ bool FastAlphaOp(uint32_t op)
 void RunColour(uint32_t op, const uint32_t* a, const uint32_t* b, uint32_t* out, int32_t m)
 {
     switch (op) {
-    case SW_TOP_SELECTARG1: ColourPass<SW_TOP_SELECTARG1>(a, b, out, m); break;
-    case SW_TOP_SELECTARG2: ColourPass<SW_TOP_SELECTARG2>(a, b, out, m); break;
-    case SW_TOP_MODULATE: ColourPass<SW_TOP_MODULATE>(a, b, out, m); break;
-    case SW_TOP_MODULATE2X: ColourPass<SW_TOP_MODULATE2X>(a, b, out, m); break;
-    case SW_TOP_MODULATE4X: ColourPass<SW_TOP_MODULATE4X>(a, b, out, m); break;
-    case SW_TOP_ADD: ColourPass<SW_TOP_ADD>(a, b, out, m); break;
-    case SW_TOP_SUBTRACT: ColourPass<SW_TOP_SUBTRACT>(a, b, out, m); break;
-    default: ColourPass<SW_TOP_ADDSIGNED>(a, b, out, m); break;
+        case SW_TOP_SELECTARG1:
+            ColourPass<SW_TOP_SELECTARG1>(a, b, out, m);
+            break;
+        case SW_TOP_SELECTARG2:
+            ColourPass<SW_TOP_SELECTARG2>(a, b, out, m);
+            break;
+        case SW_TOP_MODULATE:
+            ColourPass<SW_TOP_MODULATE>(a, b, out, m);
+            break;
+        case SW_TOP_MODULATE2X:
+            ColourPass<SW_TOP_MODULATE2X>(a, b, out, m);
+            break;
+        case SW_TOP_MODULATE4X:
+            ColourPass<SW_TOP_MODULATE4X>(a, b, out, m);
+            break;
+        case SW_TOP_ADD:
+            ColourPass<SW_TOP_ADD>(a, b, out, m);
+            break;
+        case SW_TOP_SUBTRACT:
+            ColourPass<SW_TOP_SUBTRACT>(a, b, out, m);
+            break;
+        default:
+            ColourPass<SW_TOP_ADDSIGNED>(a, b, out, m);
+            break;
     }
 }
 
 void RunAlpha(uint32_t op, const uint32_t* a, const uint32_t* b, const uint32_t* current, uint32_t* out, int32_t m)
 {
     switch (op) {
-    case SW_TOP_SELECTARG1: AlphaPass<SW_TOP_SELECTARG1>(a, b, out, m); break;
-    case SW_TOP_SELECTARG2: AlphaPass<SW_TOP_SELECTARG2>(a, b, out, m); break;
-    case SW_TOP_MODULATE: AlphaPass<SW_TOP_MODULATE>(a, b, out, m); break;
-    default:
-        for (int32_t t = 0; t < m; ++t) out[t] = (out[t] & 0x00FFFFFFu) | (current[t] & 0xFF000000u);
-        break;
+        case SW_TOP_SELECTARG1:
+            AlphaPass<SW_TOP_SELECTARG1>(a, b, out, m);
+            break;
+        case SW_TOP_SELECTARG2:
+            AlphaPass<SW_TOP_SELECTARG2>(a, b, out, m);
+            break;
+        case SW_TOP_MODULATE:
+            AlphaPass<SW_TOP_MODULATE>(a, b, out, m);
+            break;
+        default:
+            for (int32_t t = 0; t < m; ++t) out[t] = (out[t] & 0x00FFFFFFu) | (current[t] & 0xFF000000u);
+            break;
     }
 }
 
@@ -125,8 +155,8 @@ void RunStage(const SwStageConfig& st, SpanData& d, int32_t m)
         RunColour(st.color_op, Argument(st.color_arg1, d, d.scratch_a, m), Argument(st.color_arg2, d, d.scratch_b, m),
                   d.next, m);
         if (st.alpha_op != SW_TOP_DISABLE)
-            RunAlpha(st.alpha_op, Argument(st.alpha_arg1, d, d.scratch_a, m), Argument(st.alpha_arg2, d, d.scratch_b, m),
-                     d.current, d.next, m);
+            RunAlpha(st.alpha_op, Argument(st.alpha_arg1, d, d.scratch_a, m),
+                     Argument(st.alpha_arg2, d, d.scratch_b, m), d.current, d.next, m);
         std::memcpy(d.current, d.next, sizeof(uint32_t) * size_t(m));
         return;
     }

@@ -8,7 +8,7 @@ namespace bh::sw {
 
 namespace {
 
-int64_t FloorDiv(int64_t a, int64_t b)   // b > 0
+int64_t FloorDiv(int64_t a, int64_t b)  // b > 0
 {
     int64_t q = a / b;
     return (a % b != 0 && a < 0) ? q - 1 : q;
@@ -16,7 +16,7 @@ int64_t FloorDiv(int64_t a, int64_t b)   // b > 0
 
 struct Edge {
     int64_t dx, dy, ax, ay;
-    int64_t bias;   // 0 for a top or left edge, -1 otherwise
+    int64_t bias;  // 0 for a top or left edge, -1 otherwise
 };
 
 Edge MakeEdge(const SwScreenVertex& a, const SwScreenVertex& b)
@@ -91,8 +91,10 @@ void SwRasterizer::Impl::RasterTriangle(const SwScreenVertex& va, const SwScreen
     const float* c0 = va.v;
     const float* c1 = cfg.flat_shade ? va.v : p1.v;
     const float* c2 = cfg.flat_shade ? va.v : p2.v;
-    if (cfg.flat_shade) c0 = va.v;
-    else c0 = p0.v;
+    if (cfg.flat_shade)
+        c0 = va.v;
+    else
+        c0 = p0.v;
     int32_t colour_count = cfg.specular ? 8 : 4;
     bool colour_constant = true;
     for (int32_t k = 0; k < colour_count; ++k) colour_constant = colour_constant && c0[k] == c1[k] && c0[k] == c2[k];

@@ -220,8 +220,7 @@ int SwSurface::Blt(const SwRect* dst_rect, SwSurface* src, const SwRect* src_rec
                     size_t(clipped.right - clipped.left) * bpp);
     ++version;
     if ((caps.caps & SW_CAPS_PRIMARYSURFACE) && host && bpp == 4)
-        host->Present(window, clipped, memory.data() + size_t(clipped.top) * pitch + size_t(clipped.left) * 4,
-                      pitch);
+        host->Present(window, clipped, memory.data() + size_t(clipped.top) * pitch + size_t(clipped.left) * 4, pitch);
     return SW_OK;
 }
 

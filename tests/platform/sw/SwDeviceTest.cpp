@@ -1,8 +1,8 @@
 #include "platform/sw/SwDevice.h"
 
+#include "SwTestSetup.h"
 #include "platform/sw/SwVertexBuffer.h"
 #include "platform/sw/SwVertexLayout.h"
-#include "SwTestSetup.h"
 
 #include <cstring>
 #include <vector>
@@ -18,7 +18,11 @@ TEST(SwDeviceTest, NewDeviceHoldsTheDefaultsTheRendererReliesOn)
 {
     SwTestDevice t;
     ASSERT_TRUE(t.Create(16, 16));
-    struct Row { const char* name; uint32_t state; uint32_t value; };
+    struct Row {
+        const char* name;
+        uint32_t state;
+        uint32_t value;
+    };
     // clang-format off
     const Row rows[] = {
         {"cull counter-clockwise", SW_RS_CULLMODE, 3},  {"z compare less-or-equal", SW_RS_ZFUNC, 4},
@@ -35,7 +39,9 @@ TEST(SwDeviceTest, NewDeviceHoldsTheDefaultsTheRendererReliesOn)
         ASSERT_EQ(t.device->GetRenderState(row.state, &value), SW_OK);
         EXPECT_EQ(value, row.value);
     }
-    struct StageRow { uint32_t stage, type, value; };
+    struct StageRow {
+        uint32_t stage, type, value;
+    };
     // clang-format off
     const StageRow stage_rows[] = {
         {0, SW_TSS_COLOROP, 4}, {0, SW_TSS_COLORARG1, 2}, {0, SW_TSS_COLORARG2, 1}, {0, SW_TSS_ALPHAOP, 2},
@@ -163,8 +169,10 @@ TEST(SwDeviceTest, VertexBufferDrawsMatchDrawsFromMemory)
     ASSERT_TRUE(t.Create(16, 16));
     t.FlatColourState();
     t.device->SetRenderState(SW_RS_CULLMODE, SW_CULL_NONE);
-    const test::ScreenVertex quad[4] = {{1, 1, 0.5f, 1, 0xFF0000FF}, {14, 2, 0.5f, 1, 0xFF00FF00},
-                                        {13, 15, 0.5f, 1, 0xFFFF0000}, {2, 12, 0.5f, 1, 0xFFFFFFFF}};
+    const test::ScreenVertex quad[4] = {{1, 1, 0.5f, 1, 0xFF0000FF},
+                                        {14, 2, 0.5f, 1, 0xFF00FF00},
+                                        {13, 15, 0.5f, 1, 0xFFFF0000},
+                                        {2, 12, 0.5f, 1, 0xFFFFFFFF}};
     const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
     auto frame = [&](auto draw) {
         t.device->Clear(0, nullptr, SW_CLEAR_TARGET | SW_CLEAR_ZBUFFER, 0, 1.0f, 0);
@@ -173,14 +181,13 @@ TEST(SwDeviceTest, VertexBufferDrawsMatchDrawsFromMemory)
         EXPECT_EQ(t.device->EndScene(), SW_OK);
         return std::vector<uint8_t>(t.target->Bits(), t.target->Bits() + 16 * t.target->Pitch());
     };
-    auto from_memory = frame([&] {
-        return t.device->DrawIndexedPrimitive(SW_PT_TRIANGLELIST, test::FVF_SCREEN, quad, 4, indices, 6, 0);
-    });
+    auto from_memory = frame(
+        [&] { return t.device->DrawIndexedPrimitive(SW_PT_TRIANGLELIST, test::FVF_SCREEN, quad, 4, indices, 6, 0); });
     SwVertexBuffer* vb = nullptr;
     ASSERT_EQ(t.d3d->CreateVertexBuffer(SwVertexBufferDesc{SW_VBCAPS_WRITEONLY, test::FVF_SCREEN, 6}, &vb, 0), SW_OK);
     void* data = nullptr;
     ASSERT_EQ(vb->Lock(SW_LOCK_WAIT, &data, nullptr), SW_OK);
-    std::memcpy(static_cast<uint8_t*>(data) + 2 * sizeof(quad[0]), quad, sizeof(quad));   // vertices 2..5
+    std::memcpy(static_cast<uint8_t*>(data) + 2 * sizeof(quad[0]), quad, sizeof(quad));  // vertices 2..5
     EXPECT_EQ(t.device->BeginScene(), SW_OK);
     EXPECT_EQ(t.device->DrawPrimitiveVB(SW_PT_TRIANGLELIST, vb, 2, 3, 0), SW_E_LOCKED);
     EXPECT_EQ(t.device->EndScene(), SW_OK);
@@ -193,7 +200,7 @@ TEST(SwDeviceTest, VertexBufferDrawsMatchDrawsFromMemory)
     ASSERT_EQ(vb->Unlock(), SW_OK);
     EXPECT_EQ(frame([&] { return t.device->DrawPrimitiveVB(SW_PT_TRIANGLELIST, vb, 0, 6, 0); }), from_memory);
     EXPECT_EQ(t.device->BeginScene(), SW_OK);
-    EXPECT_EQ(t.device->DrawPrimitiveVB(SW_PT_TRIANGLELIST, vb, 4, 3, 0), SW_E_INVALID);   // past its end
+    EXPECT_EQ(t.device->DrawPrimitiveVB(SW_PT_TRIANGLELIST, vb, 4, 3, 0), SW_E_INVALID);  // past its end
     EXPECT_EQ(t.device->EndScene(), SW_OK);
     vb->Release();
 }
@@ -208,7 +215,8 @@ TEST(SwDeviceTest, IndexPastTheVerticesRefusesTheWholeDraw)
     const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
     t.device->Clear(0, nullptr, SW_CLEAR_TARGET | SW_CLEAR_ZBUFFER, 0, 1.0f, 0);
     ASSERT_EQ(t.device->BeginScene(), SW_OK);
-    EXPECT_EQ(t.device->DrawIndexedPrimitive(SW_PT_TRIANGLELIST, test::FVF_SCREEN, tri, 3, indices, 6, 0), SW_E_INVALID);
+    EXPECT_EQ(t.device->DrawIndexedPrimitive(SW_PT_TRIANGLELIST, test::FVF_SCREEN, tri, 3, indices, 6, 0),
+              SW_E_INVALID);
     ASSERT_EQ(t.device->EndScene(), SW_OK);
     EXPECT_EQ(t.Pixel(1, 1) & 0xFFFFFF, 0u);
     EXPECT_EQ(t.device->DrawPrimitive(SW_PT_TRIANGLELIST, test::FVF_SCREEN, tri, 3, 0), SW_E_WRONG_STATE);

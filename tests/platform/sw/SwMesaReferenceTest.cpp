@@ -40,7 +40,7 @@ struct MesaTarget {
     {
         context = OSMesaCreateContextExt(OSMESA_RGBA, 0, 0, 0, nullptr);
         if (!context || !OSMesaMakeCurrent(context, rgba.data(), GL_UNSIGNED_BYTE, W, H)) return false;
-        OSMesaPixelStore(OSMESA_Y_UP, 0);   // rows top-down, as the device stores them
+        OSMesaPixelStore(OSMESA_Y_UP, 0);  // rows top-down, as the device stores them
         glViewport(0, 0, W, H);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
@@ -67,7 +67,7 @@ struct MesaTarget {
         glFinish();
     }
 
-    uint32_t Pixel(int x, int y) const   // 0xRRGGBB
+    uint32_t Pixel(int x, int y) const  // 0xRRGGBB
     {
         const uint8_t* p = &rgba[(size_t(y) * W + x) * 4];
         return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
@@ -129,7 +129,7 @@ TEST(SwMesaReferenceTest, CoverageAndColoursAgreeWithMesa)
             for (int x = 0; x < W; ++x) {
                 bool edge = false, deep = true;
                 for (int e = 0; e < 3; ++e) {
-                    double distance = double(EdgeAt(gx, gy, e, x, y)) / length[e] / 16.0;   // pixels
+                    double distance = double(EdgeAt(gx, gy, e, x, y)) / length[e] / 16.0;  // pixels
                     edge = edge || std::fabs(distance) < EDGE_TOLERANCE;
                     deep = deep && distance >= 1.0;
                 }

@@ -2,8 +2,8 @@
 // bytes worked out from the formulas (rounding (x + 127) / 255 as the device header states).
 #include "platform/sw/SwDevice.h"
 
-#include "platform/sw/SwPixelPipeline.h"
 #include "SwTestSetup.h"
+#include "platform/sw/SwPixelPipeline.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@ using test::ScreenTexVertex;
 using test::ScreenVertex;
 using test::SwTestDevice;
 
-constexpr uint32_t DIFFUSE = 0x60C86428;   // a 96, r 200, g 100, b 40
-constexpr uint32_t TEXEL = 0xA01EDC80;     // a 160, r 30, g 220, b 128
-constexpr uint32_t FACTOR = 0x80FF4020;    // a 128, r 255, g 64, b 32
+constexpr uint32_t DIFFUSE = 0x60C86428;  // a 96, r 200, g 100, b 40
+constexpr uint32_t TEXEL = 0xA01EDC80;    // a 160, r 30, g 220, b 128
+constexpr uint32_t FACTOR = 0x80FF4020;   // a 128, r 255, g 64, b 32
 
 // One pixel at (1, 1) through the pipeline; returns the stored pixel.
 uint32_t DrawPixel(SwTestDevice& t, uint32_t diffuse, float u = 0.5f, float v = 0.5f)
@@ -33,7 +33,7 @@ uint32_t DrawPixel(SwTestDevice& t, uint32_t diffuse, float u = 0.5f, float v = 
 struct OpCase {
     const char* name;
     uint32_t op;
-    uint32_t expected;   // 0xAARRGGBB of op(texture, diffuse) on colour and alpha
+    uint32_t expected;  // 0xAARRGGBB of op(texture, diffuse) on colour and alpha
 };
 
 TEST(SwPixelPipelineTest, EveryStageOperationGivesTheExpectedBytes)
@@ -215,11 +215,11 @@ TEST(SwPixelPipelineTest, AlphaTestDropsPixelsAndTheirDepth)
     t.device->SetRenderState(SW_RS_ALPHATESTENABLE, 1);
     struct Case {
         uint32_t func, ref;
-        bool passes;   // for alpha 96
+        bool passes;  // for alpha 96
     };
-    const Case cases[] = {{SW_CMP_GREATER, 0, true},  {SW_CMP_GREATER, 96, false}, {SW_CMP_GREATEREQUAL, 96, true},
-                          {SW_CMP_LESS, 96, false},   {SW_CMP_EQUAL, 96, true},    {SW_CMP_NOTEQUAL, 96, false},
-                          {SW_CMP_NEVER, 0, false},   {SW_CMP_ALWAYS, 0, true},    {SW_CMP_LESSEQUAL, 0x160, true}};
+    const Case cases[] = {{SW_CMP_GREATER, 0, true}, {SW_CMP_GREATER, 96, false}, {SW_CMP_GREATEREQUAL, 96, true},
+                          {SW_CMP_LESS, 96, false},  {SW_CMP_EQUAL, 96, true},    {SW_CMP_NOTEQUAL, 96, false},
+                          {SW_CMP_NEVER, 0, false},  {SW_CMP_ALWAYS, 0, true},    {SW_CMP_LESSEQUAL, 0x160, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "func " << c.func << " ref " << c.ref);
         t.device->Clear(0, nullptr, SW_CLEAR_TARGET | SW_CLEAR_ZBUFFER, 0, 1.0f, 0);
@@ -246,7 +246,7 @@ TEST(SwPixelPipelineTest, AddressingModesPickTheExpectedTexel)
         const char* name;
         uint32_t mode;
         float u, v;
-        uint32_t texel;   // blue channel
+        uint32_t texel;  // blue channel
     };
     // clang-format off
     const Case cases[] = {
@@ -311,7 +311,7 @@ TEST(SwPixelPipelineTest, MipLevelFollowsTheScreenFootprint)
     struct Case {
         const char* name;
         uint32_t mip_filter;
-        float size;        // on-screen size of the whole texture in pixels
+        float size;  // on-screen size of the whole texture in pixels
         uint32_t blue;
     };
     // clang-format off
@@ -334,8 +334,10 @@ TEST(SwPixelPipelineTest, MipLevelFollowsTheScreenFootprint)
         t.device->SetTextureStageState(0, SW_TSS_MIPFILTER, c.mip_filter);
         t.device->Clear(0, nullptr, SW_CLEAR_TARGET, 0, 1.0f, 0);
         float s = c.size;
-        ScreenTexVertex quad[4] = {{0, 0, 0, 1, 0xFFFFFFFF, 0, 0}, {s, 0, 0, 1, 0xFFFFFFFF, 1, 0},
-                                   {s, s, 0, 1, 0xFFFFFFFF, 1, 1}, {0, s, 0, 1, 0xFFFFFFFF, 0, 1}};
+        ScreenTexVertex quad[4] = {{0, 0, 0, 1, 0xFFFFFFFF, 0, 0},
+                                   {s, 0, 0, 1, 0xFFFFFFFF, 1, 0},
+                                   {s, s, 0, 1, 0xFFFFFFFF, 1, 1},
+                                   {0, s, 0, 1, 0xFFFFFFFF, 0, 1}};
         ASSERT_EQ(t.device->BeginScene(), SW_OK);
         ASSERT_EQ(t.device->DrawPrimitive(SW_PT_TRIANGLEFAN, test::FVF_SCREEN_TEX, quad, 4, 0), SW_OK);
         ASSERT_EQ(t.device->EndScene(), SW_OK);
@@ -361,7 +363,7 @@ TEST(SwPixelPipelineTest, PackedFilterArithmeticMatchesThePlainFormulaOnEveryCha
     std::mt19937 random(5);
     for (int k = 0; k < 200000; ++k) {
         uint32_t t[4] = {uint32_t(random()), uint32_t(random()), uint32_t(random()), uint32_t(random())};
-        if (k < 4) t[0] = t[1] = t[2] = t[3] = k % 2 ? 0xFFFFFFFF : 0;   // the extremes
+        if (k < 4) t[0] = t[1] = t[2] = t[3] = k % 2 ? 0xFFFFFFFF : 0;  // the extremes
         uint32_t fu = random() & 255, fv = random() & 255;
         uint32_t want = 0, want_lerp = 0;
         for (int shift = 0; shift < 32; shift += 8) {

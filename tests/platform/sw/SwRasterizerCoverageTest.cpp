@@ -47,7 +47,8 @@ TEST(SwRasterizerTest, AdditiveQuadCoversEveryInnerPixelOnceAndNothingOutside)
         }
         bool convex = true;
         for (int k = 0; k < 4; ++k)
-            convex = convex && Side(xs[k], ys[k], xs[(k + 1) % 4], ys[(k + 1) % 4], xs[(k + 2) % 4], ys[(k + 2) % 4]) > 0;
+            convex =
+                convex && Side(xs[k], ys[k], xs[(k + 1) % 4], ys[(k + 1) % 4], xs[(k + 2) % 4], ys[(k + 2) % 4]) > 0;
         if (!convex) continue;
         ScreenVertex q[4];
         for (int k = 0; k < 4; ++k) q[k] = ScreenVertex{float(xs[k]), float(ys[k]), 0.5f, 1.0f, 0xFF010101};
@@ -83,14 +84,13 @@ TEST(SwRasterizerTest, TopLeftRuleTakesTopAndLeftEdgesOnly)
     t.FlatColourState();
     t.device->SetRenderState(SW_RS_CULLMODE, SW_CULL_NONE);
     // A square with corners on pixel centres: (2,2)-(6,6) covers columns and rows 2..5.
-    ScreenVertex quad[4] = {{2, 2, 0, 1, 0xFFFFFFFF}, {6, 2, 0, 1, 0xFFFFFFFF}, {6, 6, 0, 1, 0xFFFFFFFF},
-                            {2, 6, 0, 1, 0xFFFFFFFF}};
+    ScreenVertex quad[4] = {
+        {2, 2, 0, 1, 0xFFFFFFFF}, {6, 2, 0, 1, 0xFFFFFFFF}, {6, 6, 0, 1, 0xFFFFFFFF}, {2, 6, 0, 1, 0xFFFFFFFF}};
     ASSERT_EQ(t.device->BeginScene(), SW_OK);
     ASSERT_EQ(t.device->DrawPrimitive(SW_PT_TRIANGLEFAN, test::FVF_SCREEN, quad, 4, 0), SW_OK);
     ASSERT_EQ(t.device->EndScene(), SW_OK);
     for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-            EXPECT_EQ(t.Pixel(x, y) != 0, x >= 2 && x < 6 && y >= 2 && y < 6) << x << "," << y;
+        for (int x = 0; x < 16; ++x) EXPECT_EQ(t.Pixel(x, y) != 0, x >= 2 && x < 6 && y >= 2 && y < 6) << x << "," << y;
 }
 
 struct LineCase {
@@ -132,7 +132,8 @@ TEST(SwRasterizerTest, LinesIncludeTheirLastPixelAndCoverTheSamePixelsReversed)
                 for (int x = 0; x < 10; ++x)
                     if (t.Pixel(x, y) != 0) lit.push_back({x, y});
             std::vector<std::pair<int, int>> want = c.pixels;
-            std::sort(want.begin(), want.end(), [](auto a, auto b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
+            std::sort(want.begin(), want.end(),
+                      [](auto a, auto b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
             EXPECT_EQ(lit, want);
         }
     }

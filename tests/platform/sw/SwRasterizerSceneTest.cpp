@@ -22,9 +22,18 @@ struct Vec {
     double x, y, z;
 };
 
-Vec Sub(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec Cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-double Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec Sub(Vec a, Vec b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Vec Cross(Vec a, Vec b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double Dot(Vec a, Vec b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 Vec Normalised(Vec a)
 {
     double l = std::sqrt(Dot(a, a));
@@ -134,7 +143,8 @@ TEST(SwRasterizerSceneTest, OrthographicViewDrawsAtDepthZeroAndKeepsTheLastPrimi
         // Two squares on the floor plane at different heights: the height is the depth axis of the view.
         for (uint32_t colour : {0xFFFF0000u, 0xFF00FF00u}) {
             float h = colour == 0xFFFF0000u ? -50.0f : 80.0f;
-            WorldVertex quad[4] = {{-10, h, -40, colour}, {40, h, -40, colour}, {40, h, 10, colour}, {-10, h, 10, colour}};
+            WorldVertex quad[4] = {
+                {-10, h, -40, colour}, {40, h, -40, colour}, {40, h, 10, colour}, {-10, h, 10, colour}};
             ASSERT_EQ(t.device->DrawPrimitive(SW_PT_TRIANGLEFAN, test::FVF_WORLD, quad, 4, 0), SW_OK);
         }
         ASSERT_EQ(t.device->EndScene(), SW_OK);
@@ -176,7 +186,7 @@ TEST(SwRasterizerSceneTest, DefaultCullingKeepsTheOutwardFacesOfABrushBox)
     SwTestDevice t;
     ASSERT_TRUE(t.Create(128, 96));
     t.FlatColourState();
-    t.device->SetRenderState(SW_RS_ZENABLE, 0);   // culling alone decides what shows
+    t.device->SetRenderState(SW_RS_ZENABLE, 0);  // culling alone decides what shows
     const Vec eyes[] = {{5, 4, -9}, {-7, -3, 6}, {0, 9, 0.5}, {8, 0, 0}};
     for (const Vec& eye : eyes) {
         SCOPED_TRACE(testing::Message() << "eye " << eye.x << "," << eye.y << "," << eye.z);
@@ -187,7 +197,8 @@ TEST(SwRasterizerSceneTest, DefaultCullingKeepsTheOutwardFacesOfABrushBox)
         std::vector<WorldVertex> box = Box({-2, -2, -2}, {2, 2, 2}, normals, centres);
         ASSERT_EQ(t.device->Clear(0, nullptr, SW_CLEAR_TARGET, 0, 1.0f, 0), SW_OK);
         ASSERT_EQ(t.device->BeginScene(), SW_OK);
-        ASSERT_EQ(t.device->DrawPrimitive(SW_PT_TRIANGLELIST, test::FVF_WORLD, box.data(), uint32_t(box.size()), 0), SW_OK);
+        ASSERT_EQ(t.device->DrawPrimitive(SW_PT_TRIANGLELIST, test::FVF_WORLD, box.data(), uint32_t(box.size()), 0),
+                  SW_OK);
         ASSERT_EQ(t.device->EndScene(), SW_OK);
         std::set<uint32_t> facing;
         for (int f = 0; f < 6; ++f) {
@@ -217,7 +228,8 @@ TEST(SwRasterizerSceneTest, PerspectiveFloorShowsTheAnalyticallyExpectedTexel)
     // 8 x 8 texels, each naming its own column and row.
     uint32_t texels[64];
     for (uint32_t j = 0; j < 8; ++j)
-        for (uint32_t i = 0; i < 8; ++i) texels[j * 8 + i] = 0xFF000000u | (i * 30 + 5) << 16 | (j * 30 + 5) << 8 | 0x77;
+        for (uint32_t i = 0; i < 8; ++i)
+            texels[j * 8 + i] = 0xFF000000u | (i * 30 + 5) << 16 | (j * 30 + 5) << 8 | 0x77;
     SwSurface* texture = t.MakeTexture(8, 8, texels);
     ASSERT_NE(texture, nullptr);
     ASSERT_EQ(t.device->SetTexture(0, texture), SW_OK);
@@ -226,8 +238,10 @@ TEST(SwRasterizerSceneTest, PerspectiveFloorShowsTheAnalyticallyExpectedTexel)
     t.device->SetTransform(SW_TRANSFORM_VIEW, ViewMatrix(cam));
     t.device->SetTransform(SW_TRANSFORM_PROJECTION, Projection(float(M_PI / 2), 0.75f, 1.0f, 1000.0f));
     // Floor y = 0, x -8..8, z 1..33; u = (x + 8) / 16, v = (z - 1) / 32.
-    WorldTexVertex floor[4] = {{-8, 0, 1, 0xFFFFFFFF, 0, 0}, {8, 0, 1, 0xFFFFFFFF, 1, 0},
-                               {8, 0, 33, 0xFFFFFFFF, 1, 1}, {-8, 0, 33, 0xFFFFFFFF, 0, 1}};
+    WorldTexVertex floor[4] = {{-8, 0, 1, 0xFFFFFFFF, 0, 0},
+                               {8, 0, 1, 0xFFFFFFFF, 1, 0},
+                               {8, 0, 33, 0xFFFFFFFF, 1, 1},
+                               {-8, 0, 33, 0xFFFFFFFF, 0, 1}};
     ASSERT_EQ(t.device->Clear(0, nullptr, SW_CLEAR_TARGET | SW_CLEAR_ZBUFFER, 0, 1.0f, 0), SW_OK);
     ASSERT_EQ(t.device->BeginScene(), SW_OK);
     ASSERT_EQ(t.device->DrawPrimitive(SW_PT_TRIANGLEFAN, test::FVF_WORLD_TEX, floor, 4, 0), SW_OK);
@@ -259,8 +273,8 @@ TEST(SwRasterizerSceneTest, DrawingHonoursAPaddedPitch)
     ASSERT_TRUE(t.Create(7, 5, 20));
     t.FlatColourState();
     t.device->SetRenderState(SW_RS_CULLMODE, SW_CULL_NONE);
-    test::ScreenVertex quad[4] = {{-1, -1, 0, 1, 0xFF336699}, {9, -1, 0, 1, 0xFF336699}, {9, 9, 0, 1, 0xFF336699},
-                                  {-1, 9, 0, 1, 0xFF336699}};
+    test::ScreenVertex quad[4] = {
+        {-1, -1, 0, 1, 0xFF336699}, {9, -1, 0, 1, 0xFF336699}, {9, 9, 0, 1, 0xFF336699}, {-1, 9, 0, 1, 0xFF336699}};
     ASSERT_EQ(t.device->BeginScene(), SW_OK);
     ASSERT_EQ(t.device->DrawPrimitive(SW_PT_TRIANGLEFAN, test::FVF_SCREEN, quad, 4, 0), SW_OK);
     ASSERT_EQ(t.device->EndScene(), SW_OK);

@@ -1,8 +1,8 @@
 #include "platform/sw/SwSurface.h"
 
+#include "SwTestSetup.h"
 #include "platform/sw/SwClipper.h"
 #include "platform/sw/SwRecordingHost.h"
-#include "SwTestSetup.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +101,9 @@ TEST(SwSurfaceTest, TexturesGetTheRequestedMipLevelsAndCubeFaces)
     ASSERT_EQ(t.ddraw->CreateSurface(TextureDesc(8, 8, 3, SW_CAPS2_CUBEMAP | SW_CAPS2_CUBEMAP_ALLFACES), &cube), SW_OK);
     for (uint32_t face = 1; face < 6; ++face) {
         SwSurface* side = nullptr;
-        ASSERT_EQ(cube->GetAttachedSurface(SwSurfaceCaps{0, SW_CAPS2_CUBEMAP | (SW_CAPS2_CUBEMAP_POSITIVEX << face)}, &side), SW_OK);
+        ASSERT_EQ(
+            cube->GetAttachedSurface(SwSurfaceCaps{0, SW_CAPS2_CUBEMAP | (SW_CAPS2_CUBEMAP_POSITIVEX << face)}, &side),
+            SW_OK);
         EXPECT_EQ(side, cube->Face(face));
         EXPECT_EQ(side->LevelCount(), 3u);
         side->Release();
@@ -168,7 +170,7 @@ TEST(SwSurfaceTest, BlitToThePrimaryIsConfinedToTheClipperWindowAndPresented)
     ASSERT_EQ(primary->SetClipper(clipper), SW_OK);
     clipper->Release();
     ASSERT_EQ(t.device->Clear(0, nullptr, SW_CLEAR_TARGET, 0x00112233, 1.0f, 0), SW_OK);
-    SwRect rect{0, 0, 20, 10};   // half inside the window
+    SwRect rect{0, 0, 20, 10};  // half inside the window
     ASSERT_EQ(primary->Blt(&rect, t.target, &rect, SW_BLT_WAIT), SW_OK);
     ASSERT_EQ(host.Presents().size(), 1u);
     const SwRecordingHost::Presented& shown = host.Presents()[0];
@@ -192,10 +194,14 @@ TEST(SwSurfaceTest, InjectedFailuresReachEveryCreationStep)
         const char* name;
         SwStep step;
     };
-    const Case cases[] = {{"cooperative level", SwStep::SET_COOPERATIVE_LEVEL}, {"primary", SwStep::CREATE_PRIMARY},
-                          {"back buffer", SwStep::CREATE_OFFSCREEN},           {"clipper", SwStep::CREATE_CLIPPER},
-                          {"clipper window", SwStep::CLIPPER_SET_WINDOW},      {"set clipper", SwStep::SET_CLIPPER},
-                          {"z-buffer", SwStep::CREATE_ZBUFFER},                {"attach z-buffer", SwStep::ADD_ATTACHED_SURFACE},
+    const Case cases[] = {{"cooperative level", SwStep::SET_COOPERATIVE_LEVEL},
+                          {"primary", SwStep::CREATE_PRIMARY},
+                          {"back buffer", SwStep::CREATE_OFFSCREEN},
+                          {"clipper", SwStep::CREATE_CLIPPER},
+                          {"clipper window", SwStep::CLIPPER_SET_WINDOW},
+                          {"set clipper", SwStep::SET_CLIPPER},
+                          {"z-buffer", SwStep::CREATE_ZBUFFER},
+                          {"attach z-buffer", SwStep::ADD_ATTACHED_SURFACE},
                           {"device", SwStep::CREATE_DEVICE}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,7 +213,10 @@ TEST(SwSurfaceTest, InjectedFailuresReachEveryCreationStep)
         ASSERT_EQ(ddraw->QueryDirect3D(&d3d), SW_OK);
         // The windowed set-up, step by step; exactly the injected step fails.
         int failures = 0;
-        auto step = [&](int result) { failures += result == SW_E_FAIL; return result == SW_OK; };
+        auto step = [&](int result) {
+            failures += result == SW_E_FAIL;
+            return result == SW_OK;
+        };
         SwSurface *primary = nullptr, *back = nullptr, *z = nullptr;
         SwClipper* clipper = nullptr;
         SwDevice* device = nullptr;
@@ -230,7 +239,9 @@ TEST(SwSurfaceTest, InjectedFailuresReachEveryCreationStep)
             desc.format = SwFormatDepth(16, 0);
             step(ddraw->CreateSurface(desc, &z));
             if (back && z) step(back->AddAttachedSurface(z));
-            if (back) step(d3d->CreateDevice(SwSystem::Get().Configuration().drivers[0].devices[0].desc.device_guid, back, &device));
+            if (back)
+                step(d3d->CreateDevice(SwSystem::Get().Configuration().drivers[0].devices[0].desc.device_guid, back,
+                                       &device));
         }
         EXPECT_EQ(failures, 1);
         SwRelease(device);

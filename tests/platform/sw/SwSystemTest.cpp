@@ -38,7 +38,8 @@ int OnZFormat(const SwPixelFormat* format, void* context)
 
 int OnMode(const SwSurfaceDesc* mode, void* context)
 {
-    if (mode->width == 1024 && mode->height == 768) static_cast<Listing*>(context)->mode_bpp.push_back(mode->format.bit_count);
+    if (mode->width == 1024 && mode->height == 768)
+        static_cast<Listing*>(context)->mode_bpp.push_back(mode->format.bit_count);
     return 1;
 }
 

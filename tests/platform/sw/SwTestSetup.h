@@ -15,20 +15,20 @@
 namespace bh::sw::test {
 
 // Vertex records of the layouts the tests draw.
-struct ScreenVertex {   // SW_FVF_XYZRHW | SW_FVF_DIFFUSE
+struct ScreenVertex {  // SW_FVF_XYZRHW | SW_FVF_DIFFUSE
     float x, y, z, rhw;
     uint32_t diffuse;
 };
-struct ScreenTexVertex {   // SW_FVF_XYZRHW | SW_FVF_DIFFUSE | SW_FVF_TEX1
+struct ScreenTexVertex {  // SW_FVF_XYZRHW | SW_FVF_DIFFUSE | SW_FVF_TEX1
     float x, y, z, rhw;
     uint32_t diffuse;
     float u, v;
 };
-struct WorldVertex {   // SW_FVF_XYZ | SW_FVF_DIFFUSE
+struct WorldVertex {  // SW_FVF_XYZ | SW_FVF_DIFFUSE
     float x, y, z;
     uint32_t diffuse;
 };
-struct WorldTexVertex {   // SW_FVF_XYZ | SW_FVF_DIFFUSE | SW_FVF_TEX1
+struct WorldTexVertex {  // SW_FVF_XYZ | SW_FVF_DIFFUSE | SW_FVF_TEX1
     float x, y, z;
     uint32_t diffuse;
     float u, v;
