@@ -295,7 +295,9 @@ int gxiTransparentFacesDraw()
         gxvTFIndices[i] = i;
     if (gxvTFCount > 1)
         std::qsort(gxvTFIndices, gxvTFCount, sizeof(uint32_t), gxiTransparentFacesSort);
-    if (gxvTFCount > 0 && gxvD3DDevice) {
+    // The pass leaves its states set whether or not anything was recorded, so what follows a frame end
+    // does not depend on whether the frame had transparent faces.
+    if (gxvD3DDevice) {
         SetTransparentStates();
         for (uint32_t i = 0; i < gxvTFCount; ++i)
             DrawTransparentRecord(gxvTFBuffer[gxvTFIndices[i]]);

@@ -314,3 +314,36 @@ TEST_F(GxEnumeratedTest, FullScreenFramesFlipAndAFailedFlipDisablesRendering)
     EXPECT_EQ(gxBeginFrame(), -1);
     SwSystem::Get().SetPresentHost(nullptr);
 }
+
+TEST_F(GxRunningTest, TheTransparentPassSetsItsStatesEvenWithNothingRecorded)
+{
+    gxiSetStateValue(GX_RS_ZWRITEENABLE, 1);
+    gxiSetStateValue(GX_RS_ALPHATESTENABLE, 0);
+    gxiSetStateValue(GX_RS_ALPHABLENDENABLE, 0);
+    gxiSetStageValue(1, GX_TSS_COLOROP, OP_MODULATE);
+    gxMCurrent(GXM_USER2);
+    ASSERT_EQ(gxvTFCount, 0u);
+    EXPECT_EQ(gxiTransparentFacesDraw(), 0);
+    struct Case {
+        const char* name;
+        uint32_t state, value;
+    };
+    const Case cases[] = {
+        {"alpha test on", GX_RS_ALPHATESTENABLE, 1},   {"alpha reference", GX_RS_ALPHAREF, 0},
+        {"alpha greater", GX_RS_ALPHAFUNC, 5},         {"blending on", GX_RS_ALPHABLENDENABLE, 1},
+        {"source alpha", GX_RS_SRCBLEND, 5},           {"inverse source alpha", GX_RS_DESTBLEND, 6},
+        {"depth test on", GX_RS_ZENABLE, 1},           {"depth writes off", GX_RS_ZWRITEENABLE, 0},
+        {"fog off", GX_RS_FOGENABLE, 0},               {"specular off", GX_RS_SPECULARENABLE, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint32_t sent = 0xDEAD;
+        gxvD3DDevice->GetRenderState(c.state, &sent);
+        EXPECT_EQ(sent, c.value) << "the device was told";
+        EXPECT_EQ(gxvLastStateValues[c.state], c.value);
+    }
+    uint32_t op = 0;
+    gxvD3DDevice->GetTextureStageState(1, GX_TSS_COLOROP, &op);
+    EXPECT_EQ(op, uint32_t(OP_DISABLE));
+    EXPECT_EQ(cur_matrix, uint32_t(GXM_WORLD));
+}
