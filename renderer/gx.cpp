@@ -219,6 +219,10 @@ int gxiCheckDriversAndModes()
 
 void gxiFreeRootDevices()
 {
+    // The chosen driver and device are nodes of this tree: kept, they would point into freed memory and the
+    // next gxSetMode would read and write it. A new tree needs a new choice (gxiSetRenderer).
+    gxvCurDDDevice = nullptr;
+    gxvCurD3DDevice = nullptr;
     while (gxvRootDevices) {
         GX_DDDevice* dd = gxvRootDevices;
         gxvRootDevices = dd->next;
@@ -416,9 +420,6 @@ int gxRelease()
     ReleaseInterfaces();
     gxiTransparentFacesFree();
     gxiFreeRootDevices();
-    // The chosen driver and device were nodes of the tree just freed.
-    gxvCurDDDevice = nullptr;
-    gxvCurD3DDevice = nullptr;
     gxiTDestroy();
     return 0;
 }

@@ -503,6 +503,7 @@ unsigned char gxIsWindowed();
 GxSurface* gxiGetBackBuffer();
 GxSurface* gxiGetFrontBuffer();
 int gxRelease();  // always 0
+// Frees the tree; the chosen driver and device, nodes of it, become null (choose again with gxiSetRenderer).
 void gxiFreeRootDevices();
 int gxiCheckDriversAndModes();  // re-enumerates the tree only; always 0
 

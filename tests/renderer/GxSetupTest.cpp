@@ -232,6 +232,31 @@ TEST_F(GxEnumeratedTest, ReleasesEverythingAndASecondReleaseDoesNothing)
     ExpectNothingOpen();
 }
 
+TEST_F(GxEnumeratedTest, EnumeratingAgainDropsTheChoiceMadeInTheOldTree)
+{
+    struct Case {
+        const char* name;
+        void (*enumerate)();
+    };
+    const Case cases[] = {
+        {"checking drivers and modes", [] { gxiCheckDriversAndModes(); }},
+        {"starting again", [] { gxInit(gxtest::WINDOW); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Choose());
+        c.enumerate();
+        EXPECT_EQ(gxvCurDDDevice, nullptr);
+        EXPECT_EQ(gxvCurD3DDevice, nullptr);
+        EXPECT_EQ(gxSetMode(256, 256, 32, 32, 0, 0, 1), -1) << "no device chosen in the new tree";
+        ExpectNothingOpen();
+        ASSERT_TRUE(Choose());
+        EXPECT_EQ(gxSetMode(256, 256, 32, 32, 0, 0, 1), 0);
+        gxRelease();
+        gxInit(gxtest::WINDOW);
+    }
+}
+
 TEST_F(GxEnumeratedTest, ASecondModeReplacesTheFirst)
 {
     ASSERT_TRUE(Choose());
