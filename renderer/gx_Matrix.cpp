@@ -254,13 +254,17 @@ void gxZProjBias(float delta, D3DMATRIX* proj_bkp)
     D3DMATRIX& proj = gxvMatrices[GXM_PROJ];
     if (proj_bkp)
         *proj_bkp = proj;
+    // An orthographic projection (_34 = 0, as gxMUpdate tells them apart) has no near and far distances in
+    // this form: the formulas would turn it into a different depth mapping.
+    if (proj._34 == 0.0f)
+        return;
     const float q = proj._33, t = proj._43;
     const float zn = -t / q;
     const float zf = -q * zn / (1.0f - q);
     const float zn2 = zn + delta, zf2 = zf + delta;
     const float q2 = zf2 / (zf2 - zn2);
     const float t2 = -q2 * zn2;
-    // An orthographic or degenerate projection has no near and far distances to move.
+    // A degenerate projection has no near and far distances to move.
     if (!std::isfinite(q2) || !std::isfinite(t2))
         return;
     proj._33 = q2;

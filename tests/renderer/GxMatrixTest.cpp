@@ -255,6 +255,30 @@ TEST_F(GxMatrixTest, DepthBiasMovesNearAndFarAndZeroKeepsTheProjection)
     EXPECT_EQ(cur_matrix, uint32_t(GXM_USER1));
 }
 
+TEST_F(GxMatrixTest, DepthBiasLeavesOrthographicProjectionsAlone)
+{
+    struct Case {
+        const char* name;
+        D3DMATRIX proj;
+    };
+    const Case cases[] = {
+        // Depth 10..1010 mapped onto 0..1 without division by depth.
+        {"a depth range", D3DMATRIX(0.01f, 0, 0, 0, 0, 0.02f, 0, 0, 0, 0, 0.001f, 0, 0, 0, -0.01f, 1)},
+        {"the flat views' (every depth 0)", D3DMATRIX(0.005f, 0, 0, 0, 0, 0.01f, 0, 0, 0, 0, 0, 0, -1, 1, 0, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gxMCurrent(GXM_PROJ);
+        gxMSet(c.proj);
+        gxvMatrixDirty = 0;
+        D3DMATRIX backup;
+        gxZProjBias(0.5f, &backup);
+        EXPECT_EQ(std::memcmp(&gxvMatrices[GXM_PROJ], &c.proj, sizeof c.proj), 0);
+        EXPECT_EQ(std::memcmp(&backup, &c.proj, sizeof c.proj), 0);
+        EXPECT_EQ(gxvMatrixDirty, 0u);
+    }
+}
+
 TEST_F(GxMatrixTest, UpdateDerivesCameraAndNearRectangle)
 {
     gxMCurrent(GXM_VIEW);
