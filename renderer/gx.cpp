@@ -3,6 +3,8 @@
 
 #include "renderer/gx.h"
 
+#include "renderer/gx_Aux.h"
+
 #include "platform/sw/SwClipper.h"
 #include "platform/sw/SwDevice.h"
 #include "platform/sw/SwDirect3D.h"
@@ -203,7 +205,7 @@ int gxInit(bh::sw::SwWindowId hwnd)
     gxvBackBuffer = nullptr;
     gxvHWnd = hwnd;
     EnumerateTree();
-    // The bitmap fonts are prepared by the text facility (gxInitFonts) once it has its font images.
+    gxInitFonts();
     gxiInitSin();
     gxiInitSqrt();
     return 0;
