@@ -44,6 +44,11 @@ void SwRasterizer::Impl::RasterLine(const SwScreenVertex& a, const SwScreenVerte
     float per_pixel = 256.0f * inv_dm;  // change of t per major pixel
     const float* v0 = p0.v;
     const float* v1 = p1.v;
+    bool colour_constant = true;
+    for (int32_t k = 0; k < SW_VARYING_TEXTURE; ++k) colour_constant = colour_constant && v0[k] == v1[k];
+    auto channel = [&](int32_t k) { return uint32_t(SwChannel(v0[k])); };
+    uint32_t diffuse = channel(2) | channel(1) << 8 | channel(0) << 16 | channel(3) << 24;
+    uint32_t specular = channel(6) | channel(5) << 8 | channel(4) << 16 | channel(7) << 24;
     SwPixelBatch& batch = batch_storage;
     batch.count = 0;
     for (int64_t c = c_lo; c <= c_hi; ++c) {
@@ -57,7 +62,7 @@ void SwRasterizer::Impl::RasterLine(const SwScreenVertex& a, const SwScreenVerte
         int32_t at = AddPixel(batch, int32_t(x_major ? c : n), int32_t(x_major ? n : c), z);
         if (at < 0) continue;
         float q = p0.q + t * (p1.q - p0.q);
-        float inv_q = 1.0f / q;
+        float inv_q = texture_varyings > 0 ? 1.0f / q : 0.0f;
         for (uint32_t s = 0; s < cfg.stage_count; ++s) {
             const SwStageConfig& st = cfg.stages[s];
             if (st.coord < 0) continue;
@@ -73,9 +78,14 @@ void SwRasterizer::Impl::RasterLine(const SwScreenVertex& a, const SwScreenVerte
                        st.sampler.height0;
             batch.rho2[s][at] = du * du + dv * dv;
         }
-        auto lerp = [&](int32_t k) { return uint32_t(SwChannel(v0[k] + t * (v1[k] - v0[k]))); };
-        batch.diffuse[at] = lerp(2) | lerp(1) << 8 | lerp(0) << 16 | lerp(3) << 24;
-        batch.specular[at] = lerp(6) | lerp(5) << 8 | lerp(4) << 16 | lerp(7) << 24;
+        // A colour equal at both ends comes back exactly from the lerp, so it is taken as it is.
+        if (colour_constant) {
+            batch.diffuse[at] = diffuse, batch.specular[at] = specular;
+        } else {
+            auto lerp = [&](int32_t k) { return uint32_t(SwChannel(v0[k] + t * (v1[k] - v0[k]))); };
+            batch.diffuse[at] = lerp(2) | lerp(1) << 8 | lerp(0) << 16 | lerp(3) << 24;
+            batch.specular[at] = lerp(6) | lerp(5) << 8 | lerp(4) << 16 | lerp(7) << 24;
+        }
         if (batch.count == SW_SPAN) ShadeBatch(batch);
     }
     ShadeBatch(batch);
