@@ -307,5 +307,45 @@ TEST(SwRasterizerSceneTest, TriangleThroughTheNearPlaneDrawsOnlyItsVisiblePart)
     EXPECT_EQ(t.Pixel(32, 34), 0xFFFF00FFu);
 }
 
+TEST(SwRasterizerSceneTest, DrawingInViewportPiecesGivesTheSameBytesAsOneDraw)
+{
+    // Pre-transformed, textured, perspective (varying rhw) triangles with colours and depth; drawn once whole
+    // and once through nine viewport pieces, which cut every row at other places.
+    SwTestDevice t;
+    ASSERT_TRUE(t.Create(150, 90));
+    uint32_t texels[16 * 16];
+    std::mt19937 random(11);
+    for (uint32_t& c : texels) c = uint32_t(random()) | 0xFF000000u;
+    SwSurface* texture = t.MakeTexture(16, 16, texels, 5);
+    t.device->SetTexture(0, texture);
+    t.device->SetTextureStageState(0, SW_TSS_MINFILTER, SW_TFN_LINEAR);
+    t.device->SetTextureStageState(0, SW_TSS_MAGFILTER, SW_TFG_LINEAR);
+    t.device->SetTextureStageState(0, SW_TSS_MIPFILTER, SW_TFP_LINEAR);
+    t.device->SetRenderState(SW_RS_CULLMODE, SW_CULL_NONE);
+    std::uniform_real_distribution<float> x(-20, 170), y(-20, 110), z(0, 1), w(0.1f, 2), uv(-2, 3);
+    std::vector<test::ScreenTexVertex> tris;
+    for (int k = 0; k < 90; ++k)
+        tris.push_back(test::ScreenTexVertex{x(random), y(random), z(random), w(random), uint32_t(random()), uv(random),
+                                             uv(random)});
+    auto draw = [&](const SwViewport& vp) {
+        ASSERT_EQ(t.device->SetViewport(vp), SW_OK);
+        ASSERT_EQ(t.device->BeginScene(), SW_OK);
+        ASSERT_EQ(t.device->DrawPrimitive(SW_PT_TRIANGLELIST, test::FVF_SCREEN_TEX, tris.data(), 90, 0), SW_OK);
+        ASSERT_EQ(t.device->DrawPrimitive(SW_PT_LINESTRIP, test::FVF_SCREEN_TEX, tris.data(), 30, 0), SW_OK);
+        ASSERT_EQ(t.device->EndScene(), SW_OK);
+    };
+    auto frame = [&] { return std::vector<uint8_t>(t.target->Bits(), t.target->Bits() + 90 * t.target->Pitch()); };
+    t.device->Clear(0, nullptr, SW_CLEAR_TARGET | SW_CLEAR_ZBUFFER, 0, 1.0f, 0);
+    draw(SwViewport{0, 0, 150, 90, 0, 1});
+    std::vector<uint8_t> whole = frame();
+    t.device->Clear(0, nullptr, SW_CLEAR_TARGET | SW_CLEAR_ZBUFFER, 0, 1.0f, 0);
+    const uint32_t cuts_x[] = {0, 37, 101, 150}, cuts_y[] = {0, 13, 58, 90};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            draw(SwViewport{cuts_x[i], cuts_y[j], cuts_x[i + 1] - cuts_x[i], cuts_y[j + 1] - cuts_y[j], 0, 1});
+    EXPECT_TRUE(frame() == whole);
+    texture->Release();
+}
+
 }  // namespace
 }  // namespace bh::sw
