@@ -172,10 +172,12 @@ void RunStage(const SwStageConfig& st, SpanData& d, int32_t m)
 void SwRasterizer::Impl::ShadeSpan(const SwTriangleSpan& span, int32_t j, int32_t start, int32_t n)
 {
     SwPixelBatch& d = batch_storage;
+    if (d.count + n > SW_SPAN) ShadeBatch(d);
     float fy = float(j) - span.y0;
     float z_row = span.z.a0 + span.z.ay * fy;
-    for (int32_t k = 0; k < n; ++k) d.fx[k] = float(start + k) - span.x0;
-    for (int32_t k = 0; k < n; ++k) d.z_all[k] = z_row + span.z.ax * d.fx[k];
+    float fx_all[SW_SPAN];
+    for (int32_t k = 0; k < n; ++k) fx_all[k] = float(start + k) - span.x0;
+    for (int32_t k = 0; k < n; ++k) d.z_all[k] = z_row + span.z.ax * fx_all[k];
     float* zrow = depth ? depth + size_t(j) * size_t(depth_pitch) + size_t(start) : nullptr;
     int32_t m;
     if (cfg.z_test) {
@@ -185,36 +187,38 @@ void SwRasterizer::Impl::ShadeSpan(const SwTriangleSpan& span, int32_t j, int32_
         m = n;
     }
     if (m == 0) return;
+    // The passing pixels go to the end of the batch, slots base .. base + m - 1.
+    const int32_t base = d.count;
     uint32_t* crow = reinterpret_cast<uint32_t*>(color_bits + size_t(j) * size_t(color_pitch)) + start;
+    float* fx = d.fx + base;
     for (int32_t t = 0; t < m; ++t) {
         int32_t k = d.at[t];
-        d.fx[t] = d.fx[k];
-        d.z[t] = d.z_all[k];
-        d.colour[t] = crow + k;
-        d.depth[t] = zrow ? zrow + k : nullptr;
+        fx[t] = fx_all[k];
+        d.z[base + t] = d.z_all[k];
+        d.colour[base + t] = crow + k;
+        d.depth[base + t] = zrow ? zrow + k : nullptr;
     }
-    d.count = m;
+    d.count = base + m;
 
     // Colours (rule 6).
     if (span.colour_constant) {
-        std::fill(d.diffuse, d.diffuse + m, span.diffuse);
-        std::fill(d.specular, d.specular + m, span.specular);
+        std::fill(d.diffuse + base, d.diffuse + base + m, span.diffuse);
+        std::fill(d.specular + base, d.specular + base + m, span.specular);
     } else {
         float row[8];
         for (int32_t c = 0; c < span.colour_count; ++c) row[c] = span.colour[c].a0 + span.colour[c].ay * fy;
         for (int32_t t = 0; t < m; ++t) {
-            float fx = d.fx[t];
-            auto ch = [&](int32_t c) { return uint32_t(SwChannel(row[c] + span.colour[c].ax * fx)); };
-            d.diffuse[t] = ch(2) | ch(1) << 8 | ch(0) << 16 | ch(3) << 24;
-            d.specular[t] = span.colour_count > 4 ? (ch(6) | ch(5) << 8 | ch(4) << 16 | ch(7) << 24) : 0u;
+            auto ch = [&](int32_t c) { return uint32_t(SwChannel(row[c] + span.colour[c].ax * fx[t])); };
+            d.diffuse[base + t] = ch(2) | ch(1) << 8 | ch(0) << 16 | ch(3) << 24;
+            d.specular[base + t] = span.colour_count > 4 ? (ch(6) | ch(5) << 8 | ch(4) << 16 | ch(7) << 24) : 0u;
         }
     }
 
     // Perspective-correct coordinates and their footprints.
-    if (texture_varyings > 0) {
-        float q_row = span.q.a0 + span.q.ay * fy;
-        for (int32_t t = 0; t < m; ++t) d.inv_q[t] = 1.0f / (q_row + span.q.ax * d.fx[t]);
-    }
+    if (texture_varyings == 0) return;
+    float* inv_q = d.inv_q + base;
+    float q_row = span.q.a0 + span.q.ay * fy;
+    for (int32_t t = 0; t < m; ++t) inv_q[t] = 1.0f / (q_row + span.q.ax * fx[t]);
     for (uint32_t s = 0; s < cfg.stage_count; ++s) {
         const SwStageConfig& st = cfg.stages[s];
         if (!st.samples || !st.has_texture) continue;
@@ -223,22 +227,25 @@ void SwRasterizer::Impl::ShadeSpan(const SwTriangleSpan& span, int32_t j, int32_
         for (int32_t a = 0; a < axes; ++a) {
             const SwPlane& pl = span.tex[k + a];
             float row = pl.a0 + pl.ay * fy;
-            for (int32_t t = 0; t < m; ++t) d.coord[s][a][t] = (row + pl.ax * d.fx[t]) * d.inv_q[t];
+            float* out = d.coord[s][a] + base;
+            for (int32_t t = 0; t < m; ++t) out[t] = (row + pl.ax * fx[t]) * inv_q[t];
         }
         if (!st.sampler.uses_mips) continue;
         const SwSampler& sm = st.sampler;
         const SwPlane& pu = span.tex[k];
         const SwPlane& pv = span.tex[k + 1];
+        const float* us = d.coord[s][0] + base;
+        const float* vs = d.coord[s][1] + base;
+        float* rho2 = d.rho2[s] + base;
         for (int32_t t = 0; t < m; ++t) {
-            float u = d.coord[s][0][t], v = d.coord[s][1][t], iq = d.inv_q[t];
+            float u = us[t], v = vs[t], iq = inv_q[t];
             float du_dx = (pu.ax - u * span.q.ax) * iq * sm.width0;
             float du_dy = (pu.ay - u * span.q.ay) * iq * sm.width0;
             float dv_dx = (pv.ax - v * span.q.ax) * iq * sm.height0;
             float dv_dy = (pv.ay - v * span.q.ay) * iq * sm.height0;
-            d.rho2[s][t] = std::max(du_dx * du_dx + dv_dx * dv_dx, du_dy * du_dy + dv_dy * dv_dy);
+            rho2[t] = std::max(du_dx * du_dx + dv_dx * dv_dx, du_dy * du_dy + dv_dy * dv_dy);
         }
     }
-    ShadeBatch(d);
 }
 
 int32_t SwRasterizer::Impl::AddPixel(SwPixelBatch& d, int32_t x, int32_t y, float z)

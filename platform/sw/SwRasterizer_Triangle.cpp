@@ -2,6 +2,7 @@
 #include "platform/sw/SwRasterizerImpl.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 namespace bh::sw {
@@ -26,19 +27,46 @@ Edge MakeEdge(const SwScreenVertex& a, const SwScreenVertex& b)
     return Edge{dx, dy, a.sx, a.sy, top_left ? 0 : -1};
 }
 
-// Narrows [lo, hi] to the pixels of row j on the inner side of the edge.
-void ClipSpan(const Edge& e, int64_t j, int64_t& lo, int64_t& hi)
-{
-    // E(i) + bias = k - dy * 256 i must be >= 0.
-    int64_t k = e.dx * (256 * j - e.ay) + e.dy * e.ax + e.bias;
-    if (e.dy > 0) {
-        hi = std::min(hi, FloorDiv(k, e.dy * 256));
-    } else if (e.dy < 0) {
-        lo = std::max(lo, -FloorDiv(k, -e.dy * 256));
-    } else if (k < 0) {
-        lo = hi + 1;
+// The bound one edge puts on the pixels of each row, stepped from row to row. For row j the pixels i on the
+// inner side satisfy k(j) - dy * 256 i >= 0 with k(j) = dx (256 j - ay) + dy ax + bias, so the bound is a
+// floor division of k(j), which grows by 256 dx per row: kept as quotient and remainder, exactly as the
+// division would give it.
+struct EdgeStepper {
+    int64_t dy;
+    int64_t k;          // horizontal edges: k itself
+    int64_t q, r, den;  // others: floor(k / den) and its remainder, den = |dy| * 256
+    int64_t step_q, step_r, step_k;
+
+    EdgeStepper(const Edge& e, int64_t j)
+        : dy(e.dy), k(e.dx * (256 * j - e.ay) + e.dy * e.ax + e.bias), den(std::max<int64_t>(1, std::abs(e.dy) * 256))
+    {
+        step_k = 256 * e.dx;
+        q = FloorDiv(k, den);
+        r = k - q * den;
+        step_q = FloorDiv(step_k, den);
+        step_r = step_k - step_q * den;
     }
-}
+
+    // Narrows [lo, hi] for the current row.
+    void Clip(int64_t& lo, int64_t& hi) const
+    {
+        if (dy > 0) {
+            hi = std::min(hi, q);
+        } else if (dy < 0) {
+            lo = std::max(lo, -q);
+        } else if (k < 0) {
+            lo = hi + 1;
+        }
+    }
+
+    void NextRow()
+    {
+        k += step_k;
+        q += step_q;
+        r += step_r;
+        if (r >= den) r -= den, ++q;
+    }
+};
 
 struct Setup {
     float x0, y0, dx1, dy1, dx2, dy2, inv;
@@ -121,13 +149,17 @@ void SwRasterizer::Impl::RasterTriangle(const SwScreenVertex& va, const SwScreen
     for (int32_t k = 0; k < colour_count; ++k) span.colour[k] = colour[k];
     span.diffuse = SwPack(diffuse);
     span.specular = SwPack(specular);
+    EdgeStepper steppers[3] = {EdgeStepper(edges[0], y_lo), EdgeStepper(edges[1], y_lo), EdgeStepper(edges[2], y_lo)};
+    batch_storage.count = 0;
     for (int64_t j = y_lo; j <= y_hi; ++j) {
         int64_t lo = x_lo, hi = x_hi;
-        for (const Edge& e : edges) ClipSpan(e, j, lo, hi);
+        for (EdgeStepper& e : steppers) e.Clip(lo, hi), e.NextRow();
         if (j < y_hi && lo <= hi) Prefetch(int32_t(j + 1), int32_t(lo), int32_t(hi));
         for (int64_t start = lo; start <= hi; start += SW_SPAN)
             ShadeSpan(span, int32_t(j), int32_t(start), int32_t(std::min<int64_t>(hi - start + 1, SW_SPAN)));
     }
+    // Rows of one triangle share batches; the next triangle may cover the same pixels, so finish here.
+    ShadeBatch(batch_storage);
 }
 
 }  // namespace bh::sw
