@@ -144,7 +144,7 @@ uint64_t SwRasterizer::Draw(const SwDrawState& state, uint32_t primitive, const 
 void SwRasterizer::Impl::Configure(const SwDrawState& state, const SwVertexLayout& layout)
 {
     const uint32_t* rs = state.render;
-    cfg = SwPipelineConfig{};
+    // Only the stages in use are filled in below; the rest of the (large) configuration is never read.
     cfg.specular = rs[SW_RS_SPECULARENABLE] != 0;
     cfg.alpha_test = rs[SW_RS_ALPHATESTENABLE] != 0;
     cfg.alpha_func = rs[SW_RS_ALPHAFUNC];
@@ -184,7 +184,6 @@ void SwRasterizer::Impl::ConfigureStage(const SwDrawState& state, uint32_t s)
 {
     const uint32_t* ts = state.stage[s];
     SwStageConfig& st = cfg.stages[s];
-    st = SwStageConfig{};
     st.color_op = ts[SW_TSS_COLOROP];
     st.color_arg1 = ts[SW_TSS_COLORARG1];
     st.color_arg2 = ts[SW_TSS_COLORARG2];
@@ -205,6 +204,7 @@ void SwRasterizer::Impl::ConfigureStage(const SwDrawState& state, uint32_t s)
     st.coord = -1;
     if (!st.samples || !st.has_texture) return;
     SwSampler& sm = st.sampler;
+    sm.level_count = 0;
     sm.is_cube = texture->IsCubeMap();
     sm.address_u = ts[SW_TSS_ADDRESSU];
     sm.address_v = ts[SW_TSS_ADDRESSV];
