@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <xmmintrin.h>
+
 namespace bh::sw {
 
 namespace {
@@ -23,8 +25,33 @@ int32_t DepthPass(const float* z, const float* stored, int32_t n, int32_t* at)
     return m;
 }
 
+// The compare of four pixels at once for the two functions the editor uses; the same IEEE compares as the
+// scalar loop (false for not-a-number), so the same pixels pass. Runs of pixels that all fail cost little,
+// which is most of them behind near walls.
+template <bool LESS_ONLY>
+int32_t DepthPassWide(const float* z, const float* stored, int32_t n, int32_t* at)
+{
+    int32_t m = 0, k = 0;
+    for (; k + 4 <= n; k += 4) {
+        __m128 a = _mm_loadu_ps(z + k), b = _mm_loadu_ps(stored + k);
+        int mask = _mm_movemask_ps(LESS_ONLY ? _mm_cmplt_ps(a, b) : _mm_cmple_ps(a, b));
+        if (mask == 0) continue;
+        for (int32_t l = 0; l < 4; ++l) {
+            at[m] = k + l;
+            m += (mask >> l) & 1;
+        }
+    }
+    for (; k < n; ++k) {
+        at[m] = k;
+        m += SwCompare(LESS_ONLY ? SW_CMP_LESS : SW_CMP_LESSEQUAL, z[k], stored[k]) ? 1 : 0;
+    }
+    return m;
+}
+
 int32_t DepthTest(uint32_t func, const float* z, const float* stored, int32_t n, int32_t* at)
 {
+    if (func == SW_CMP_LESSEQUAL) return DepthPassWide<false>(z, stored, n, at);
+    if (func == SW_CMP_LESS) return DepthPassWide<true>(z, stored, n, at);
     switch (func) {
         case SW_CMP_NEVER:
             return 0;
