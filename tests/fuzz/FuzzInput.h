@@ -10,15 +10,17 @@
 
 namespace bh_fuzz {
 
-// The path of the written input, or "" when it could not be written.
+// The path of the written input, or "" when it could not be written. The file is removed when the
+// process exits normally (a crash leaves it, beside the artifact).
 inline std::string WriteInput(const uint8_t* data, size_t size, const char* suffix)
 {
-    static const std::string base = [] {
+    static const std::string path = [suffix] {
         const char* dir = std::getenv("TMPDIR");
         std::string folder = dir ? dir : (::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
-        return folder + "/bh_fuzz_" + std::to_string(::getpid());
+        return folder + "/bh_fuzz_" + std::to_string(::getpid()) + suffix;
     }();
-    std::string path = base + suffix;
+    static const bool removed_at_exit = std::atexit([] { std::remove(path.c_str()); }) == 0;
+    (void)removed_at_exit;
     FILE* out = std::fopen(path.c_str(), "wb");
     if (!out) return "";
     bool ok = std::fwrite(data, 1, size, out) == size;
