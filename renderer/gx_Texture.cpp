@@ -136,27 +136,46 @@ int gxTDestroy(uint32_t index)
     return 0;
 }
 
+namespace {
+
+// Drops the owners for which `matches` holds: 0 destroyed, 1 kept by other owners, 2 no such owner.
+template <typename Match>
+int ReleaseOwners(uint32_t index, Match matches)
+{
+    GXTexture* texture = gxvTTable[index];
+    std::vector<uint32_t>& list = owners[index];
+    if (list.empty())
+        list.push_back(texture->level);  // placed into the table without an owner: its level owns it
+    const auto released = std::remove_if(list.begin(), list.end(), matches);
+    if (released == list.end())
+        return 2;
+    list.erase(released, list.end());
+    if (!list.empty()) {
+        texture->level = OwnerLevels(index);
+        return 1;
+    }
+    gxTDestroy(index);
+    return 0;
+}
+
+}  // namespace
+
+int gxTRelease(uint32_t index, uint32_t level)
+{
+    if (index >= GX_TEXTURE_COUNT || !gxvTTable[index])
+        return -1;
+    const int rc = ReleaseOwners(index, [&](uint32_t o) { return o == level; });
+    return rc == 2 ? (gxiTOwnerCount(index) > 0 ? 1 : 0) : rc;
+}
+
 uint32_t gxTDestroyAll(uint32_t level)
 {
     uint32_t destroyed = 0;
-    for (uint32_t i = 0; i < GX_TEXTURE_COUNT; ++i) {
-        GXTexture* texture = gxvTTable[i];
-        if (!texture || level == 0)
-            continue;
-        std::vector<uint32_t>& list = owners[i];
-        if (list.empty())
-            list.push_back(texture->level);  // placed into the table without an owner: its level owns it
-        const auto released = std::remove_if(list.begin(), list.end(), [&](uint32_t o) { return (o & level) != 0; });
-        if (released == list.end())
-            continue;
-        list.erase(released, list.end());
-        if (list.empty()) {
-            if (gxTDestroy(i) == 0)
-                ++destroyed;
-        } else {
-            texture->level = OwnerLevels(i);
-        }
-    }
+    if (level == 0)
+        return 0;
+    for (uint32_t i = 0; i < GX_TEXTURE_COUNT; ++i)
+        if (gxvTTable[i] && ReleaseOwners(i, [&](uint32_t o) { return (o & level) != 0; }) == 0)
+            ++destroyed;
     return destroyed;
 }
 

@@ -12,7 +12,8 @@
 // drops the owners whose level shares a bit with `mask` and destroys only the textures that no owner holds
 // any more; a texture that stays gets the OR of its remaining owners' levels as its `level`. A texture with
 // one owner behaves exactly as without sharing. gxTDestroy always destroys: it is for owners of the handle
-// alone (the scene's own textures, render targets, lightmap pages).
+// alone (the scene's own textures, render targets, lightmap pages); an owner that got a texture through
+// gxTGet and gives up that one handle calls gxTRelease with its level instead.
 //
 // Everything runs on the one user-interface thread.
 
@@ -42,6 +43,9 @@ constexpr uint32_t GX_CUBE_FACE_FLAG = 0x10000;
 void gxiTSetOwner(uint32_t index, uint32_t level);
 void gxiTAddOwner(uint32_t index, uint32_t level);
 uint32_t gxiTOwnerCount(uint32_t index);
+// Gives up the hold of the owners of `level` on one texture: 0 when that destroyed it (no owner is left),
+// 1 when other owners keep it (its level becomes theirs), -1 for an invalid handle or a free slot.
+int gxTRelease(uint32_t index, uint32_t level);
 // Unbinds a record's surface from every stage (clearing the stage cache entries that held it), releases the
 // surface and frees the record with its names; the caller clears any slot that pointed at it.
 void gxiTReleaseRecord(GXTexture* texture);

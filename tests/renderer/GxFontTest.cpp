@@ -1,6 +1,7 @@
 #include "renderer/gx_Aux.h"
 
 #include "GxTextureSupport.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -197,4 +198,23 @@ TEST_F(GxTextDrawTest, DrawsTheGeneratedFontInTheColoursOfItsMarkUp)
     // A string that ends inside its mark-up draws what is there and reads nothing past its end.
     gxText(0, 20, "a{FF00", 0xFFFFFFFF);
     EXPECT_GT(Count(WHITE, 8, 16, 20, 32), 2u);  // the brace drawn as it is
+}
+
+TEST_F(GxTextDrawTest, FindsOrLoadsTheTestTextures)
+{
+    // The demo folder has no test textures: both stay unset.
+    gxTestInit();
+    EXPECT_EQ(gxvTestTex, GX_NO_TEXTURE);
+    EXPECT_EQ(gxvTestATex, GX_NO_TEXTURE);
+    bh_test::TempDir game;
+    gxtest::WriteTga("data/test.tga", 2, 2, 24, gxtest::Uniform(2, 2, {1, 2, 3}));
+    gxtest::WriteTga("data/atest.tga", 2, 2, 32, gxtest::Uniform(2, 2, {1, 2, 3, 4}));
+    gxTestInit();
+    ASSERT_NE(gxvTestTex, GX_NO_TEXTURE);
+    ASSERT_NE(gxvTestATex, GX_NO_TEXTURE);
+    EXPECT_EQ(gxvTTable[gxvTestTex]->level, 0x80000000u);
+    EXPECT_EQ(gxvTTable[gxvTestATex]->type, GX_TT_COLOR_ALPHA);
+    const uint32_t first = gxvTestTex;
+    gxTestInit();
+    EXPECT_EQ(gxvTestTex, first);  // found, not loaded again
 }

@@ -225,3 +225,21 @@ TEST_F(GxTextureSmallDeviceTest, HalvesImagesBeyondTheDeviceLimitUntilTheyFit)
         }
     }
 }
+
+TEST_F(GxTextureLoadTest, ReleasingOneOwnersHoldLeavesTheTextureToTheOthers)
+{
+    WriteTga("Textures/shared.tga", 2, 2, 24, Uniform(2, 2, {5, 5, 5}));
+    WriteTga("Textures/alone.tga", 2, 2, 24, Uniform(2, 2, {6, 6, 6}));
+    const uint32_t shared = gxTGet("Textures", "shared", 4);
+    EXPECT_EQ(gxTGet("Textures", "shared", 0), shared);
+    const uint32_t alone = gxTGet("Textures", "alone", 4);
+    EXPECT_EQ(gxTRelease(shared, 4), 1);  // the material table lets go; the entity preview still draws it
+    ASSERT_NE(gxvTTable[shared], nullptr);
+    EXPECT_EQ(gxvTTable[shared]->level, 0u);
+    EXPECT_EQ(gxTRelease(shared, 0), 0);
+    EXPECT_EQ(gxvTTable[shared], nullptr);
+    EXPECT_EQ(gxTRelease(shared, 0), -1);
+    EXPECT_EQ(gxTRelease(alone, 1), 1);  // not an owner: nothing changes
+    EXPECT_EQ(gxTRelease(alone, 4), 0);
+    EXPECT_EQ(gxtest::OccupiedSlots(), 0u);
+}
