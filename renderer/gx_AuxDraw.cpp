@@ -4,6 +4,7 @@
 #include "renderer/gx_Aux.h"
 
 #include "platform/sw/SwDevice.h"
+#include "platform/sw/SwSurface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -153,8 +154,15 @@ int gxStateBlockApply(uint32_t i)
         return -1;
     if (!gxvD3DDevice || gxvD3DDevice->ApplyStateBlock(gxvStateBlockTable[i]) != SW_OK)
         return -2;
-    // The device's states changed behind the caches: let the next request of each reach the device.
+    // The device's states and textures changed behind the caches: let the next request of each state reach
+    // the device, and take the stage textures from the device.
     gxiResetStateCaches();
+    for (uint32_t stage = 0; stage < GX_STAGE_COUNT; ++stage) {
+        SwSurface* bound = nullptr;
+        gxvD3DDevice->GetTexture(stage, &bound);
+        gxvLastTextures[stage] = bound;
+        SwRelease(bound);  // the cache compares pointers and holds no reference
+    }
     return 0;
 }
 

@@ -99,12 +99,17 @@ void gxiTReleaseRecord(GXTexture* texture)
 {
     // A stage still bound to the surface would keep drawing it, and the stage cache would compare against a
     // freed surface.
-    for (uint32_t stage = 0; stage < GX_STAGE_COUNT; ++stage) {
-        if (texture->surface && gxvLastTextures[stage] == texture->surface) {
+    // The device is asked as well as the cache: a state block may have bound the surface behind the cache.
+    for (uint32_t stage = 0; stage < GX_STAGE_COUNT && texture->surface; ++stage) {
+        bh::sw::SwSurface* bound = nullptr;
+        if (gxvD3DDevice)
+            gxvD3DDevice->GetTexture(stage, &bound);
+        if (bound == texture->surface || gxvLastTextures[stage] == texture->surface) {
             if (gxvD3DDevice)
                 gxvD3DDevice->SetTexture(stage, nullptr);
             gxvLastTextures[stage] = nullptr;
         }
+        bh::sw::SwRelease(bound);
     }
     bh::sw::SwRelease(texture->surface);
     delete[] texture->name;

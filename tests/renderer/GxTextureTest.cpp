@@ -1,4 +1,5 @@
 #include "renderer/gx_Texture.h"
+#include "renderer/gx_Aux.h"
 
 #include "GxFixture.h"
 #include "GxTextureSupport.h"
@@ -338,4 +339,23 @@ TEST_F(GxTextureTest, FillsTheLowerLevelsOfTexturesItsOwnerWritesThroughALock)
         const std::vector<uint32_t> texels = LevelTexels(page, level);
         EXPECT_EQ(texels, std::vector<uint32_t>(texels.size(), 0xFFC08040u));
     }
+}
+
+TEST_F(GxTextureTest, DestroyUnbindsATextureAStateBlockBoundBehindTheCache)
+{
+    const uint32_t h = gxTCreate(8, 8, 32, 1, 0, 0, 0, 0xFFFFFFFF);
+    const uint32_t other = gxTCreate(8, 8, 32, 1, 0, 0, 0, 0xFFFFFFFF);
+    gxTexture(h, 2);
+    const int block = gxStateBlockCreate();
+    ASSERT_GE(block, 0);
+    gxTexture(other, 2);
+    ASSERT_EQ(gxStateBlockApply(uint32_t(block)), 0);
+    EXPECT_EQ(gxvLastTextures[2], gxvTTable[h]->surface);  // the cache follows the device
+    EXPECT_EQ(gxTDestroy(h), 0);
+    SwSurface* bound = nullptr;
+    gxvD3DDevice->GetTexture(2, &bound);
+    EXPECT_EQ(bound, nullptr);
+    SwRelease(bound);
+    EXPECT_EQ(gxvLastTextures[2], nullptr);
+    gxStateBlockDestroy(uint32_t(block));
 }
