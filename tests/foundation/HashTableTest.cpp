@@ -102,6 +102,43 @@ TEST(UHashTableTest, RemovedKeysAreGoneAndTheTableStaysUsable)
     EXPECT_TRUE(table.KeyExists(3));
 }
 
+// An item that counts how often one is made from nothing: every new node makes its item that way, a node
+// taken from the free list already has one.
+struct CountedItem {
+    static inline int default_made = 0;
+    int value = 0;
+    CountedItem() { ++default_made; }
+    CountedItem(int v) : value(v) {}
+};
+
+TEST(UHashTableTest, RemovedNodesServeLaterAddsUntilReset)
+{
+    UHashTable<255, CountedItem> table;
+    CountedItem::default_made = 0;
+    for (uint32_t k = 0; k < 10; ++k) table.Add(k, CountedItem(int(k)));
+    EXPECT_EQ(CountedItem::default_made, 10);
+    table.Add(3, CountedItem(33));  // a present key: its item changes, no node is made
+    EXPECT_EQ(CountedItem::default_made, 10);
+
+    // Emptied and filled again with other keys (other buckets too): the ten freed nodes are enough.
+    for (int round = 0; round < 3; ++round) {
+        for (uint32_t k = 0; k < 10; ++k) table.Remove(k + 1000u * uint32_t(round));
+        for (uint32_t k = 0; k < 10; ++k) table.Add(k + 1000u * uint32_t(round + 1), CountedItem(int(k)));
+    }
+    EXPECT_EQ(CountedItem::default_made, 10);
+    CountedItem item;  // counts one itself
+    ASSERT_TRUE(table.Get(3005, item));
+    EXPECT_EQ(item.value, 5);
+    EXPECT_FALSE(table.Get(5, item));
+    table.Add(7777, CountedItem(1));  // the free list is empty now
+    EXPECT_EQ(CountedItem::default_made, 12);
+
+    table.Remove(7777);
+    table.Reset();  // deletes the free list too
+    table.Add(1, CountedItem(1));
+    EXPECT_EQ(CountedItem::default_made, 13);
+}
+
 TEST(UHashTableTest, IterationOfAnEmptyTableEndsAtOnce)
 {
     UHashTable<255, int> table;
