@@ -32,6 +32,8 @@ TEST(StringListClassTest, AddReturnsTheIndexTheStringEndsUpAt)
         {"sorted and barred", false, true, {"b", "a", "B", "c"}, {0, 0, 1, 2}, {"a", "b", "c"}},
         // The new string is found by address, not by name, among strings that compare equal.
         {"sorted duplicates", true, true, {"x", "a", "X"}, {0, 0, 2}, {"a", "x", "X"}},
+        // Letters fold to lower case, so '_' (0x5F) orders before every letter, as in sorted texture lists.
+        {"underscore before letters", true, true, {"wallb", "WALL_B", "wall["}, {0, 0, 0}, {"wall[", "WALL_B", "wallb"}},
     };
     // clang-format on
     for (const Case& c : CASES) {
