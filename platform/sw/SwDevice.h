@@ -178,7 +178,8 @@ public:
     int EndScene();
 
     // Draw `vertex_count` vertices of layout `fvf` from `vertices`. SW_E_INVALID for an unknown primitive or
-    // layout or null data; a count too small for one primitive draws nothing and returns SW_OK.
+    // layout, null data, or more than SW_MAX_DRAW_VERTICES vertices or indices; a count too small for one
+    // primitive draws nothing and returns SW_OK.
     int DrawPrimitive(uint32_t primitive, uint32_t fvf, const void* vertices, uint32_t vertex_count, uint32_t flags);
     // Indices refer to the `vertex_count` vertices; any index >= vertex_count refuses the whole call
     // (SW_E_INVALID) before anything is drawn.
@@ -224,7 +225,7 @@ private:
     };
 
     void SetDefaults();
-    int CheckDraw(uint32_t primitive, uint32_t fvf) const;
+    int CheckDraw(uint32_t primitive, uint32_t fvf, uint32_t vertex_count, uint32_t index_count) const;
     int Draw(uint32_t primitive, uint32_t fvf, const uint8_t* vertices, uint32_t vertex_count,
              const uint16_t* indices, uint32_t index_count);
     void Capture(StateBlock& block) const;

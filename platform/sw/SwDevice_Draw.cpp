@@ -73,9 +73,10 @@ int SwDevice::Clear(uint32_t count, const SwRect* rects, uint32_t flags, uint32_
     return SW_OK;
 }
 
-int SwDevice::CheckDraw(uint32_t primitive, uint32_t fvf) const
+int SwDevice::CheckDraw(uint32_t primitive, uint32_t fvf, uint32_t vertex_count, uint32_t index_count) const
 {
     if (MinimumVertices(primitive) == 0 || !SwMakeVertexLayout(fvf).is_valid) return SW_E_INVALID;
+    if (vertex_count > SW_MAX_DRAW_VERTICES || index_count > SW_MAX_DRAW_VERTICES) return SW_E_INVALID;
     if (!in_scene) return SW_E_WRONG_STATE;
     if (target->IsLostNow()) return SW_E_SURFACE_LOST;
     if (target->IsLocked()) return SW_E_LOCKED;
@@ -109,7 +110,7 @@ int SwDevice::Draw(uint32_t primitive, uint32_t fvf, const uint8_t* vertices, ui
 int SwDevice::DrawPrimitive(uint32_t primitive, uint32_t fvf, const void* vertices, uint32_t vertex_count, uint32_t)
 {
     if (!vertices && vertex_count > 0) return SW_E_INVALID;
-    int check = CheckDraw(primitive, fvf);
+    int check = CheckDraw(primitive, fvf, vertex_count, 0);
     if (check != SW_OK) return check;
     return Draw(primitive, fvf, static_cast<const uint8_t*>(vertices), vertex_count, nullptr, 0);
 }
@@ -118,7 +119,7 @@ int SwDevice::DrawIndexedPrimitive(uint32_t primitive, uint32_t fvf, const void*
                                    const uint16_t* indices, uint32_t index_count, uint32_t)
 {
     if ((!vertices && vertex_count > 0) || (!indices && index_count > 0)) return SW_E_INVALID;
-    int check = CheckDraw(primitive, fvf);
+    int check = CheckDraw(primitive, fvf, vertex_count, index_count);
     if (check != SW_OK) return check;
     for (uint32_t i = 0; i < index_count; ++i)
         if (indices[i] >= vertex_count) return SW_E_INVALID;
@@ -129,7 +130,7 @@ int SwDevice::DrawPrimitiveVB(uint32_t primitive, SwVertexBuffer* buffer, uint32
 {
     if (!buffer || start > buffer->VertexCount() || count > buffer->VertexCount() - start) return SW_E_INVALID;
     if (buffer->IsLocked()) return SW_E_LOCKED;
-    int check = CheckDraw(primitive, buffer->Fvf());
+    int check = CheckDraw(primitive, buffer->Fvf(), count, 0);
     if (check != SW_OK) return check;
     return Draw(primitive, buffer->Fvf(), buffer->Data() + size_t(start) * buffer->Stride(), count, nullptr, 0);
 }
@@ -140,7 +141,7 @@ int SwDevice::DrawIndexedPrimitiveVB(uint32_t primitive, SwVertexBuffer* buffer,
     if (!buffer || start > buffer->VertexCount() || count > buffer->VertexCount() - start) return SW_E_INVALID;
     if (!indices && index_count > 0) return SW_E_INVALID;
     if (buffer->IsLocked()) return SW_E_LOCKED;
-    int check = CheckDraw(primitive, buffer->Fvf());
+    int check = CheckDraw(primitive, buffer->Fvf(), count, index_count);
     if (check != SW_OK) return check;
     for (uint32_t i = 0; i < index_count; ++i)
         if (indices[i] >= count) return SW_E_INVALID;

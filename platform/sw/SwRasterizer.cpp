@@ -212,8 +212,9 @@ void SwRasterizer::Impl::ConfigureStage(const SwDrawState& state, uint32_t s)
     sm.mag_linear = ts[SW_TSS_MAGFILTER] >= SW_TFG_LINEAR;
     sm.min_linear = ts[SW_TSS_MINFILTER] >= SW_TFN_LINEAR;
     sm.mip_linear = ts[SW_TSS_MIPFILTER] == SW_TFP_LINEAR;
-    sm.lod_bias = int32_t(std::bit_cast<float>(ts[SW_TSS_MIPMAPLODBIAS]) * 256.0f);
-    if (!(sm.lod_bias > -(1 << 16) && sm.lod_bias < (1 << 16))) sm.lod_bias = 0;
+    // Bias in 1/256 levels; a bias that is not a number or beyond +-256 levels counts as 0.
+    float bias = std::bit_cast<float>(ts[SW_TSS_MIPMAPLODBIAS]) * 256.0f;
+    sm.lod_bias = (bias > -65536.0f && bias < 65536.0f) ? int32_t(bias) : 0;
     if (sm.is_cube) {
         for (uint32_t f = 0; f < 6; ++f) sm.faces[f] = LevelOf(texture->Face(f) ? texture->Face(f) : texture);
         sm.levels[0] = sm.faces[0];

@@ -424,6 +424,9 @@ constexpr uint32_t SW_FVF_TEXCOORDSIZE3(uint32_t set) { return 1u << (set * 2 + 
 constexpr uint32_t SW_FVF_TEXCOORDSIZE4(uint32_t set) { return 2u << (set * 2 + 16); }
 constexpr uint32_t SW_MAX_TEXCOORD_SETS = 8;
 
+// Largest vertex or index count of one draw call (the renderer's batches hold at most 65,536 vertices).
+constexpr uint32_t SW_MAX_DRAW_VERTICES = 1u << 20;
+
 // Draw flags (accepted and ignored).
 constexpr uint32_t SW_DP_WAIT = 0x1;
 

@@ -220,6 +220,10 @@ TEST(SwDeviceTest, IndexPastTheVerticesRefusesTheWholeDraw)
     ASSERT_EQ(t.device->EndScene(), SW_OK);
     EXPECT_EQ(t.Pixel(1, 1) & 0xFFFFFF, 0u);
     EXPECT_EQ(t.device->DrawPrimitive(SW_PT_TRIANGLELIST, test::FVF_SCREEN, tri, 3, 0), SW_E_WRONG_STATE);
+    // A count beyond any batch is refused before a vertex is read.
+    ASSERT_EQ(t.device->BeginScene(), SW_OK);
+    EXPECT_EQ(t.device->DrawPrimitive(SW_PT_TRIANGLELIST, test::FVF_SCREEN, tri, 0xFFFFFFFF, 0), SW_E_INVALID);
+    ASSERT_EQ(t.device->EndScene(), SW_OK);
 }
 
 TEST(SwDeviceTest, StageWithoutTextureSamplesWhiteSoTheDefaultModulateShowsTheDiffuse)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <random>
 
 namespace bh::sw {
@@ -328,6 +330,14 @@ TEST(SwPixelPipelineTest, MipLevelFollowsTheScreenFootprint)
         {"three texels per pixel, linear", SW_TFP_LINEAR, 64.0f / 3.0f, 3},
         {"far below the last level", SW_TFP_POINT, 0.25f, 7},
     };
+    struct BiasCase {
+        const char* name;
+        float bias;
+        uint32_t blue;   // at one texel per pixel
+    };
+    const BiasCase bias_cases[] = {{"bias one level", 1.0f, 2}, {"bias two levels", 2.0f, 3},
+                                   {"bias not a number counts as none", std::nanf(""), 1},
+                                   {"bias beyond every level counts as none", 1e30f, 1}};
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -342,6 +352,19 @@ TEST(SwPixelPipelineTest, MipLevelFollowsTheScreenFootprint)
         ASSERT_EQ(t.device->DrawPrimitive(SW_PT_TRIANGLEFAN, test::FVF_SCREEN_TEX, quad, 4, 0), SW_OK);
         ASSERT_EQ(t.device->EndScene(), SW_OK);
         EXPECT_EQ(t.Pixel(0, 0) & 0xFF, c.blue);
+    }
+    t.device->SetTextureStageState(0, SW_TSS_MIPFILTER, SW_TFP_POINT);
+    for (const BiasCase& c : bias_cases) {
+        SCOPED_TRACE(c.name);
+        t.device->SetTextureStageState(0, SW_TSS_MIPMAPLODBIAS, std::bit_cast<uint32_t>(c.bias));
+        ScreenTexVertex quad[4] = {{0, 0, 0, 1, 0xFFFFFFFF, 0, 0},
+                                   {64, 0, 0, 1, 0xFFFFFFFF, 1, 0},
+                                   {64, 64, 0, 1, 0xFFFFFFFF, 1, 1},
+                                   {0, 64, 0, 1, 0xFFFFFFFF, 0, 1}};
+        ASSERT_EQ(t.device->BeginScene(), SW_OK);
+        ASSERT_EQ(t.device->DrawPrimitive(SW_PT_TRIANGLEFAN, test::FVF_SCREEN_TEX, quad, 4, 0), SW_OK);
+        ASSERT_EQ(t.device->EndScene(), SW_OK);
+        EXPECT_EQ(t.Pixel(10, 10) & 0xFF, c.blue);
     }
     texture->Release();
 }
