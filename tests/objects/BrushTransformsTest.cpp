@@ -93,6 +93,20 @@ TEST_F(BrushTransformsTest, MoveCarriesBoxPivotAndLockedTexturesOnly)
     ExpectUVNear(b->surface_uv[2], locked_uv, 1e-6f);
 }
 
+TEST_F(BrushTransformsTest, OwnLockShiftsAlongTheTextureAxesOfTheFace)
+{
+    // The top face maps with u along +x and v along +z (unit scale): a move by (16, 0, 24) adds 16 to
+    // shift.u and 24 to shift.v, and every texture coordinate stays where it was.
+    auto b = MakeBrush(BRUSH_BOX, CUBE_LO, CUBE_HI, CUBE_MID);
+    Texture(*b, 0, true);
+    const std::vector<UVVector> uv = b->surface_uv[0];
+    b->Move({16.0f, 0.0f, 24.0f});
+    EXPECT_EQ(b->surface_texture[0].shift, (UVVector{21.0f, 31.0f}));
+    EXPECT_EQ(b->surface_uv[0], uv);
+    // The texture space follows the new shift: origin (-shift.u, shift.v).
+    EXPECT_EQ(b->texture_space[0].ts_s, _D3DVECTOR(-21.0f, 31.0f, 0.0f));
+}
+
 TEST_F(BrushTransformsTest, GlobalLockActsInMoveAndRotateButNotInTransformOrFlip)
 {
     controller.texture_lock = 1;
