@@ -209,7 +209,8 @@ public:
     // ----- flat builders ------------------------------------------------------------------------------
     void CreateRect(uint32_t view);
     void CreateBox();
-    // Pyramids and prisms take at least 3 segments; fewer build a 3-sided solid.
+    // Pyramids and prisms take 3 to 65,535 segments (a cap's vertices must fit 16-bit indices); counts
+    // outside are brought to the nearer limit.
     void CreatePyramid(uint32_t view, uint32_t segments);
     void CreatePrism(uint32_t view, uint32_t segments);
 

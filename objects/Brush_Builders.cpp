@@ -10,6 +10,8 @@
 namespace {
 
 constexpr uint32_t MIN_RING_SEGMENTS = 3;  // fewer sides than 3 enclose no volume
+// A cap holds its centre and one point per side, indexed by 16 bits: more sides would wrap the indices.
+constexpr uint32_t MAX_RING_SEGMENTS = 65535;
 
 // Where the elliptic ring of a pyramid or prism lies for a view: the world axis that takes the cosine, the
 // one that takes the sine, the solid's axis, and the base and top planes on that axis.
@@ -52,6 +54,12 @@ _D3DVECTOR OnPlane(_D3DVECTOR p, int axis, float value)
 {
     p[axis] = value;
     return p;
+}
+
+uint32_t RingSegments(uint32_t segments)
+{
+    if (segments < MIN_RING_SEGMENTS) return MIN_RING_SEGMENTS;
+    return segments > MAX_RING_SEGMENTS ? MAX_RING_SEGMENTS : segments;
 }
 
 }  // namespace
@@ -151,7 +159,7 @@ void FillBaseCap(std::vector<_D3DVECTOR>& v, std::vector<TRIANGLE>& t, std::vect
 
 void Brush::CreatePyramid(uint32_t view, uint32_t segments)
 {
-    const uint32_t n = segments < MIN_RING_SEGMENTS ? MIN_RING_SEGMENTS : segments;
+    const uint32_t n = RingSegments(segments);
     const RingFrame f = RingFrameFor(view, bbox);
     const std::vector<_D3DVECTOR> ring = RingPoints(f, pivot, bbox[7], n);
     const _D3DVECTOR apex = OnPlane(pivot, f.axis, f.top);
@@ -177,7 +185,7 @@ void Brush::CreatePyramid(uint32_t view, uint32_t segments)
 
 void Brush::CreatePrism(uint32_t view, uint32_t segments)
 {
-    const uint32_t n = segments < MIN_RING_SEGMENTS ? MIN_RING_SEGMENTS : segments;
+    const uint32_t n = RingSegments(segments);
     const RingFrame f = RingFrameFor(view, bbox);
     const std::vector<_D3DVECTOR> ring = RingPoints(f, pivot, bbox[7], n);
 

@@ -192,6 +192,23 @@ TEST_F(BrushTest, PyramidsAndPrismsTakeAtLeastThreeSegments)
     }
 }
 
+TEST_F(BrushTest, PrismCapsKeepTheirIndicesWithinSixteenBits)
+{
+    // 70,000 sides would give caps of 70,001 vertices, beyond what 16-bit indices reach; the count stops
+    // at 65,535 sides, whose caps hold 65,536 vertices and close with the triangle (0, 65535, 1).
+    auto b = MakeBrush(BRUSH_PRISM, CUBE_LO, CUBE_HI, CUBE_MID, 70000);
+    ASSERT_EQ(b->surface_count, 65535 + 2);
+    for (int s = 0; s < 2; s++) {
+        SCOPED_TRACE(s);
+        ASSERT_EQ(b->surface_vertex_count[s], 65536);
+        int out_of_range = 0;
+        for (const TRIANGLE& t : b->surface_tri_indices[s])
+            for (int j = 0; j < 3; j++) out_of_range += t.i[j] >= b->surface_vertex_count[s];
+        EXPECT_EQ(out_of_range, 0);
+    }
+    ExpectTriangle(b->surface_tri_indices[0][65534], 0, 65535, 1);
+}
+
 TEST_F(BrushTest, PyramidAxisFollowsTheView)
 {
     struct Case {
