@@ -139,6 +139,25 @@ TEST_F(BrushTransformsTest, ScaleMapsTheOldBoxOntoTheNewOne)
     }
 }
 
+TEST_F(BrushTransformsTest, ScaleFromABoxWithoutThicknessLeavesThatAxisUnscaled)
+{
+    // The old box is flat on y: x doubles about the centres (x' = 64 + 2 (x - 32)), z stays, and y only
+    // follows the centre from 0 to 5 instead of becoming infinite.
+    auto b = MakeBrush(BRUSH_BOX, CUBE_LO, CUBE_HI, CUBE_MID);
+    const std::vector<_D3DVECTOR> before = AllFlatVertices(*b);
+    _D3DVECTOR old_box[8], new_box[8];
+    BoxCorners({0, 0, 0}, {64, 0, 64}, old_box);
+    BoxCorners({0, 0, 0}, {128, 10, 64}, new_box);
+    b->Scale(new_box, old_box);
+    const std::vector<_D3DVECTOR> after = AllFlatVertices(*b);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t k = 0; k < before.size(); k++) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(after[k], _D3DVECTOR(2.0f * before[k].x, before[k].y + 5.0f, before[k].z));
+    }
+    ExpectBox(*b, {0, 5, 0}, {128, 69, 64}, 0.0f);
+}
+
 TEST_F(BrushTransformsTest, RotationFollowsTheAxisOfEachFlatView)
 {
     struct Case {
@@ -239,6 +258,25 @@ TEST_F(BrushTransformsTest, MirroringTurnsSurfacesInsideOutUntilFlipped)
     b->FlipNormals();
     EXPECT_EQ(CountInwardTriangles(*b, b->pivot), 0);
     ExpectBox(*b, {-64, 0, 0}, {0, 64, 64}, 0.0f);
+}
+
+TEST_F(BrushTransformsTest, FlipRemapsFacesWithoutAnOwnLockEvenUnderTheGlobalLock)
+{
+    // The top face turned downwards maps with u along +x and v along -z: u = (x - 5) / 64 as before,
+    // v = (7 + z) / 32 instead of (7 - z) / 32. A face with its own lock keeps its coordinates.
+    controller.texture_lock = 1;
+    auto b = MakeBrush(BRUSH_BOX, CUBE_LO, CUBE_HI, CUBE_MID);
+    Texture(*b, 0, false);
+    Texture(*b, 4, true);
+    const std::vector<UVVector> locked_uv = b->surface_uv[4];
+    b->FlipNormals();
+    for (size_t k = 0; k < 4; k++) {
+        SCOPED_TRACE(k);
+        const _D3DVECTOR& p = b->surface_vertices[0][k];
+        EXPECT_FLOAT_EQ(b->surface_uv[0][k].u, (p.x - 5.0f) / 64.0f);
+        EXPECT_FLOAT_EQ(b->surface_uv[0][k].v, (7.0f + p.z) / 32.0f);
+    }
+    EXPECT_EQ(b->surface_uv[4], locked_uv);
 }
 
 TEST_F(BrushTransformsTest, FlippingTwiceRestoresTrianglesAndFlipSwapsPatchColumns)
