@@ -5,6 +5,8 @@
 #include "objects/BrushTestSetup.h"
 #include "renderer/gx.h"
 
+#include <cmath>
+
 using namespace brush_test;
 
 namespace {
@@ -179,6 +181,23 @@ TEST_F(BrushTest, ThreeSidedPrismHasTwoCapsOfFourVerticesAndThreeQuads)
         EXPECT_EQ(b->surface_tri_count[s], 3);
     }
     for (int s = 2; s < 5; s++) EXPECT_EQ(b->surface_vertex_count[s], 4);
+}
+
+TEST_F(BrushTest, RingAnglesAreSummedSingleStepsOfSinglePrecisionTwoPi)
+{
+    // The reference of the ring: 2 pi as the float 6.2831855, one float step 2 pi / n, and the angle
+    // summed step by step. At 12 sides six of the summed angles differ from k x step, and 2 pi in double
+    // precision moves most points: the base must match this arithmetic to the last bit.
+    const uint32_t n = 12;
+    auto b = MakeBrush(BRUSH_PRISM, CUBE_LO, CUBE_HI, CUBE_MID, n);
+    const float step = 6.2831855f / float(n);
+    float theta = 0.0f;
+    for (uint32_t k = 0; k < n; k++) {
+        SCOPED_TRACE(k);
+        const _D3DVECTOR want(32.0f + 32.0f * std::cos(theta), 0.0f, 32.0f + 32.0f * std::sin(theta));
+        EXPECT_EQ(b->surface_vertices[0][k + 1], want);
+        theta += step;
+    }
 }
 
 TEST_F(BrushTest, PyramidsAndPrismsTakeAtLeastThreeSegments)

@@ -299,6 +299,24 @@ TEST_F(BrushTest, SegmentedPatchSplitsTheLongerSideIntoNinePointSurfaces)
     }
 }
 
+TEST_F(BrushTest, PatchRowsAdvanceByAnAccumulatedStep)
+{
+    // Three surfaces over 200 units of z: step = 200 / 6 in single precision, each surface starting where
+    // the one before ended (q0 -= 2 step), its rows at q0, q0 - step and q0 - 2 step. The third surface's
+    // start differs from 200 - 4 step in the last bit, so only the accumulated start matches.
+    auto b = MakeBrush(BRUSH_PATCH, {0, 0, 0}, {100, 40, 200}, {50, 20, 100}, 3);
+    ASSERT_EQ(b->curved_surface_count, 3);
+    const float step = 200.0f / 6.0f;
+    float q0 = 200.0f;
+    for (int s = 0; s < 3; s++) {
+        SCOPED_TRACE(s);
+        const float rows[3] = {q0, q0 - step, q0 - 2.0f * step};
+        for (int r = 0; r < 3; r++)
+            for (int c = 0; c < 3; c++) EXPECT_EQ(b->curved_surface_cp[s][3 * r + c].z, rows[r]);
+        q0 -= 2.0f * step;
+    }
+}
+
 TEST_F(BrushTest, PatchFacesTheViewItWasDrawnIn)
 {
     struct Case {
