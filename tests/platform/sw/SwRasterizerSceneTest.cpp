@@ -349,3 +349,134 @@ TEST(SwRasterizerSceneTest, DrawingInViewportPiecesGivesTheSameBytesAsOneDraw)
 
 }  // namespace
 }  // namespace bh::sw
+
+namespace bh::sw {
+namespace {
+
+TEST(SwRasterizerSceneTest, ClippedGiantQuadCoversTheViewportExactlyOnce)
+{
+    // A floor quad hundreds of times wider than the view, crossing the near plane: both triangles are clipped
+    // against the near plane and the guard band, and their shared diagonal must still meet without gap or
+    // overlap. Additive blending of 1 per draw shows every pixel's count.
+    test::SwTestDevice t;
+    ASSERT_TRUE(t.Create(120, 80));
+    t.FlatColourState();
+    t.device->SetRenderState(SW_RS_ZENABLE, 0);
+    t.device->SetRenderState(SW_RS_CULLMODE, SW_CULL_NONE);
+    t.device->SetRenderState(SW_RS_ALPHABLENDENABLE, 1);
+    t.device->SetRenderState(SW_RS_SRCBLEND, SW_BLEND_ONE);
+    t.device->SetRenderState(SW_RS_DESTBLEND, SW_BLEND_ONE);
+    const Vec eyes[] = {{0, 5, 0}, {3.3, 0.7, -2.1}, {-40, 12, 17}};
+    for (const Vec& eye : eyes) {
+        SCOPED_TRACE(testing::Message() << "eye " << eye.x << "," << eye.y << "," << eye.z);
+        Camera cam = LookAt(eye, {eye.x + 3, 0, eye.z + 10});
+        t.device->SetTransform(SW_TRANSFORM_VIEW, ViewMatrix(cam));
+        t.device->SetTransform(SW_TRANSFORM_PROJECTION, Projection(float(M_PI / 2), 80.0f / 120.0f, 1.0f, 1e7f));
+        // Under the floor plane the quad shows everywhere below the horizon; a wall quad behind covers the rest.
+        const float big = 1e5f;
+        WorldVertex floor[6] = {{-big, 0, -big, 0xFF010101}, {big, 0, -big, 0xFF010101}, {big, 0, big, 0xFF010101},
+                                {-big, 0, -big, 0xFF010101}, {big, 0, big, 0xFF010101},  {-big, 0, big, 0xFF010101}};
+        t.device->Clear(0, nullptr, SW_CLEAR_TARGET, 0, 1.0f, 0);
+        ASSERT_EQ(t.device->BeginScene(), SW_OK);
+        ASSERT_EQ(t.device->DrawPrimitive(SW_PT_TRIANGLELIST, test::FVF_WORLD, floor, 6, 0), SW_OK);
+        ASSERT_EQ(t.device->EndScene(), SW_OK);
+        int covered = 0;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 120; ++x) {
+                uint32_t count = t.Pixel(x, y) & 0xFF;
+                ASSERT_LE(count, 1u) << x << "," << y;
+                covered += int(count);
+            }
+        // Every row below the horizon is covered from edge to edge, without a hole.
+        for (int y = 79; y >= 0 && (t.Pixel(0, y) & 0xFF) == 1; --y)
+            for (int x = 0; x < 120; ++x) ASSERT_EQ(t.Pixel(x, y) & 0xFF, 1u) << "hole at " << x << "," << y;
+        EXPECT_GT(covered, 120 * 20);
+    }
+}
+
+TEST(SwRasterizerSceneTest, CubeMapsSampleTheFaceOfTheLargestAxis)
+{
+    test::SwTestDevice t;
+    ASSERT_TRUE(t.Create(8, 8));
+    SwSurfaceDesc desc{};
+    desc.flags = SW_SD_CAPS | SW_SD_WIDTH | SW_SD_HEIGHT | SW_SD_PIXELFORMAT;
+    desc.caps.caps = SW_CAPS_TEXTURE | SW_CAPS_COMPLEX;
+    desc.caps.caps2 = SW_CAPS2_CUBEMAP | SW_CAPS2_CUBEMAP_ALLFACES;
+    desc.width = desc.height = 4;
+    desc.format = SwFormatX8R8G8B8();
+    SwSurface* cube = nullptr;
+    ASSERT_EQ(t.ddraw->CreateSurface(desc, &cube), SW_OK);
+    for (uint32_t f = 0; f < 6; ++f) {
+        std::vector<uint32_t> solid(16, 0xFF000010u + f);
+        test::SwTestDevice::FillLevel(cube->Face(f), solid.data(), 4, 0);
+    }
+    t.device->SetTexture(0, cube);
+    t.device->SetTextureStageState(0, SW_TSS_COLOROP, SW_TOP_SELECTARG1);
+    t.device->SetRenderState(SW_RS_ZENABLE, 0);
+    struct Point {
+        float x, y, z, rhw;
+        uint32_t diffuse;
+        float u, v, w;
+    };
+    const uint32_t fvf = SW_FVF_XYZRHW | SW_FVF_DIFFUSE | SW_FVF_TEX1 | SW_FVF_TEXCOORDSIZE3(0);
+    struct Case {
+        const char* name;
+        float u, v, w;
+        uint32_t face;
+    };
+    const Case cases[] = {{"+x", 2, 0.5f, -1, 0},  {"-x", -3, 1, 0.2f, 1},    {"+y", 0.1f, 5, 0.3f, 2},
+                          {"-y", 0.3f, -2, -1, 3}, {"+z", 0.2f, -0.4f, 1, 4}, {"-z", -0.5f, 0.6f, -0.9f, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Point p{1, 1, 0.5f, 1, 0xFFFFFFFF, c.u, c.v, c.w};
+        ASSERT_EQ(t.device->BeginScene(), SW_OK);
+        ASSERT_EQ(t.device->DrawPrimitive(SW_PT_POINTLIST, fvf, &p, 1, 0), SW_OK);
+        ASSERT_EQ(t.device->EndScene(), SW_OK);
+        EXPECT_EQ(t.Pixel(1, 1) & 0xFF, 0x10u + c.face);
+    }
+    cube->Release();
+}
+
+TEST(SwRasterizerSceneTest, SpecularFlatShadingAndCoordinateSetsReachThePixels)
+{
+    test::SwTestDevice t;
+    ASSERT_TRUE(t.Create(16, 16));
+    t.device->SetRenderState(SW_RS_ZENABLE, 0);
+    t.device->SetRenderState(SW_RS_CULLMODE, SW_CULL_NONE);
+    // Two coordinate sets: set 0 points at texel 0 (blue 1), set 1 at texel 1 (blue 2).
+    const uint32_t texels[2] = {0xFF000001, 0xFF000002};
+    SwSurface* texture = t.MakeTexture(2, 1, texels);
+    t.device->SetTexture(0, texture);
+    t.device->SetTextureStageState(0, SW_TSS_COLOROP, SW_TOP_SELECTARG1);
+    struct Vertex {
+        float x, y, z, rhw;
+        uint32_t diffuse, specular;
+        float u0, v0, u1, v1;
+    };
+    const uint32_t fvf = SW_FVF_XYZRHW | SW_FVF_DIFFUSE | SW_FVF_SPECULAR | (2u << SW_FVF_TEXCOUNT_SHIFT);
+    Vertex tri[3] = {{0, 0, 0, 1, 0xFF102030, 0xFF050505, 0.25f, 0.5f, 0.75f, 0.5f},
+                     {16, 0, 0, 1, 0xFF808080, 0xFF000000, 0.25f, 0.5f, 0.75f, 0.5f},
+                     {0, 16, 0, 1, 0xFF808080, 0xFF000000, 0.25f, 0.5f, 0.75f, 0.5f}};
+    auto draw = [&] {
+        t.device->Clear(0, nullptr, SW_CLEAR_TARGET, 0, 1.0f, 0);
+        EXPECT_EQ(t.device->BeginScene(), SW_OK);
+        EXPECT_EQ(t.device->DrawPrimitive(SW_PT_TRIANGLELIST, fvf, tri, 3, 0), SW_OK);
+        EXPECT_EQ(t.device->EndScene(), SW_OK);
+        return t.Pixel(4, 4);
+    };
+    EXPECT_EQ(draw() & 0xFF, 1u);
+    t.device->SetTextureStageState(0, SW_TSS_TEXCOORDINDEX, 1);
+    EXPECT_EQ(draw() & 0xFF, 2u);
+    // Diffuse only, flat shaded: the first vertex's colour everywhere; with specular on, its specular added.
+    t.device->SetTextureStageState(0, SW_TSS_COLOROP, SW_TOP_SELECTARG2);
+    t.device->SetTextureStageState(0, SW_TSS_COLORARG2, SW_TA_DIFFUSE);
+    t.device->SetRenderState(SW_RS_SHADEMODE, SW_SHADE_FLAT);
+    EXPECT_EQ(draw() & 0xFFFFFF, 0x102030u);
+    EXPECT_EQ(t.Pixel(1, 12) & 0xFFFFFF, 0x102030u);
+    t.device->SetRenderState(SW_RS_SPECULARENABLE, 1);
+    EXPECT_EQ(draw() & 0xFFFFFF, 0x152535u);
+    texture->Release();
+}
+
+}  // namespace
+}  // namespace bh::sw
