@@ -249,6 +249,27 @@ TEST_F(BrushTransformsTest, TransformAppliesTheMatrixToRowVectors)
     }
 }
 
+TEST_F(BrushTransformsTest, TransformRemapsOnlyWhenAskedAndNeverAFaceWithItsOwnLock)
+{
+    // Two moves by 32 along x, the first without a remap: the top face maps u = (x - 5) / 64, so after
+    // the remap its u has grown by exactly 64 / 64; the back face (u along -x) would have lost 1, but its
+    // own lock keeps it.
+    const _D3DMATRIX along_x = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 32, 0, 0, 1};
+    auto b = MakeBrush(BRUSH_BOX, CUBE_LO, CUBE_HI, CUBE_MID);
+    Texture(*b, 0, false);
+    Texture(*b, 4, true);
+    const std::vector<UVVector> top = b->surface_uv[0], back = b->surface_uv[4];
+    b->Transform(along_x, 0);
+    EXPECT_EQ(b->surface_uv[0], top);
+    b->Transform(along_x, 1);
+    for (size_t k = 0; k < 4; k++) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(b->surface_uv[0][k].u, top[k].u + 1.0f);
+        EXPECT_EQ(b->surface_uv[0][k].v, top[k].v);
+    }
+    EXPECT_EQ(b->surface_uv[4], back);
+}
+
 TEST_F(BrushTransformsTest, MirroringTurnsSurfacesInsideOutUntilFlipped)
 {
     auto b = MakeBrush(BRUSH_BOX, CUBE_LO, CUBE_HI, CUBE_MID);
