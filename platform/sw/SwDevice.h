@@ -53,14 +53,15 @@
 //  5. Triangles. With a, b, c snapped, E_ab(p) = (b.x - a.x)(p.y - a.y) - (b.y - a.y)(p.x - a.x) in 64-bit
 //     integers, area = E_ab(c). area 0 draws nothing. area > 0 is clockwise on the screen (y down).
 //     CULLMODE 3 (counter-clockwise) drops area < 0, CULLMODE 2 drops area > 0, 1 drops nothing. The
-//     second and third vertices are exchanged when area < 0, and a pixel is covered when each of the three edges
-//     (a->b, b->c, c->a) has E > 0, or E = 0 and the edge is a top edge (dy = 0 and dx > 0) or a left edge
-//     (dy < 0) (top-left rule). So an edge shared by two triangles covers each pixel on it once.
+//     second and third vertices are exchanged when area < 0, and a pixel is covered when each of the three
+//     edges (a->b, b->c, c->a) has E > 0, or E = 0 and the edge is a top edge (dy = 0 and dx > 0) or a left
+//     edge (dy < 0) (top-left rule). So an edge shared by two triangles covers each pixel on it once.
 //     Strips: triangle k is (k, k+1, k+2) for even k and (k+1, k, k+2) for odd k; fans (0, k+1, k+2).
 //  6. Triangle attributes. Vertex 0 is the triangle's first vertex (after the exchange of rule 5, which
-//     swaps the second and third). From the snapped positions as floats (xk = Xk / 256) and an attribute's vertex
-//     values a0..a2: dx1 = x1 - x0, dy1 = y1 - y0, dx2 = x2 - x0, dy2 = y2 - y0, inv = 1 / (dx1 dy2 - dx2 dy1),
-//     ax = ((a1 - a0) dy2 - (a2 - a0) dy1) inv, ay = ((a2 - a0) dx1 - (a1 - a0) dx2) inv, and at pixel (i, j):
+//     swaps the second and third). From the snapped positions as floats (xk = Xk / 256) and an attribute's
+//     vertex values a0..a2: dx1 = x1 - x0, dy1 = y1 - y0, dx2 = x2 - x0, dy2 = y2 - y0,
+//     inv = 1 / (dx1 dy2 - dx2 dy1), ax = ((a1 - a0) dy2 - (a2 - a0) dy1) inv,
+//     ay = ((a2 - a0) dx1 - (a1 - a0) dx2) inv, and at pixel (i, j):
 //     a = (a0 + ay (j - y0)) + ax (i - x0). So a constant attribute comes back exactly. Affine in screen space:
 //     z, the diffuse and specular channels (0..255 floats; a colour channel is min(255, int(a + 0.5)) and 0
 //     below 0), and q = rhw. Perspective-correct: each texture coordinate u is interpolated as u * rhw and
@@ -87,12 +88,14 @@
 //     index modulo size (non-negative), mirror = modulo 2 size reflected, clamp = 0..size-1, border =
 //     BORDERCOLOR for an index outside. A stage with no texture bound samples opaque white. Cube maps take
 //     the face of the coordinate (u, v, w) of largest magnitude (ties: x before y before z) and sample its
-//     level 0 at s = (sc / |ma| + 1) / 2, t = (tc / |ma| + 1) / 2 with the usual face axes.
+//     level 0 (filtered by MAGFILTER) at s = (sc / |ma| + 1) / 2, t = (tc / |ma| + 1) / 2 with the usual
+//     face axes.
 // 12. Mip selection. With MIPFILTER 1 or a single level, level 0 is used. Otherwise the derivatives of u, v
 //     in texels of level 0 per pixel are taken from the planes at the pixel (du/dx = (dU/dx - u dQ/dx) / Q,
-//     and so on; lines use the derivative along the major axis), rho2 = max(du/dx^2 + dv/dx^2,
-//     du/dy^2 + dv/dy^2), and the level of detail in 1/256 steps is lod = L(rho2) / 2 + int(bias * 256)
-//     where L(f) = (bits(f) >> 15) - (127 << 8) reads the float's exponent and top 8 mantissa bits (a
+//     and so on; lines use the derivative along the major axis, points have none), rho2 = max(du/dx^2 +
+//     dv/dx^2, du/dy^2 + dv/dy^2) (capped at 3e38; 0 or not a number magnifies), and the level of detail in
+//     1/256 steps is lod = L(rho2) / 2 + int(bias * 256) (a bias beyond +-256 levels or not a number counts
+//     as 0) where L(f) = (bits(f) >> 15) - (127 << 8) reads the float's exponent and top 8 mantissa bits (a
 //     piecewise-linear log2; / 2 rounds toward minus infinity). lod <= 0 magnifies with MAGFILTER at the
 //     first level; otherwise MINFILTER applies at level (lod + 128) >> 8 (POINT) or between levels lod >> 8
 //     and the next with weight lod & 255 as lerp(s0, s1, w) (LINEAR), levels counted from MAXMIPLEVEL and
@@ -107,10 +110,11 @@
 //     MODULATEALPHA_ADDCOLOR min(255, a + (a.alpha b + 127) / 255), MODULATECOLOR_ADDALPHA
 //     min(255, (ab + 127) / 255 + a.alpha), MODULATEINVALPHA_ADDCOLOR min(255, (b (255 - a.alpha) + 127)
 //     / 255 + a), MODULATEINVCOLOR_ADDALPHA min(255, ((255 - a) b + 127) / 255 + a.alpha), DOTPRODUCT3
-//     clamp(sum over r, g, b of (2a - 255)(2b - 255) / 255) in every channel, BUMPENVMAP and
-//     BUMPENVMAPLUMINANCE pass CURRENT on. The four ..._ADD... operations as ALPHAOP select argument 1. An
-//     ALPHAOP of DISABLE passes the current alpha on. With
-//     SPECULARENABLE the specular colour is added to the result's colour channels (min 255).
+//     clamp(sum over r, g, b of (2a - 255)(2b - 255) / 255, the division truncating) in every channel (an
+//     ALPHAOP other than a bump operation then sets alpha as usual), BUMPENVMAP and BUMPENVMAPLUMINANCE pass
+//     CURRENT on. The four ..._ADD... operations as ALPHAOP select argument 1. An ALPHAOP of DISABLE passes
+//     the current alpha on. With SPECULARENABLE the specular colour is added to the result's colour channels
+//     (min 255).
 // 14. Alpha test. With ALPHATESTENABLE the result's alpha is compared with ALPHAREF & 255 by ALPHAFUNC.
 // 15. Blending. With ALPHABLENDENABLE each channel is min(255, (s fs + d fd + 127) / 255) with the factors
 //     in 0..255: ZERO 0, ONE 255, SRCCOLOR s, INVSRCCOLOR 255 - s, SRCALPHA sa, INVSRCALPHA 255 - sa,
@@ -169,8 +173,8 @@ public:
     int GetViewport(SwViewport* viewport) const;
 
     // Clears the viewport, or the parts of `rects` (count of them) inside the viewport: SW_CLEAR_TARGET with
-    // `color` (0xAARRGGBB), SW_CLEAR_ZBUFFER with `z`, SW_CLEAR_STENCIL with `stencil`. SW_E_INVALID for
-    // z or stencil without a z-buffer; SW_E_SURFACE_LOST while the target is lost.
+    // `color` (0xAARRGGBB), SW_CLEAR_ZBUFFER with `z` (clamped to 0..1), SW_CLEAR_STENCIL with `stencil`.
+    // SW_E_INVALID for z or stencil without a z-buffer; SW_E_SURFACE_LOST while the target is lost.
     int Clear(uint32_t count, const SwRect* rects, uint32_t flags, uint32_t color, float z, uint32_t stencil);
 
     // Draws happen only between BeginScene and EndScene (SW_E_WRONG_STATE otherwise).
