@@ -145,16 +145,14 @@ std::vector<std::vector<LitVertex>> Level()
     return faces;
 }
 
-void TexturedLevel(benchmark::State& state)
+// The two-stage state of the perspective view; `editor` selects the editor's filters, else the defaults.
+void LightmappedState(Rig& rig, bool editor)
 {
-    Rig rig;
     SwDevice* d = rig.device;
-    std::vector<std::vector<LitVertex>> level = Level();
     d->SetTexture(0, rig.texture);
     d->SetTexture(1, rig.lightmap);
-    // Argument 0: the editor's stage set-up (stage 0 trilinear and wrapped, stage 1 bilinear and clamped);
-    // 1: the device defaults (point sampling, no mips) with the same two stages.
-    if (state.range(0) == 0) {
+    // The editor's stage set-up: stage 0 trilinear and wrapped, stage 1 bilinear and clamped.
+    if (editor) {
         d->SetTextureStageState(0, SW_TSS_MINFILTER, SW_TFN_LINEAR);
         d->SetTextureStageState(0, SW_TSS_MAGFILTER, SW_TFG_LINEAR);
         d->SetTextureStageState(0, SW_TSS_MIPFILTER, SW_TFP_LINEAR);
@@ -167,6 +165,15 @@ void TexturedLevel(benchmark::State& state)
     d->SetTextureStageState(1, SW_TSS_COLORARG1, SW_TA_TEXTURE);
     d->SetTextureStageState(1, SW_TSS_COLORARG2, SW_TA_CURRENT);
     d->SetTextureStageState(1, SW_TSS_TEXCOORDINDEX, 1);
+}
+
+// Argument 0: the editor's filters; 1: the device defaults (point sampling, no mips); both two stages.
+void TexturedLevel(benchmark::State& state)
+{
+    Rig rig;
+    SwDevice* d = rig.device;
+    std::vector<std::vector<LitVertex>> level = Level();
+    LightmappedState(rig, state.range(0) == 0);
     d->SetTransform(SW_TRANSFORM_PROJECTION, Perspective(float(M_PI / 2), float(H) / float(W), 10.0f, 10000.0f));
     d->SetTransform(SW_TRANSFORM_VIEW, View(-40, 120, -3000, 0.5f));
     uint64_t pixels = 0;
@@ -183,6 +190,40 @@ void TexturedLevel(benchmark::State& state)
     state.counters["pixels_per_frame"] = double(pixels) / double(state.iterations());
 }
 BENCHMARK(TexturedLevel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Shading alone: one perspective floor quad filling the whole target, no hidden pixels.
+void FillRate(benchmark::State& state)
+{
+    Rig rig;
+    SwDevice* d = rig.device;
+    LightmappedState(rig, state.range(0) == 0);
+    d->SetRenderState(SW_RS_CULLMODE, SW_CULL_NONE);
+    d->SetTransform(SW_TRANSFORM_PROJECTION, Perspective(float(M_PI / 2), float(H) / float(W), 10.0f, 10000.0f));
+    d->SetTransform(SW_TRANSFORM_VIEW, View(0, 300, 0, 0.0f));
+    std::vector<LitVertex> quad;
+    const float c[4][2] = {{-20000, 20000}, {20000, 20000}, {20000, 11}, {-20000, 11}};
+    for (int k : {0, 1, 2, 0, 2, 3})
+        quad.push_back(LitVertex{c[k][0], 0, c[k][1], 0xFFFFFFFF, c[k][0] / 128.0f, c[k][1] / 128.0f,
+                                 (c[k][0] + 20000) / 40000.0f, c[k][1] / 20000.0f});
+    // A wall behind the horizon so that every pixel is drawn once.
+    const float w[4][2] = {{-40000, 9000}, {40000, 9000}, {40000, -100}, {-40000, -100}};
+    for (int k : {0, 1, 2, 0, 2, 3})
+        quad.push_back(LitVertex{w[k][0], w[k][1], 9500, 0xFFFFFFFF, w[k][0] / 128.0f, w[k][1] / 128.0f,
+                                 (w[k][0] + 40000) / 80000.0f, (w[k][1] + 100) / 9100.0f});
+    uint64_t pixels = 0;
+    for (auto _ : state) {
+        d->ResetStats();
+        d->Clear(0, nullptr, SW_CLEAR_TARGET | SW_CLEAR_ZBUFFER, 0x00203040, 1.0f, 0);
+        d->BeginScene();
+        d->DrawPrimitive(SW_PT_TRIANGLELIST, FVF_LIT, quad.data(), uint32_t(quad.size()), 0);
+        d->EndScene();
+        pixels += d->Stats().pixels_written;
+    }
+    state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["Mpix_per_s"] = benchmark::Counter(double(pixels) / 1e6, benchmark::Counter::kIsRate);
+    state.counters["pixels_per_frame"] = double(pixels) / double(state.iterations());
+}
+BENCHMARK(FillRate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void WireLevel(benchmark::State& state)
 {
