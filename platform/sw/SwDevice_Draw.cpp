@@ -61,6 +61,7 @@ int SwDevice::Clear(uint32_t count, const SwRect* rects, uint32_t flags, uint32_
     SwRect view{int32_t(viewport.x), int32_t(viewport.y), int32_t(viewport.x + viewport.width),
                 int32_t(viewport.y + viewport.height)};
     float depth = std::clamp(z, 0.0f, 1.0f);
+    if (flags & SW_CLEAR_TARGET) target->MarkWritten();
     if (count == 0) {
         ClearRect(target, zbuffer, view, flags, color, depth, stencil);
         return SW_OK;

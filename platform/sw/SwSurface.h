@@ -81,8 +81,10 @@ public:
     // Texels of this level as 0xAARRGGBB, rows top-down, no padding, rebuilt after the level was written
     // through a lock. Channels the format lacks read 255.
     const uint32_t* Texels();
-    // Counts every unlock after a write, so that samplers can tell new texels from old.
+    // Counts every unlock after a write (and every draw or clear into a texture used as a render target), so
+    // that samplers can tell new texels from old.
     uint64_t Version() const { return version; }
+    void MarkWritten() { ++version; }
 
 private:
     friend class SwDirectDraw;

@@ -480,3 +480,42 @@ TEST(SwRasterizerSceneTest, SpecularFlatShadingAndCoordinateSetsReachThePixels)
 
 }  // namespace
 }  // namespace bh::sw
+
+namespace bh::sw {
+namespace {
+
+TEST(SwRasterizerSceneTest, TextureDrawnIntoShowsItsNewTexelsWhenSampled)
+{
+    test::SwTestDevice t;
+    ASSERT_TRUE(t.Create(8, 8));
+    // A render-target texture, sampled once (so its texels are decoded), then drawn into by a second device.
+    SwSurfaceDesc desc{};
+    desc.flags = SW_SD_CAPS | SW_SD_WIDTH | SW_SD_HEIGHT | SW_SD_PIXELFORMAT;
+    desc.caps.caps = SW_CAPS_TEXTURE | SW_CAPS_3DDEVICE;
+    desc.width = desc.height = 4;
+    desc.format = SwFormatX8R8G8B8();
+    SwSurface* canvas = nullptr;
+    ASSERT_EQ(t.ddraw->CreateSurface(desc, &canvas), SW_OK);
+    SwDevice* painter = nullptr;
+    ASSERT_EQ(
+        t.d3d->CreateDevice(SwSystem::Get().Configuration().drivers[0].devices[0].desc.device_guid, canvas, &painter),
+        SW_OK);
+    t.device->SetTexture(0, canvas);
+    t.device->SetTextureStageState(0, SW_TSS_COLOROP, SW_TOP_SELECTARG1);
+    t.device->SetRenderState(SW_RS_ZENABLE, 0);
+    auto sample = [&] {
+        test::ScreenTexVertex p{1, 1, 0.5f, 1, 0xFFFFFFFF, 0.5f, 0.5f};
+        EXPECT_EQ(t.device->BeginScene(), SW_OK);
+        EXPECT_EQ(t.device->DrawPrimitive(SW_PT_POINTLIST, test::FVF_SCREEN_TEX, &p, 1, 0), SW_OK);
+        EXPECT_EQ(t.device->EndScene(), SW_OK);
+        return t.Pixel(1, 1) & 0xFFFFFF;
+    };
+    EXPECT_EQ(sample(), 0u);
+    ASSERT_EQ(painter->Clear(0, nullptr, SW_CLEAR_TARGET, 0x00ABCDEF, 1.0f, 0), SW_OK);
+    EXPECT_EQ(sample(), 0xABCDEFu);
+    painter->Release();
+    canvas->Release();
+}
+
+}  // namespace
+}  // namespace bh::sw
