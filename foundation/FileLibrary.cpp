@@ -87,6 +87,27 @@ bool EntryIsSound(const ArchiveEntry& e, uint64_t archive_size, int32_t director
     return true;
 }
 
+// A name component that reaches above or stays in its folder, or is empty, would let a listing walk out of
+// the tree (a caller builds directory + "\" + name and may open it on disk) or loop in it.
+bool ComponentIsSound(const std::string& part) { return !part.empty() && part != "." && part != ".."; }
+
+// File names are names within their directory; directory names are relative paths with backslashes between
+// their components and no leading or trailing separator ("" is the root, which is harmless).
+bool NamesAreSound(const std::vector<std::string>& dir_names, const std::vector<std::string>& file_names)
+{
+    for (const std::string& name : file_names)
+        if (!ComponentIsSound(name) || name.find_first_of("\\/") != std::string::npos) return false;
+    for (const std::string& name : dir_names) {
+        for (size_t start = 0; !name.empty();) {
+            size_t end = std::min(name.find_first_of("\\/", start), name.size());
+            if (!ComponentIsSound(name.substr(start, end - start))) return false;
+            if (end == name.size()) break;
+            start = end + 1;
+        }
+    }
+    return true;
+}
+
 struct ArchiveDirectory {
     std::vector<std::string> dir_names;
     std::vector<ArchiveEntry> entries;
@@ -110,7 +131,7 @@ bool ReadArchiveDirectory(bh::DiskFile& archive, uint64_t size, uint64_t names_a
         !ReadExactly(archive, names_at + dir_block.size(), file_block.data(), file_block.size()) ||
         !ReadExactly(archive, entries_at, entry_block.data(), entry_block.size()) ||
         !SplitNames(dir_block, header.number_of_directories, out.dir_names) ||
-        !SplitNames(file_block, header.number_of_files, file_names))
+        !SplitNames(file_block, header.number_of_files, file_names) || !NamesAreSound(out.dir_names, file_names))
         return false;
     out.entries.resize(file_names.size());
     for (size_t i = 0; i < out.entries.size(); ++i) {
