@@ -234,6 +234,7 @@ int FileLibrary::ReadDirectory(bh::DiskFile& archive, int library_number, uint32
     for (const ArchiveEntry& e : directory.entries)
         by_directory[e.directory_number == FL_ROOT_DIRECTORY ? 0 : size_t(e.directory_number) + 1].push_back(&e);
     for (size_t d = 0; d < by_directory.size(); ++d) {
+        if (d == 0 && by_directory[0].empty()) continue;  // the root is created by its first file
         FLMemDirStruct& target = AddDirectory(d == 0 ? std::string() : directory.dir_names[d - 1]);
         for (const ArchiveEntry* e : by_directory[d]) {
             FLMemFileStruct file{e->name,

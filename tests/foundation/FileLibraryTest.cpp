@@ -108,6 +108,19 @@ TEST_F(FileLibraryTest, PathsIgnoreSlashesCaseDotsAndALeadingSeparator)
     }
     EXPECT_TRUE(library.DirectoryExists("TEXTURES"));
     EXPECT_FALSE(library.DirectoryExists("Textures\\a.tga"));
+    EXPECT_TRUE(library.DirectoryExists(""));
+}
+
+TEST_F(FileLibraryTest, TheRootDirectoryExistsOnlyOnceAFileIsInIt)
+{
+    ArchiveBuilder().Add("Textures", "a.tga", "A").WriteTo("deep.fs");
+    ASSERT_EQ(library.AddFileLibrary("deep.fs", 0), FL_OK);
+    EXPECT_FALSE(library.DirectoryExists(""));
+    std::unique_ptr<FindFileStruct> files;
+    EXPECT_FALSE(library.FindNext_File("", "*", files));
+    ArchiveBuilder().Add("", "root.txt", "R").WriteTo("root.fs");
+    ASSERT_EQ(library.AddFileLibrary("root.fs", 0), FL_OK);
+    EXPECT_TRUE(library.DirectoryExists("\\"));
 }
 
 TEST_F(FileLibraryTest, ReportsThePreferenceBitOfAnEntry)
