@@ -39,15 +39,18 @@ FFOInfo* FileFindObject::FindNext()
 bool FileFindObject::NextLibraryEntry()
 {
     FileLibrary& library = FileObject::file_library;
-    const char* found = nullptr;
-    if (current_mode == FFO_FileFind) {
-        if (library.FindNext_File(directory.c_str(), wildcard_pattern.c_str(), file_find_struct))
-            found = file_find_struct->cutNamePtr.c_str();
-    } else if (library.FindNext_Directory(directory.c_str(), wildcard_pattern.c_str(), dir_find_struct)) {
-        found = dir_find_struct->cutNamePtr.c_str();
-    }
-    if (!found || std::strlen(found) > size_t(FFO_MAX_NAME)) return false;
-    std::strcpy(found_object.name, found);
+    const std::string* found = nullptr;
+    do {  // a name too long for the record is passed over; the entries after it still come
+        found = nullptr;
+        if (current_mode == FFO_FileFind) {
+            if (library.FindNext_File(directory.c_str(), wildcard_pattern.c_str(), file_find_struct))
+                found = &file_find_struct->cutNamePtr;
+        } else if (library.FindNext_Directory(directory.c_str(), wildcard_pattern.c_str(), dir_find_struct)) {
+            found = &dir_find_struct->cutNamePtr;
+        }
+    } while (found && found->size() > size_t(FFO_MAX_NAME));
+    if (!found) return false;
+    std::strcpy(found_object.name, found->c_str());
     found_object.creation_time = bh::FileTime{};
     found_object.flags = 1;
     return true;

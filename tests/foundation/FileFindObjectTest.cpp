@@ -93,6 +93,20 @@ TEST_F(FileFindObjectTest, FindsNothingInAMissingDirectoryOrBeyondTheLimits)
     EXPECT_TRUE(Find(std::string(260, 'a').c_str(), "*", FFO_FileFind).empty());
 }
 
+TEST_F(FileFindObjectTest, ALibraryNameTooLongForTheRecordIsPassedOver)
+{
+    std::string long_name(FFO_MAX_NAME + 1, 'a');  // sorts before "b.tga"
+    ArchiveBuilder()
+        .Add("Textures", long_name, "")
+        .Add("Textures", "b.tga", "")
+        .Add("Textures\\" + long_name, "x", "")
+        .Add("Textures\\Walls", "w.tga", "")
+        .WriteTo("base.fs");
+    FileObject::AddFileLibrary("base.fs", 0);
+    EXPECT_EQ(Find("Textures", "*", FFO_FileFind), (Names{"b.tga@lib"}));
+    EXPECT_EQ(Find("Textures", "*", FFO_DirectoryFind), (Names{"Walls@lib"}));
+}
+
 TEST_F(FileFindObjectTest, DiskEntriesCarryTheirLastWriteTime)
 {
     WriteBytes("Maps/a.hxm", "");
