@@ -136,7 +136,10 @@ bool UChunkFile::ReadHeaders(FileObject& file, uint32_t t, uint32_t limit)
             return false;
         h.chunk_flags = type_and_flags & 0xFFFFFF;
         h.chunk_type = uint8_t(type_and_flags >> 24);
-        if (h.chunk_type > 1 || h.chunk_name_index >= uint32_t(chunk_names_count)) return false;
+        // Counts and lengths are handed out as int: anything larger cannot be a real chunk.
+        if (h.chunk_type > 1 || h.chunk_name_index >= uint32_t(chunk_names_count) ||
+            h.arrays_count > uint32_t(INT32_MAX))
+            return false;
         uint32_t lengths = h.chunk_type == 0 ? 1 : h.arrays_count;
         if (lengths > cursor.Remaining() / 4) return false;
         h.lengths_of_arrays.resize(lengths);

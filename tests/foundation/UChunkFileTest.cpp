@@ -259,7 +259,7 @@ TEST_F(UChunkFileTest, RefusesDamagedFiles)
         "name_block_past_end.bhp", "names_missing_terminator.bhp", "header_count_too_large.bhp",
         "header_block_past_end.bhp", "chunk_type_2.bhp",      "name_index_out_of_range.bhp",
         "array_past_directory.bhp", "type0_count_times_length_overflows.bhp", "type1_lengths_past_block.bhp",
-        "file_offset_inside_header.bhp",
+        "file_offset_inside_header.bhp", "type0_count_beyond_int.bhp",
     };
     for (const char* name : FILES) {
         SCOPED_TRACE(name);
