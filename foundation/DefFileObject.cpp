@@ -115,14 +115,14 @@ void DefFileObject::AddLine(const char* line, bool& in_section)
 
 bool DefFileObject::OpenSection(const char* name)
 {
-    int found = -1;
-    for (int i = 0; name && i < section_count && found < 0; ++i)
-        if (bh::StrICmp(section_names.GetString(i), name) == 0) found = i;
-    if (found < 0) return false;
     cur_command.ResetList();
     current_command_index = -1;
-    current_section_index = found;
-    return true;
+    for (int i = 0; name && i < section_count; ++i) {
+        if (bh::StrICmp(section_names.GetString(i), name) != 0) continue;
+        current_section_index = i;
+        return true;
+    }
+    return false;
 }
 
 bool DefFileObject::OpenNextSection()

@@ -36,7 +36,8 @@ public:
 
     bool IsValid() const { return section_count > 0; }
     int GetSectionCount() const { return section_count; }
-    // Makes the first section of that name (ignoring case) current; false, changing nothing, when none.
+    // Empties the current command and restarts the command walk, then makes the first section of that name
+    // (ignoring case) current; false, with the current section unchanged, when there is none.
     bool OpenSection(const char* name);
     bool OpenNextSection();
     // Null when no section is current.

@@ -119,6 +119,9 @@ TEST_F(DefFileObjectTest, OpenSectionFindsTheFirstOfThatNameIgnoringCase)
     EXPECT_FALSE(file.OpenNextCommand());
     EXPECT_FALSE(file.OpenSection("Missing"));
     EXPECT_STREQ(file.GetSectionName(), "Settings");  // unchanged
+    EXPECT_EQ(file.GetCommandName(), nullptr);         // but the command walk starts again
+    ASSERT_TRUE(file.OpenNextCommand());
+    EXPECT_STREQ(file.GetCommandName(), "ONE");
     ASSERT_TRUE(file.OpenSection("other"));
     ASSERT_TRUE(file.OpenNextCommand());
     EXPECT_STREQ(file.GetCommandName(), "X");
