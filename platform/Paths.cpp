@@ -79,9 +79,19 @@ std::string NormalizePath(std::string_view path)
     bool absolute = !path.empty() && path[0] == '/';
     std::string slashed(path);
     std::replace(slashed.begin(), slashed.end(), '\\', '/');
-    std::string out = absolute ? "/" : "";
-    for (const std::string& part : SplitComponents(slashed)) {
+    // ".." takes away the component before it by name, as the original platform resolved paths, so the disk
+    // and the libraries (which do the same) agree on "Missing\..\x" and a folder link does not change it.
+    std::vector<std::string> parts;
+    for (std::string& part : SplitComponents(slashed)) {
         if (part == ".") continue;
+        if (part == ".." && !parts.empty() && parts.back() != "..") {
+            parts.pop_back();
+        } else if (part != ".." || !absolute) {  // above the root is the root; above "." stays
+            parts.push_back(std::move(part));
+        }
+    }
+    std::string out = absolute ? "/" : "";
+    for (const std::string& part : parts) {
         if (!out.empty() && out != "/") out += '/';
         out += part;
     }

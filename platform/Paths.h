@@ -12,8 +12,9 @@
 
 namespace bh {
 
-// Backslashes become slashes, doubled separators collapse, "." components go; ".." stays (it is resolved
-// against the disk by ResolvePath). "" and "\" name the working directory (".").
+// Backslashes become slashes, doubled separators collapse, "." components go and ".." takes away the
+// component before it (by name, whatever is on disk); a ".." with nothing before it stays in a relative path.
+// "" and "\" name the working directory (".").
 std::string NormalizePath(std::string_view path);
 
 // The Linux path for a system path: each component matches an existing entry exactly if it can, else the

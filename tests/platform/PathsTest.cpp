@@ -28,6 +28,7 @@ protected:
 
 TEST_F(PathsTest, ResolvesEachComponentIgnoringCaseExactMatchFirst)
 {
+    std::filesystem::create_directory_symlink("Textures/Walls", "Walls");  // Walls/.. is Textures on disk
     struct Case {
         const char* name;
         const char* path;
@@ -39,6 +40,9 @@ TEST_F(PathsTest, ResolvesEachComponentIgnoringCaseExactMatchFirst)
         {"slashes work as well", "textures/walls/brick.tga", "Textures/Walls/Brick.TGA"},
         {"leading backslash stays relative", "\\Maps\\Level.hxm", "Maps/Level.hxm"},
         {"dot components vanish", ".\\Maps\\.\\Level.hxm", "Maps/Level.hxm"},
+        {"dot-dot takes away a missing folder", "Missing\\..\\maps\\level.hxm", "Maps/Level.hxm"},
+        {"dot-dot takes away a folder link by name", "Walls\\..\\maps\\level.hxm", "Maps/Level.hxm"},
+        {"dot-dot with nothing before it stays", "..\\x\\..\\..\\y", "../../y"},
         {"a new file lands in the existing folder", "MAPS\\new.hxm", "Maps/new.hxm"},
         {"missing folders stay as written", "Missing\\Sub\\x.txt", "Missing/Sub/x.txt"},
         {"exact spelling wins over another case", "data\\x", "data/x"},
@@ -56,6 +60,7 @@ TEST_F(PathsTest, AbsoluteLinuxPathsResolveFromTheRoot)
 {
     std::string absolute = dir.Path() + "/maps/LEVEL.hxm";
     EXPECT_EQ(bh::ResolvePath(absolute), dir.Path() + "/Maps/Level.hxm");
+    EXPECT_EQ(bh::NormalizePath("/../a/../../b"), "/b");
 }
 
 TEST_F(PathsTest, MakeDirectoryCreatesInsideAnExistingFolderOfAnyCaseAndNeverATwin)
