@@ -23,9 +23,11 @@ SwDeviceInfo DefaultDevice()
     const uint8_t guid[16] = {'B', 'H', 'S', 'W', 'T', 'L', 'H', 'A', 'L', 0, 0, 0, 0, 0, 0, 1};
     for (int i = 0; i < 16; ++i) device.desc.device_guid.bytes[i] = guid[i];
     device.zbuffer_formats = {SwFormatDepth(16, 0), SwFormatDepth(24, 8), SwFormatDepth(32, 0)};
-    device.texture_formats = {SwFormatX8R8G8B8(), SwFormatA8R8G8B8(), SwFormatR8G8B8(),
-                              SwFormatR5G6B5(),   SwFormatX1R5G5B5(), SwFormatA1R5G5B5(),
-                              SwFormatA4R4G4B4(), SwFormatA8(),       SwFormatV8U8L8()};
+    // The renderer lists formats in the reverse of this order and takes the first exact fit, so the deep
+    // formats are reported last to be found first.
+    device.texture_formats = {SwFormatV8U8L8(),   SwFormatA8(),       SwFormatA4R4G4B4(),
+                              SwFormatA1R5G5B5(), SwFormatX1R5G5B5(), SwFormatR5G6B5(),
+                              SwFormatR8G8B8(),   SwFormatA8R8G8B8(), SwFormatX8R8G8B8()};
     return device;
 }
 

@@ -12,7 +12,10 @@
 //   modes        640x480, 800x600, 1024x768, 1280x1024, 1600x1200, 1920x1080, each at 16 then 32 bits per
 //                pixel, each at 60 Hz (sizes in that order, depths in that order);
 //   depth        16/0, 24/8, 32/0 (z bits / stencil bits);
-//   textures     X8R8G8B8, A8R8G8B8, R8G8B8, R5G6B5, X1R5G5B5, A1R5G5B5, A4R4G4B4, A8, V8U8L8 (bump);
+//   textures     V8U8L8 (bump), A8, A4R4G4B4, A1R5G5B5, X1R5G5B5, R5G6B5, R8G8B8, A8R8G8B8, X8R8G8B8:
+//                the renderer keeps them newest first and takes the first exact fit, so a 32-bit opaque
+//                request gets X8R8G8B8, 24-bit R8G8B8, 16-bit R5G6B5, a 32-bit one with alpha A8R8G8B8,
+//                16-bit A4R4G4B4, an 8-bit alpha request A8;
 //   limits       textures up to 4096 x 4096, 8 blend stages, 8 coordinate sets, no user clip planes,
 //                cube maps supported, hardware transform and lighting reported;
 //   desktop      1920 x 1080, X8R8G8B8; no pitch padding.

@@ -146,9 +146,14 @@ TEST_F(GxEnumeratedTest, ListsEveryDriverAndDeviceNewestFirstWithNamesThatEndInN
     EXPECT_EQ(primary->guid_ptr, nullptr);
     EXPECT_STREQ(primary->name, "display");
     EXPECT_STREQ(primary->devices->name, "Direct3D T&L HAL");
-    // The default device's formats came back from a real device, newest first.
-    ASSERT_NE(primary->devices->texture_formats, nullptr);
-    EXPECT_EQ(primary->devices->texture_formats->format.flags, SwFormatV8U8L8().flags);
+    // The installed device's formats came back from a real device, newest first.
+    const std::vector<SwPixelFormat>& reported = config.drivers[0].devices[0].texture_formats;
+    const GX_TextureFormat* listed = primary->devices->texture_formats;
+    for (size_t k = reported.size(); k-- > 0; listed = listed->next) {
+        ASSERT_NE(listed, nullptr);
+        EXPECT_EQ(std::memcmp(&listed->format, &reported[k], sizeof(SwPixelFormat)), 0) << "entry " << k;
+    }
+    EXPECT_EQ(listed, nullptr);
 }
 
 TEST_F(GxEnumeratedTest, ReportsTheFailedStepAndLeavesNothingBehindForTheNextAttempt)
