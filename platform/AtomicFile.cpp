@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +33,15 @@ bool AtomicFile::Create(std::string_view path)
 {
     Abandon();
     target_ = ResolvePath(path);
+    // A link to a file is written through, as opening it for writing was: the file it names is replaced
+    // (its temporary sits beside it), and the link stays a link.
+    struct stat link_st;
+    if (::lstat(target_.c_str(), &link_st) == 0 && S_ISLNK(link_st.st_mode)) {
+        if (char* real = ::realpath(target_.c_str(), nullptr)) {
+            target_ = real;
+            std::free(real);
+        }
+    }
     struct stat st;
     bool exists = ::stat(target_.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) return false;

@@ -74,6 +74,20 @@ TEST(AtomicFileTest, KeepsThePermissionsOfAReplacedFile)
     EXPECT_EQ(ReadBytes("settings.txt"), "bb");
 }
 
+TEST(AtomicFileTest, WritesThroughALinkToAFileAndKeepsTheLink)
+{
+    TempDir dir;
+    WriteBytes("Shared/Level.hxm", "old");
+    std::filesystem::create_directories("Maps");
+    std::filesystem::create_symlink("../Shared/Level.hxm", "Maps/Level.hxm");
+    ASSERT_TRUE(bh::WriteFileAtomically("maps\\level.hxm", "new", 3));
+    EXPECT_TRUE(std::filesystem::is_symlink("Maps/Level.hxm"));
+    EXPECT_EQ(ReadBytes("Shared/Level.hxm"), "new");
+    std::vector<std::string> expected = {"Level.hxm"};  // no temporary left on either side
+    EXPECT_EQ(FolderNames("Maps"), expected);
+    EXPECT_EQ(FolderNames("Shared"), expected);
+}
+
 TEST(DiskFileTest, OpeningAFolderForReadingFails)
 {
     TempDir dir;
