@@ -14,6 +14,8 @@ bool PathFits(const char* path) { return path && std::strlen(path) <= size_t(FO_
 // The same for every library file, so that caches keyed by file time treat library files as unchanged.
 constexpr uint32_t LIBRARY_WRITE_TIME_WORD = 0x4444;
 
+bool IsLineEndBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
 }  // namespace
 
 FileObject::FileObject(const char* path, FOOpenMethod method) : open_method(method)
@@ -148,7 +150,7 @@ int FileObject::ReadLine(char* buffer, RLTruncateFlags flags, int maximum)
         if (c == '\n') break;
     }
     if (flags != RLTF_TruncateNothing)
-        while (length > 0 && std::strchr(" \t\r\n", buffer[length - 1])) --length;
+        while (length > 0 && IsLineEndBlank(buffer[length - 1])) --length;
     buffer[length] = 0;
     return length;
 }

@@ -53,6 +53,9 @@ TEST_F(FileObjectTest, ReadLineTruncatesAsItsFlagsSay)
     EXPECT_EQ(Lines("t.txt", RLTF_TruncateAll, 100), (Lines_{{"key = 1", 7}}));
     EXPECT_EQ(Lines("t.txt", RLTF_TruncateEnd, 100), (Lines_{{"  \t key = 1", 11}}));
     EXPECT_EQ(Lines("t.txt", RLTF_TruncateNothing, 100), (Lines_{{"  \t key = 1 \r\n", 14}}));
+    // A zero byte is no white space: it stays at the end of the line and counts in the length.
+    WriteBytes("zero.txt", std::string("ab\0 \r\n", 6));
+    EXPECT_EQ(Lines("zero.txt", RLTF_TruncateEnd, 100), (Lines_{{"ab", 3}}));
 }
 
 TEST_F(FileObjectTest, ReadLineReturnsALongLineInPiecesOfTheMaximum)
