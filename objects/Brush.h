@@ -13,6 +13,8 @@
 //   Brush.cpp             lifetime, copies, allocation, box and pivot, colour, decals
 //   Brush_Surfaces.cpp    normals, texture spaces, flat and fan texture coordinates, preview shading
 //   Brush_Builders.cpp    rectangle, box, pyramid, prism
+//   Brush_Extrudable.cpp  the extruded outline
+//   Brush_Mesh.cpp        the custom mesh and its ".msh" file
 //   Brush_Curves.cpp      tessellation, curve detail, patch builder
 //   Brush_Primitives.cpp  elastic box, cone, cylinder, SFT-block, Q-block
 //   Brush_Transforms.cpp  move, scale, rotate, transform, flip, snap
@@ -213,6 +215,16 @@ public:
     // outside are brought to the nearer limit.
     void CreatePyramid(uint32_t view, uint32_t segments);
     void CreatePrism(uint32_t view, uint32_t segments);
+    // The prism over the outline of `segments` points (h, v) in `ex_points` (first two coordinates read;
+    // the array is not changed), extruded through the creation box across the view. 3 to 256 points; with
+    // fewer, more or no points the brush stays without surfaces (logged).
+    void CreateExtrudable(uint32_t view, uint32_t segments, const _D3DVECTOR* ex_points);
+
+    // ----- custom mesh (Brush_Mesh.cpp) ---------------------------------------------------------------
+    // Reads the mesh file `file` (".msh") into the curved slots, turned for the view and centred on the
+    // pivot. A file that cannot be opened or holds a damaged surface leaves the brush without surfaces
+    // (logged); the file is checked completely before anything is built or any material entered.
+    void CreateCustomBrush(uint32_t view, const char* file);
 
     // ----- curved surfaces ----------------------------------------------------------------------------
     void CreatePatch(int view, uint32_t segment_count);
@@ -394,7 +406,7 @@ private:
     // Rebuilds the derived data after `change`, with that operation's own steps in their order.
     void RebuildAfter(Change change);
 
-    void BuildFromCreationBox(uint32_t view, uint32_t segments);
+    void BuildFromCreationBox(uint32_t view, uint32_t segments, const _D3DVECTOR* ex_points, const char* custom);
     void SetCurveDetailFields(uint32_t detail);
     void CopySurfacesFrom(const Brush& src);
     void ReleaseCurvedSurfaceData(int s);
@@ -413,6 +425,7 @@ private:
     void TesselateStrip(int s, std::vector<_D3DVECTOR>& scratch);
     void TesselateFan(int s, std::vector<_D3DVECTOR>& scratch);
     void EmptyCurvedSurface(int s);
+    void PlaceMeshOnPivot(uint32_t view);
 };
 
 // The brush colour packed as ARGB from its float channels, each truncated from channel x 255.

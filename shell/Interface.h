@@ -5,6 +5,8 @@
 // and settings join this class with the shell's own code. It is Qt-free and can be constructed without a
 // window, so tests set one up directly.
 
+class TextureDlg;
+
 class CInterface {
 public:
     CInterface() = default;
@@ -13,6 +15,8 @@ public:
     // The editor's global texture lock: when set, Brush::Move and Brush::Rotate treat every textured
     // surface as texture-locked.
     unsigned char texture_lock = 0;
+    // The texture window (material library); null until the tool windows exist.
+    TextureDlg* texture_dlg = nullptr;
 };
 
 extern CInterface* theInterface;
