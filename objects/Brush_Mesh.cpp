@@ -179,6 +179,10 @@ void Brush::CreateCustomBrush(uint32_t view, const char* file)
 {
     std::vector<MeshSurface> mesh;
     if (file == nullptr || !ReadMeshFile(file, mesh)) return;
+    if (mesh.empty()) {  // like a file that cannot be opened: box and pivot stay as the constructor set them
+        LOG("Custom brush: the mesh file %s holds no surface", file);
+        return;
+    }
 
     curved_surface_count = int32_t(mesh.size());
     AllocMemoryForBrushData();
