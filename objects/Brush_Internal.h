@@ -47,10 +47,18 @@ inline EDGE MakeEdge(int a, int b)
 // Single-precision 2 pi, as every angle conversion of the brush uses.
 constexpr float BRUSH_TWO_PI = 6.2831855f;
 
-// A zero vector (every cone apex makes degenerate triangles) stays zero instead of becoming NaN.
+// A zero vector (every cone apex makes degenerate triangles) stays zero instead of becoming NaN. A vector
+// whose squared length overflows (mesh files may hold any coordinates) is scaled down first; one with an
+// infinite or NaN component has no direction and becomes zero, so no NaN reaches shading's integers.
 inline _D3DVECTOR SafeNormalize(const _D3DVECTOR& v)
 {
     const float length = std::sqrt(SquareMagnitude(v));
+    if (std::isinf(length)) {
+        const float largest = std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z)));
+        if (!std::isfinite(largest)) return _D3DVECTOR(0.0f);
+        const _D3DVECTOR scaled = v / largest;
+        return scaled / std::sqrt(SquareMagnitude(scaled));
+    }
     if (!(length > 0.0f)) return _D3DVECTOR(0.0f);
     return v / length;
 }

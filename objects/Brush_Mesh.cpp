@@ -17,6 +17,7 @@
 #include "shell/Log.h"
 #include "windows/TextureDlg.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <unordered_set>
@@ -66,6 +67,14 @@ bool ReadVectors(UChunkFile& file, std::vector<_D3DVECTOR>& out, size_t count)
     return true;
 }
 
+// A position that is not a finite number has no place in the world (its box and centre would be NaN).
+bool AllFinite(const std::vector<_D3DVECTOR>& vertices)
+{
+    for (const _D3DVECTOR& v : vertices)
+        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return false;
+    return true;
+}
+
 bool ReadUVs(UChunkFile& file, std::vector<UVVector>& out, size_t count)
 {
     std::vector<uint8_t> bytes;
@@ -104,6 +113,7 @@ const char* ReadMeshSurface(UChunkFile& file, MeshSurface& s)
     s.material = reinterpret_cast<const char*>(bytes.data());
     std::vector<_D3DVECTOR> normals;  // read, then replaced by recomputed normals
     if (!ReadVectors(file, s.vertices, size_t(vertex_count))) return "vertex array does not match the vertex count";
+    if (!AllFinite(s.vertices)) return "vertex coordinate that is not a finite number";
     if (!ReadUVs(file, s.uv, size_t(vertex_count))) return "texture coordinates do not match the vertex count";
     if (!ReadVectors(file, normals, size_t(vertex_count))) return "normal array does not match the vertex count";
     // The array's length is checked against the count before anything is allocated for it.

@@ -166,6 +166,7 @@ TEST_F(BrushMeshTest, DamagedOrMissingMeshFilesBuildNothingAndEnterNoMaterial)
         "triangles_short.msh",      "index_past_vertices.msh",      "material_unterminated.msh",
         "material_field_too_long.msh", "arrays_missing.msh",        "second_surface_damaged.msh",
         "not_a_chunk_file.msh",     "no_surfaces.msh",              "does_not_exist.msh",
+        "vertex_not_finite.msh",
     };
     for (const char* name : files) {
         SCOPED_TRACE(name);
@@ -186,4 +187,15 @@ TEST_F(BrushMeshTest, CustomBrushWithoutATextureWindowHasNoMaterials)
     auto b = Place(MeshFixture("quad.msh"));
     ASSERT_EQ(b->curved_surface_count, 1);
     EXPECT_EQ(b->curved_surface_texture[0].index, 0);
+}
+
+TEST_F(BrushMeshTest, HugeMeshCoordinatesGiveFiniteNormalsAndShading)
+{
+    // The sides of this triangle overflow a float: its face vector has infinite and NaN components, so it
+    // has no direction. Its normals are zero (not NaN) and it is shaded black, with no NaN turned into an
+    // integer on the way.
+    auto b = Place(MeshFixture("huge_coordinates.msh"));
+    ASSERT_EQ(b->curved_surface_count, 1);
+    for (const _D3DVECTOR& n : b->curved_surface_normal[0]) EXPECT_EQ(n, _D3DVECTOR(0.0f, 0.0f, 0.0f));
+    for (uint32_t c : b->curved_surface_diffuse[0]) EXPECT_EQ(c, 0u);
 }
