@@ -16,6 +16,7 @@
 
 class Brush;
 class Entity;
+class UChunkFile;
 
 class BaseObject {
 public:
@@ -76,6 +77,24 @@ public:
     // scene and the movie code to edit in place.
     SimpleList<uint32_t>* GetPath() { return &path; }
     SimpleList<uint32_t>* GetTargetPath() { return &target_path; }
+
+    // ----- movie paths (BaseObject_Path.cpp) ---------------------------------------------------------
+    // Writes the "Path" chunk (id 0xFFFFFFFF) of this object into a chunk file being written: the object
+    // id, the path keys and the target keys. Ids that name no live entity are left out. 0 on success and
+    // when both lists are empty (nothing written); -1 when the chunk cannot be created or written.
+    int SavePath(UChunkFile* chunk);
+    // Reads the rest of an opened "Path" chunk whose object id the caller has read, and rebuilds both lists
+    // from new key entities copied from `obj_temp` (path keys) and `tgt_temp` (target keys), added to the
+    // scene unselected. The whole chunk is checked first (every array's length, the key counts against
+    // the arrays present and the scene's room); a damaged chunk returns -1 (logged) and changes neither
+    // the lists nor the scene. 0 on success. `version` is not used.
+    int LoadPath(UChunkFile* chunk, Entity* obj_temp, Entity* tgt_temp, uint32_t version);
+    // The duration of the path (target 0) or target path (target not 0) from the live key entities; keys
+    // that no longer exist are passed over.
+    float ComputePathTime(unsigned char target);
+    // The duration of the path stored in an opened "Path" chunk whose object id has been read, creating no
+    // entities; 0 for a damaged chunk (logged). `version` is not used.
+    float ComputeMovieTime(UChunkFile* chunk, uint32_t version);
 
     // True for the ids the table may hold: below 0x80000000 (the generator starts at 1).
     static constexpr bool IsRegistrableID(uint32_t id) { return id < 0x80000000u; }

@@ -1,9 +1,41 @@
 #include "scene/World.h"
 
+#include "entities/Entity.h"
+
+#include <cstring>
+
 World* world = nullptr;
 
 World::World() = default;
 
-World::~World() = default;
+World::~World()
+{
+    for (int i = 0; i < entity_count; i++) delete entity[i];
+}
 
 void World::ReplaceDecal(uint32_t /*id*/) {}
+
+bool World::NewEntityCreated(Entity* ent, uint32_t flags)
+{
+    // The array is fixed; appending past it would overwrite the scene's other members.
+    if (ent == nullptr || !HasRoomForEntities(1)) return false;
+    entity[entity_count] = ent;
+    ent->GenerateNewObjectID();
+    entity_count++;
+    if (flags & 1) {
+        entity_selection.ClearList();
+        entity_selection.AddItem(entity_count - 1);
+        first_selected_id = ent->GetObjectID();
+    }
+    return true;
+}
+
+Entity* World::GetEntityFromName(const char* name) const
+{
+    if (name == nullptr) return nullptr;
+    for (int i = 0; i < entity_count; i++) {
+        const char* own = entity[i]->GetVariableName();
+        if (own != nullptr && std::strcmp(own, name) == 0) return entity[i];
+    }
+    return nullptr;
+}

@@ -1,19 +1,25 @@
 #pragma once
 // World: the one scene of the editor, reached through the global `world`.
 //
-// Only the members that the brushes call upward are here so far (the curve detail, the material table
-// columns a brush reads, decal re-placement); the rest of the scene joins this class with the scene's own
+// Only the members that the brushes and path keys call upward are here so far (the curve detail, the
+// material table columns a brush reads, decal re-placement, the entity array and its look-ups); the rest of the scene joins this class with the scene's own
 // code. It is Qt-free and can be constructed without a window or a renderer device.
 
+#include "foundation/Selection.h"
 #include "platform/Types.h"
 
 #include <cstdint>
 
+class Entity;
+
 class World {
 public:
-    // Curve detail 2, empty material columns. Creates no renderer objects.
+    // Curve detail 2, empty material columns, no entities. Creates no renderer objects.
     World();
+    // Deletes the entities it owns.
     virtual ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
 
     int GetCurveDetail() const { return curve_detail; }
 
@@ -21,11 +27,25 @@ public:
     // no decal templates.
     void ReplaceDecal(uint32_t id);
 
+    // Appends `ent` (the scene owns it from now on) and gives it a new object id; with bit 0 of `flags` it
+    // becomes the only selected entity and the anchor of linking. False, and nothing taken over, when the
+    // entity array is full: the caller still owns `ent`.
+    bool NewEntityCreated(Entity* ent, uint32_t flags);
+    // The first entity whose variable name equals `name` exactly (case-sensitive), or null.
+    Entity* GetEntityFromName(const char* name) const;
+    // Room for `count` more entities.
+    bool HasRoomForEntities(int count) const { return count >= 0 && count <= MAX_ENTITIES - entity_count; }
+
     static constexpr int MAX_MATERIALS = 2047;
+    static constexpr int MAX_ENTITIES = 16384;
 
     int curve_detail = 2;                        // tessellation level of curved surfaces, 0..3
     uint32_t texture_index[MAX_MATERIALS] = {};  // renderer texture handle of each material
     unsigned char transparent_material[MAX_MATERIALS] = {};
+    int entity_count = 0;
+    Entity* entity[MAX_ENTITIES] = {};  // slots 0 .. entity_count - 1, owned
+    Selection entity_selection;
+    uint32_t first_selected_id = BH_NONE;
 };
 
 extern World* world;

@@ -5,6 +5,8 @@
 // and settings join this class with the shell's own code. It is Qt-free and can be constructed without a
 // window, so tests set one up directly.
 
+#include "foundation/SpecialMath.h"
+
 class TextureDlg;
 
 class CInterface {
@@ -17,6 +19,8 @@ public:
     unsigned char texture_lock = 0;
     // The texture window (material library); null until the tool windows exist.
     TextureDlg* texture_dlg = nullptr;
+    // Where the last entity was put (Entity::SetPosition writes it).
+    _D3DVECTOR last_entity_position = {0.0f, 0.0f, 0.0f};
 };
 
 extern CInterface* theInterface;
