@@ -5,6 +5,7 @@
 #include <cstring>
 
 World* world = nullptr;
+uint32_t darkmap = 0xFFFFFFFF;
 
 World::World() = default;
 

@@ -2,8 +2,9 @@
 // World: the one scene of the editor, reached through the global `world`.
 //
 // Only the members that the brushes and path keys call upward are here so far (the curve detail, the
-// material table columns a brush reads, decal re-placement, the entity array and its look-ups); the rest of the scene joins this class with the scene's own
-// code. It is Qt-free and can be constructed without a window or a renderer device.
+// material table columns a brush reads, the render mode and lightmap pages its drawing reads, decal
+// re-placement, the entity array and its look-ups); the rest of the scene joins this class with the
+// scene's own code. It is Qt-free and can be constructed without a window or a renderer device.
 
 #include "foundation/Selection.h"
 #include "platform/Types.h"
@@ -38,6 +39,7 @@ public:
 
     static constexpr int MAX_MATERIALS = 2047;
     static constexpr int MAX_ENTITIES = 16384;
+    static constexpr int MAX_LIGHTMAPS = 1024;
 
     int curve_detail = 2;                        // tessellation level of curved surfaces, 0..3
     uint32_t texture_index[MAX_MATERIALS] = {};  // renderer texture handle of each material
@@ -46,6 +48,11 @@ public:
     Entity* entity[MAX_ENTITIES] = {};  // slots 0 .. entity_count - 1, owned
     Selection entity_selection;
     uint32_t first_selected_id = BH_NONE;
+    int render_mode = 1;                          // perspective view: 0 wire, 1 solid, 2 lightmapped
+    uint32_t lightmap_index[MAX_LIGHTMAPS] = {};  // renderer texture handle of each lightmap page
 };
 
 extern World* world;
+// The scene's black 4 x 4 texture, drawn where a lightmapped surface has no material; 0xFFFFFFFF until the
+// scene creates it.
+extern uint32_t darkmap;

@@ -7,6 +7,8 @@
 
 #include "foundation/SpecialMath.h"
 
+#include <cstdint>
+
 class TextureDlg;
 
 class CInterface {
@@ -21,6 +23,9 @@ public:
     TextureDlg* texture_dlg = nullptr;
     // Where the last entity was put (Entity::SetPosition writes it).
     _D3DVECTOR last_entity_position = {0.0f, 0.0f, 0.0f};
+    // When set, the solid view draws `border_texture` over every textured surface.
+    unsigned char show_texture_border = 0;
+    uint32_t border_texture = 0xFFFFFFFF;
 };
 
 extern CInterface* theInterface;

@@ -40,3 +40,10 @@ int TextureDlg::GetNewMaterial(const char* material_class, const char* material_
     LogMissingMaterial(group, name);
     return -1;
 }
+
+void TextureDlg::UpdateControls(TEX_INFO info)
+{
+    m_shown = info;
+    m_fit_u = 1.0f;
+    m_fit_v = 1.0f;
+}

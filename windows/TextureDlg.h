@@ -1,10 +1,15 @@
 #pragma once
-// TextureDlg: the texture window's model (material library, current material, the scene's material list).
+// TextureDlg: the texture window's model (material library, current material, the scene's material list),
+// reached through the controller's `texture_dlg`.
 //
 // Only what the lower subsystems call is here so far: finding a material of the library by name and
-// entering it into the scene's material list. The library, its groups and the window itself join this class
-// with the tool windows' own code; until then the library is filled through AddLibraryMaterial.
+// entering it into the scene's material list, the mask switch of the solid view and the display of a
+// surface's mapping. The library, its groups and the window itself join this class with the tool windows'
+// own code; until then the library is filled through AddLibraryMaterial.
 
+#include "objects/Brush.h"
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,4 +33,16 @@ public:
     };
     std::vector<Material> library;
     std::vector<Material> scene_materials;  // entry k is the scene's material k + 1
+
+    // Shows a surface's mapping (shift, scale, rotation, flips, lock, size) in the window's fields and
+    // resets the two fit fields to 1.0.
+    void UpdateControls(TEX_INFO info);
+
+    // While set, the solid view draws the selected surface of a brush in 0xFF00FFFF.
+    uint8_t mask_enabled = 0;
+
+    // The mapping the fields show, and the fit fields (how many times across and along a fit repeats).
+    TEX_INFO m_shown = {};
+    float m_fit_u = 1.0f;
+    float m_fit_v = 1.0f;
 };
