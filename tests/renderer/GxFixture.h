@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 
 namespace gxtest {
 
@@ -66,6 +67,46 @@ protected:
         return true;
     }
 };
+
+// Eye at the origin looking along +z with y up, a 90-degree field of view and depths 1..100: on a 256 x 256
+// viewport a point (x, y, z) lands on pixel ((x / z + 1) 128, (1 - y / z) 128). GXM_WORLD is left current.
+inline void SetCameraAlongZ()
+{
+    gxMCurrent(GXM_WORLD);
+    gxMSetIdentity();
+    gxMCurrent(GXM_VIEW);
+    gxMSetIdentity();
+    ASSERT_EQ(gxMViewTo(D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), D3DVECTOR(0, 1, 0), 0.0f), 0);
+    gxMCurrent(GXM_PROJ);
+    gxMSetIdentity();
+    gxMProj(3.14159265358979f / 2, -1.0f, 1.0f, 100.0f);
+    gxMUpdate();
+    gxMCurrent(GXM_WORLD);
+}
+
+// Count of each colour (0xRRGGBB) in the back buffer, read back as the compiler reads it.
+inline std::map<uint32_t, uint32_t> CountColours()
+{
+    std::map<uint32_t, uint32_t> counts;
+    EXPECT_EQ(gxLockBuffer(BT_BACK), 0);
+    for (uint32_t y = 0; y < gxvScrHeight; ++y)
+        for (uint32_t x = 0; x < gxvScrWidth; ++x) {
+            unsigned char r, g, b;
+            gxGetBuffer(x, y, r, g, b);
+            ++counts[(uint32_t(r) << 16) | (uint32_t(g) << 8) | b];
+        }
+    EXPECT_EQ(gxUnlockBuffer(), 0);
+    return counts;
+}
+
+inline uint32_t ColourAt(uint32_t x, uint32_t y)
+{
+    unsigned char r, g, b;
+    EXPECT_EQ(gxLockBuffer(BT_BACK), 0);
+    gxGetBuffer(x, y, r, g, b);
+    EXPECT_EQ(gxUnlockBuffer(), 0);
+    return (uint32_t(r) << 16) | (uint32_t(g) << 8) | b;
+}
 
 // A windowed w x h mode with 32-bit depth, ready for frames.
 class GxRunningTest : public GxEnumeratedTest {

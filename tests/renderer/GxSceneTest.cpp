@@ -16,11 +16,12 @@
 #include <map>
 #include <vector>
 
+using gxtest::ColourAt;
+using gxtest::CountColours;
 using gxtest::GxRunningTest;
 
 namespace {
 
-constexpr float PI = 3.14159265358979f;
 constexpr uint32_t GREEN = 0xFF00FF00;
 constexpr uint32_t BLUE = 0xFF0000FF;
 
@@ -78,48 +79,10 @@ void DrawCube(const Cube& cube)
     gxEnd(0);
 }
 
-void SetCamera()
-{
-    gxMCurrent(GXM_WORLD);
-    gxMSetIdentity();
-    gxMCurrent(GXM_VIEW);
-    gxMSetIdentity();
-    ASSERT_EQ(gxMViewTo(D3DVECTOR(0, 0, 0), D3DVECTOR(0, 0, 1), D3DVECTOR(0, 1, 0), 0.0f), 0);
-    gxMCurrent(GXM_PROJ);
-    gxMSetIdentity();
-    gxMProj(PI / 2, -1.0f, 1.0f, 100.0f);
-    gxMUpdate();
-    gxMCurrent(GXM_WORLD);
-}
-
-// Count of each colour (0xRRGGBB) in the back buffer, read back as the compiler reads it.
-std::map<uint32_t, uint32_t> CountColours()
-{
-    std::map<uint32_t, uint32_t> counts;
-    EXPECT_EQ(gxLockBuffer(BT_BACK), 0);
-    for (uint32_t y = 0; y < gxvScrHeight; ++y)
-        for (uint32_t x = 0; x < gxvScrWidth; ++x) {
-            unsigned char r, g, b;
-            gxGetBuffer(x, y, r, g, b);
-            ++counts[(uint32_t(r) << 16) | (uint32_t(g) << 8) | b];
-        }
-    EXPECT_EQ(gxUnlockBuffer(), 0);
-    return counts;
-}
-
-uint32_t ColourAt(uint32_t x, uint32_t y)
-{
-    unsigned char r, g, b;
-    EXPECT_EQ(gxLockBuffer(BT_BACK), 0);
-    gxGetBuffer(x, y, r, g, b);
-    EXPECT_EQ(gxUnlockBuffer(), 0);
-    return (uint32_t(r) << 16) | (uint32_t(g) << 8) | b;
-}
-
 void DrawScene(bool a_first)
 {
     gxvD3DDevice->EndScene();
-    SetCamera();
+    gxtest::SetCameraAlongZ();
     gxBgColor(0x00000000);
     ASSERT_EQ(gxBeginFrame(), 0);
     gxTexture(0xFFFFFFFF, 0);
