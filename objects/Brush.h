@@ -19,6 +19,9 @@
 //   Brush_Primitives.cpp  elastic box, cone, cylinder, SFT-block, Q-block
 //   Brush_Transforms.cpp  move, scale, rotate, transform, flip, snap
 //   Brush_Rebuild.cpp     the rebuild steps after each kind of change, all in one place
+//   Brush_Draw.cpp        wire, solid and identification drawing, the frustum test
+//   Brush_Pick.cpp        wire, ray and box picking, stepping the selected surface
+//   Brush_Mapping.cpp     remapping and fitting textures, the selected surface's record
 // Every change of shape ends in one chain (re-tessellation, box and pivot, normals, texture spaces, flat
 // texture coordinates, preview shading, decals); each operation takes its own part of it, in its own order.
 //
@@ -31,6 +34,7 @@
 #include "foundation/SimpleList.h"
 #include "foundation/SpecialMath.h"
 #include "objects/BaseObject.h"
+#include "platform/Point.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -260,6 +264,55 @@ public:
     void FlipNormals();
     void AlignVertices();
 
+    // ----- drawing (through the renderer's batches and state caches; matrices are the caller's) -------
+    // Every edge as lines, in red when selected, else in the brush colour.
+    void RenderWire();
+    // Every surface shaded or textured (lightmapped in render mode 2); portals and occluders as
+    // translucent colour. Leaves ZENABLE off, except after a portal or occluder.
+    void RenderSolid();
+    // Every surface in the flat colour `index` (a portal in the colours of its compiled portal); nothing for
+    // occluders and player-clip or ladder brushes.
+    void RenderIndex(int index);
+    // Flat surface s in index + s * 0x10000, curved surface c in index + 0x800000 + c * 0x10000.
+    void RenderSurfaceIndex(int index);
+    // False when the box lies wholly outside one of the near and side planes (planes[0..5] as the renderer
+    // gives them: near, far, then the sides; the far plane is not tested).
+    bool Visible(PLANE* planes);
+
+    // ----- picking -------------------------------------------------------------------------------------
+    // Whether an edge passes within 3 pixels of `mouse` (viewport pixels) in the view of the renderer's
+    // GXM_VIEW and GXM_PROJ slots; leaves GXM_USER1 current, holding view x projection.
+    bool TestWireSelection(CPoint mouse);
+    // The nearest triangle hit from its front by the ray, if nearer than `p` (in and out: the ray
+    // parameter of the best hit so far). The outputs may be null; they are written only when p improves.
+    bool TestSolidSelection(_D3DVECTOR position, _D3DVECTOR direction, float& p, _D3DVECTOR* i_position,
+                            _D3DVECTOR* i_normal, int* i_surface, unsigned char* i_curved);
+    // The surface holding the nearest hit nearer than `p`, or -1 (always -1 for portals, custom meshes and
+    // occluders); `is_curved` tells which kind the index counts.
+    int TestSurfaceSelection(_D3DVECTOR position, _D3DVECTOR direction, float& p, unsigned char& is_curved);
+    // Whether a triangle of the brush touches the box min..max (bounds included).
+    bool IsInVoxel(_D3DVECTOR& min, _D3DVECTOR& max);
+    // Steps the selected surface through all flat, then all curved surfaces, and around.
+    void SelectNextSurface();
+
+    // ----- texture mapping -----------------------------------------------------------------------------
+    // Texture space and coordinates of the selected surface (or of surface s, curved when c is non-zero)
+    // after its TEX_INFO changed. Nothing without such a surface.
+    void Remap();
+    void Remap(int s, int c);
+    // Every textured flat surface of a brush without curved surfaces; a brush with curved surfaces is
+    // re-tessellated only. RemapAllInit is the same for loading and prefab placement.
+    void RemapAll();
+    void RemapAllInit();
+    // Fits the selected surface's texture fu times across and fv times along it and shows the new record
+    // in the texture window. A surface without width or height in its own plane is left as it was.
+    void FitTexture(float fu, float fv);
+    void FitTexture4CurveT1(float fu, float fv);
+    // The selected surface's record; a default record (scale 1, no material) when none is selected.
+    TEX_INFO GetSelectedSurfaceTexInfo();
+    // Nothing when no surface is selected.
+    void SetSelectedSurfaceTexInfo(TEX_INFO info);
+
     // ----- accessors ----------------------------------------------------------------------------------
     uint32_t GetType() const { return type; }
     void SetType(uint32_t t) { type = t; }
@@ -402,6 +455,7 @@ private:
         TRANSFORM,
         TRANSFORM_REMAP,
         FLIP,
+        RETEXTURE_CURVES,
     };
     // Rebuilds the derived data after `change`, with that operation's own steps in their order.
     void RebuildAfter(Change change);

@@ -75,6 +75,11 @@ void Brush::RebuildAfter(Change change)
             CalculateUVOnTexturedSurfaces(true);
             ReplaceDecals();
             break;
+        case Change::RETEXTURE_CURVES:  // texture spaces stay: a remap computes the one it changed itself
+            RetessellateAfterChange();
+            ComputeNormals();
+            SurfaceLight();
+            break;
     }
 }
 
