@@ -411,3 +411,62 @@ TEST_F(BrushDrawTest, FrustumTestSkipsOnlyBoxesWhollyOutsideOneTestedPlane)
     auto beside = MakeBrush(BRUSH_BOX, {10.5f, 0.5f, 0}, {11.5f, 1.5f, 1}, {11, 1, 0.5f});
     EXPECT_FALSE(beside->Visible(wedge));
 }
+
+TEST_F(BrushDrawTest, DamagedSurfacesDrawWhatTheyCanWithoutReadingPastTheirArrays)
+{
+    _D3DVECTOR lo, hi;
+    BoxOnScreen(LEFT, RIGHT, TOP, BOTTOM, 8.0f, 8.0f, lo, hi);
+    // Surface 0: the quad of the box's front face, plus a triangle naming vertex 9 of 4. Surface 1: more
+    // vertices than the draw buffer holds (50,000 x 24 bytes), with one triangle over the whole view.
+    auto b = std::make_unique<Brush>();
+    b->surface_count = 2;
+    b->AllocMemoryForBrushData();
+    b->surface_vertex_count[0] = 4, b->surface_tri_count[0] = 3;
+    b->surface_vertex_count[1] = 50000, b->surface_tri_count[1] = 1;
+    b->AllocMemoryForSurfaceData();
+    b->surface_vertices[0] = {{lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, lo.y, lo.z}, {lo.x, lo.y, lo.z}};
+    b->surface_tri_indices[0] = {{{0, 1, 2}}, {{0, 2, 3}}, {{0, 1, 9}}};
+    b->surface_diffuse[0].assign(4, 0x00123456);
+    b->surface_vertices[1][0] = {-100, 100, 20}, b->surface_vertices[1][1] = {100, 100, 20};
+    b->surface_vertices[1][2] = {0, -100, 20};
+    b->surface_tri_indices[1] = {{{0, 1, 2}}};
+    b->surface_diffuse[1].assign(50000, 0x00FFFFFF);
+    struct Case {
+        const char* name;
+        int32_t material;
+        uint32_t colour;
+    };
+    scene.texture_index[1] = SolidTexture(GX_TT_COLOR, 0xFFFF00FF);
+    const Case cases[] = {
+        {"material outside the table draws as none", 5000, 0x123456},
+        {"negative material draws as none", -3, 0x123456},
+        {"a good material", 1, Modulate(0xFF00FF, 0x123456)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        b->surface_texture[0].index = c.material;
+        BeginFrame(true);
+        b->RenderSolid();
+        b->RenderWire();  // no edges: draws nothing, reads nothing
+        EndFrame();
+        std::map<uint32_t, uint32_t> counts = CountColours();
+        EXPECT_EQ(counts[c.colour], FACE_PIXELS) << "both good triangles drawn, the bad one left out";
+        EXPECT_EQ(counts[0], ALL_PIXELS - FACE_PIXELS) << "the oversized surface is skipped";
+    }
+}
+
+TEST_F(BrushDrawTest, LightmapPageBeyondTheScenesBindsNoLightmap)
+{
+    auto box = ScreenBox();
+    const int front = FrontSurface(*box);
+    scene.texture_index[3] = SolidTexture(GX_TT_COLOR, 0xFFFF00FF);
+    scene.render_mode = 2;
+    box->surface_texture[front].index = 3;
+    box->surface_lightmap[front] = 1;
+    box->surface_lightmap_info[front].lightmap = reinterpret_cast<uint32_t*>(uintptr_t(5000));
+    BeginFrame(true);
+    box->RenderSolid();
+    EndFrame();
+    // Stage 1 without a texture samples opaque white: the material shows unlit.
+    EXPECT_EQ(CountColours()[0xFF00FF], FACE_PIXELS);
+}
