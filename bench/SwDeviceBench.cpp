@@ -189,7 +189,7 @@ void TexturedLevel(benchmark::State& state)
     state.counters["Mpix_per_s"] = benchmark::Counter(double(pixels) / 1e6, benchmark::Counter::kIsRate);
     state.counters["pixels_per_frame"] = double(pixels) / double(state.iterations());
 }
-BENCHMARK(TexturedLevel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(TexturedLevel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Shading alone: one perspective floor quad filling the whole target, no hidden pixels.
 void FillRate(benchmark::State& state)
@@ -223,7 +223,7 @@ void FillRate(benchmark::State& state)
     state.counters["Mpix_per_s"] = benchmark::Counter(double(pixels) / 1e6, benchmark::Counter::kIsRate);
     state.counters["pixels_per_frame"] = double(pixels) / double(state.iterations());
 }
-BENCHMARK(FillRate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(FillRate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void WireLevel(benchmark::State& state)
 {
@@ -263,6 +263,6 @@ void WireLevel(benchmark::State& state)
     state.counters["Mpix_per_s"] = benchmark::Counter(double(pixels) / 1e6, benchmark::Counter::kIsRate);
     state.counters["pixels_per_frame"] = double(pixels) / double(state.iterations());
 }
-BENCHMARK(WireLevel)->Unit(benchmark::kMillisecond);
+BENCHMARK(WireLevel)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "platform/sw/SwDirect3D.h"
 #include "platform/sw/SwDirectDraw.h"
 #include "platform/sw/SwRasterizer.h"
+#include "platform/sw/SwRenderQueue.h"
 #include "platform/sw/SwSurface.h"
 #include "platform/sw/SwSystem.h"
 
@@ -33,7 +34,8 @@ SwDevice::SwDevice(SwDirect3D* d3d_in, uint32_t device_index_in, SwSurface* targ
       device_index(device_index_in),
       target(target_in),
       zbuffer(target_in->AttachedZBuffer()),
-      rasterizer(std::make_unique<SwRasterizer>())
+      rasterizer(std::make_unique<SwRasterizer>()),
+      queue(std::make_unique<SwRenderQueue>(target_in, &stats.pixels_written))
 {
     d3d->AddRef();
     target->AddRef();
@@ -43,6 +45,7 @@ SwDevice::SwDevice(SwDirect3D* d3d_in, uint32_t device_index_in, SwSurface* targ
 
 SwDevice::~SwDevice()
 {
+    queue.reset();  // runs what is queued while the target and textures are still held
     for (auto& block : blocks)
         if (block)
             for (SwSurface*& texture : block->textures) SwRelease(texture);
@@ -201,7 +204,20 @@ int SwDevice::EndScene()
     if (!in_scene) return SW_E_WRONG_STATE;
     if (SwSystem::Get().ShouldFail(SwStep::END_SCENE)) return SW_E_FAIL;
     in_scene = false;
+    queue->Flush();
     return SW_OK;
+}
+
+const SwDeviceStats& SwDevice::Stats() const
+{
+    queue->Flush();
+    return stats;
+}
+
+void SwDevice::ResetStats()
+{
+    queue->Flush();
+    stats = SwDeviceStats{};
 }
 
 int SwDevice::SetClipPlane(uint32_t, const float*)

@@ -124,6 +124,9 @@
 //     write and clear stores 0xFF in its top byte.
 // 16. Order. Primitives are drawn in call order, each triangle's pixels once; a line strip draws each
 //     segment in turn (a shared vertex's pixel twice when LASTPIXEL is 1).
+// 17. Threads. With more than one thread (SwRenderQueue.h) clears and draws are queued and each thread runs
+//     all of them in call order over its own rows; rules 1-16 give every pixel the same bytes whichever
+//     rows a thread owns, so the thread count changes no byte and no count of stored pixels.
 
 #include "platform/sw/SwObject.h"
 #include "platform/sw/SwTypes.h"
@@ -136,6 +139,7 @@ namespace bh::sw {
 
 class SwDirect3D;
 class SwRasterizer;
+class SwRenderQueue;
 class SwSurface;
 class SwVertexBuffer;
 
@@ -211,8 +215,9 @@ public:
     int EnumTextureFormats(int (*callback)(const SwPixelFormat* format, void* context), void* context);
 
     SwSurface* RenderTarget() const { return target; }
-    const SwDeviceStats& Stats() const { return stats; }
-    void ResetStats() { stats = SwDeviceStats{}; }
+    // Both run the queued draws first, so that their pixels are counted in the right period.
+    const SwDeviceStats& Stats() const;
+    void ResetStats();
 
 private:
     friend class SwDirect3D;
@@ -249,6 +254,7 @@ private:
     std::vector<std::unique_ptr<StateBlock>> blocks;   // handle h is blocks[h - 1]; null once deleted
     std::unique_ptr<SwRasterizer> rasterizer;
     SwDeviceStats stats{};
+    std::unique_ptr<SwRenderQueue> queue;   // draws not yet run (threaded rendering); flushed before the rest
 };
 
 }  // namespace bh::sw

@@ -2,12 +2,14 @@
 #include "platform/sw/SwDevice.h"
 
 #include "platform/sw/SwRasterizer.h"
+#include "platform/sw/SwRenderQueue.h"
 #include "platform/sw/SwSurface.h"
 #include "platform/sw/SwSystem.h"
 #include "platform/sw/SwVertexBuffer.h"
 #include "platform/sw/SwVertexLayout.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace bh::sw {
 
@@ -31,23 +33,6 @@ uint32_t MinimumVertices(uint32_t primitive)
     }
 }
 
-void ClearRect(SwSurface* target, SwSurface* zbuffer, const SwRect& r, uint32_t flags, uint32_t color, float z,
-               uint32_t stencil)
-{
-    // X8R8G8B8 targets keep 0xFF in the top byte (see the blending rule).
-    uint32_t stored = target->Format().masks[3] ? color : (color | 0xFF000000u);
-    for (int32_t y = r.top; y < r.bottom; ++y) {
-        if (flags & SW_CLEAR_TARGET) {
-            uint32_t* row = reinterpret_cast<uint32_t*>(target->Bits() + size_t(y) * target->Pitch());
-            std::fill(row + r.left, row + r.right, stored);
-        }
-        size_t base = size_t(y) * target->Width();
-        if (flags & SW_CLEAR_ZBUFFER) std::fill(zbuffer->Depth() + base + r.left, zbuffer->Depth() + base + r.right, z);
-        if (flags & SW_CLEAR_STENCIL)
-            std::fill(zbuffer->Stencil() + base + r.left, zbuffer->Stencil() + base + r.right, uint8_t(stencil));
-    }
-}
-
 }  // namespace
 
 int SwDevice::Clear(uint32_t count, const SwRect* rects, uint32_t flags, uint32_t color, float z, uint32_t stencil)
@@ -62,15 +47,19 @@ int SwDevice::Clear(uint32_t count, const SwRect* rects, uint32_t flags, uint32_
                 int32_t(viewport.y + viewport.height)};
     float depth = std::clamp(z, 0.0f, 1.0f);
     if (flags & SW_CLEAR_TARGET) target->MarkWritten();
-    if (count == 0) {
-        ClearRect(target, zbuffer, view, flags, color, depth, stencil);
-        return SW_OK;
-    }
+    std::vector<SwRect> cut;
+    if (count == 0) cut.push_back(view);
     for (uint32_t i = 0; i < count; ++i) {
         SwRect r{std::max(rects[i].left, view.left), std::max(rects[i].top, view.top),
                  std::min(rects[i].right, view.right), std::min(rects[i].bottom, view.bottom)};
-        if (r.left < r.right && r.top < r.bottom) ClearRect(target, zbuffer, r, flags, color, depth, stencil);
+        if (r.left < r.right && r.top < r.bottom) cut.push_back(r);
     }
+    if (queue->IsDeferred()) {
+        queue->RecordClear(zbuffer, cut, flags, color, depth, stencil);
+        return SW_OK;
+    }
+    SwRenderQueue::FlushAll();
+    for (const SwRect& r : cut) SwClearRect(target, zbuffer, r, flags, color, depth, stencil);
     return SW_OK;
 }
 
@@ -103,8 +92,15 @@ int SwDevice::Draw(uint32_t primitive, uint32_t fvf, const uint8_t* vertices, ui
     state.view = transforms[SW_TRANSFORM_VIEW];
     state.projection = transforms[SW_TRANSFORM_PROJECTION];
     state.viewport = viewport;
-    stats.pixels_written +=
-        rasterizer->Draw(state, primitive, SwMakeVertexLayout(fvf), vertices, vertex_count, indices, index_count);
+    const SwVertexLayout layout = SwMakeVertexLayout(fvf);
+    if (queue->IsDeferred()) {
+        queue->RecordDraw(*rasterizer, state, primitive, layout, vertices, vertex_count, indices, index_count);
+        return SW_OK;
+    }
+    // Another device's queued draws may sample this target or write what this draw samples.
+    SwRenderQueue::FlushAll();
+    stats.pixels_written += rasterizer->Draw(state, primitive, layout, vertices, vertex_count, indices, index_count);
+    if (target->Caps().caps & SW_CAPS_TEXTURE) target->MarkWritten();
     return SW_OK;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/sw/SwClipper.h"
 #include "platform/sw/SwDirect3D.h"
+#include "platform/sw/SwRenderQueue.h"
 #include "platform/sw/SwSurface.h"
 
 #include <algorithm>
@@ -270,6 +271,7 @@ int SwDirectDraw::RestoreAllSurfaces()
 
 void SwDirectDraw::LoseAllSurfaces()
 {
+    SwRenderQueue::FlushAll();
     for (SwSurface* surface : surfaces) surface->MarkLost();
 }
 

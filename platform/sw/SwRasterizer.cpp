@@ -134,11 +134,41 @@ uint64_t SwRasterizer::Draw(const SwDrawState& state, uint32_t primitive, const 
                             uint32_t index_count)
 {
     impl->pixels = 0;
+    impl->band = 0, impl->bands = 1;
+    impl->loaded = nullptr;
     impl->Configure(state, layout);
     if (impl->clip_left >= impl->clip_right || impl->clip_top >= impl->clip_bottom) return 0;
-    impl->FetchVertices(state, layout, vertices, vertex_count);
+    impl->FetchVertices(layout, vertices, vertex_count);
     impl->Assemble(primitive, vertex_count, indices, index_count);
     return impl->pixels;
+}
+
+std::unique_ptr<SwDrawSetup> SwRasterizer::Prepare(const SwDrawState& state, const SwVertexLayout& layout)
+{
+    impl->loaded = nullptr;
+    impl->Configure(state, layout);
+    return std::make_unique<SwDrawSetup>(static_cast<const SwDrawSetup&>(*impl));
+}
+
+uint64_t SwRasterizer::Execute(const SwDrawSetup& setup, uint32_t primitive, const SwVertexLayout& layout,
+                               const uint8_t* vertices, uint32_t vertex_count, const uint16_t* indices,
+                               uint32_t index_count, uint32_t band, uint32_t bands)
+{
+    if (impl->loaded != &setup) {
+        static_cast<SwDrawSetup&>(*impl) = setup;
+        impl->loaded = &setup;
+    }
+    impl->pixels = 0;
+    impl->band = band, impl->bands = bands;
+    if (impl->clip_left >= impl->clip_right || impl->clip_top >= impl->clip_bottom) return 0;
+    impl->FetchVertices(layout, vertices, vertex_count);
+    impl->Assemble(primitive, vertex_count, indices, index_count);
+    return impl->pixels;
+}
+
+void SwRasterizer::ForgetSetup()
+{
+    impl->loaded = nullptr;
 }
 
 void SwRasterizer::Impl::Configure(const SwDrawState& state, const SwVertexLayout& layout)
@@ -167,9 +197,9 @@ void SwRasterizer::Impl::Configure(const SwDrawState& state, const SwVertexLayou
     clip_top = int32_t(viewport.y);
     clip_right = int32_t(std::min(viewport.x + viewport.width, state.target->Width()));
     clip_bottom = int32_t(std::min(viewport.y + viewport.height, state.target->Height()));
-    color_bits = state.target->Bits();
+    color_bits = state.target->RawBits();
     color_pitch = state.target->Pitch();
-    depth = z_enabled ? state.zbuffer->Depth() : nullptr;
+    depth = z_enabled ? state.zbuffer->RawDepth() : nullptr;
     depth_pitch = int32_t(state.target->Width());
     texture_varyings = 0;
     cfg.stage_count = 0;
@@ -178,6 +208,8 @@ void SwRasterizer::Impl::Configure(const SwDrawState& state, const SwVertexLayou
         ++cfg.stage_count;
     }
     varying_count = SW_VARYING_TEXTURE + texture_varyings;
+    transform = Multiply(Multiply(state.world, state.view), state.projection);
+    for (uint32_t s = 0; s < SW_STAGE_COUNT; ++s) texcoord_set[s] = state.stage[s][SW_TSS_TEXCOORDINDEX] & 0xFFFF;
 }
 
 void SwRasterizer::Impl::ConfigureStage(const SwDrawState& state, uint32_t s)
@@ -232,11 +264,10 @@ void SwRasterizer::Impl::ConfigureStage(const SwDrawState& state, uint32_t s)
     texture_varyings += 3;
 }
 
-void SwRasterizer::Impl::FetchVertices(const SwDrawState& state, const SwVertexLayout& layout, const uint8_t* data,
-                                       uint32_t count)
+void SwRasterizer::Impl::FetchVertices(const SwVertexLayout& layout, const uint8_t* data, uint32_t count)
 {
     if (vertices.size() < count) vertices.resize(count);
-    SwMatrix m = Multiply(Multiply(state.world, state.view), state.projection);
+    const SwMatrix& m = transform;
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* src = data + size_t(i) * layout.size;
         SwClipVertex& out = vertices[i];
@@ -254,7 +285,7 @@ void SwRasterizer::Impl::FetchVertices(const SwDrawState& state, const SwVertexL
         for (uint32_t s = 0; s < cfg.stage_count; ++s) {
             int32_t at = cfg.stages[s].coord;
             if (at < 0) continue;
-            uint32_t set = state.stage[s][SW_TSS_TEXCOORDINDEX] & 0xFFFF;
+            uint32_t set = texcoord_set[s];
             float* c = out.v + at;
             c[0] = c[1] = c[2] = 0.0f;
             if (set >= layout.texcoord_count) continue;
@@ -370,7 +401,7 @@ void SwRasterizer::Impl::Point(const SwClipVertex& a)
     SwScreenVertex s;
     if (!ToScreen(a, s)) return;
     int64_t px = (s.sx + 128) >> 8, py = (s.sy + 128) >> 8;
-    if (px < clip_left || px >= clip_right || py < clip_top || py >= clip_bottom) return;
+    if (px < clip_left || px >= clip_right || py < clip_top || py >= clip_bottom || !OwnsRow(py)) return;
     SwPixelBatch& batch = batch_storage;
     batch.count = 0;
     int32_t t = AddPixel(batch, int32_t(px), int32_t(py), s.z);

@@ -12,6 +12,7 @@
 namespace bh::sw {
 
 class SwSurface;
+struct SwDrawSetup;
 
 // The device state one draw call reads.
 struct SwDrawState {
@@ -33,6 +34,17 @@ public:
     // the primitive, the layout and every index. Returns the number of pixels stored.
     uint64_t Draw(const SwDrawState& state, uint32_t primitive, const SwVertexLayout& layout,
                   const uint8_t* vertices, uint32_t vertex_count, const uint16_t* indices, uint32_t index_count);
+
+    // The same draw in two halves: Prepare resolves the state on the calling thread (which must keep the
+    // bound textures alive and unchanged until the draw has run); Execute draws it, touching only the rows
+    // of band `band` of `bands` (see SwRasterizerImpl.h), and returns the pixels stored. The bytes a pixel
+    // gets do not depend on the bands.
+    std::unique_ptr<SwDrawSetup> Prepare(const SwDrawState& state, const SwVertexLayout& layout);
+    uint64_t Execute(const SwDrawSetup& setup, uint32_t primitive, const SwVertexLayout& layout,
+                     const uint8_t* vertices, uint32_t vertex_count, const uint16_t* indices, uint32_t index_count,
+                     uint32_t band, uint32_t bands);
+    // Forgets which setup was copied in last (setups may be freed and their memory reused).
+    void ForgetSetup();
 
 private:
     struct Impl;

@@ -66,8 +66,9 @@ struct SwTriangleSpan {
     uint32_t diffuse, specular;  // when constant
 };
 
-struct SwRasterizer::Impl {
-    // Per draw.
+// Everything one draw reads of the device, resolved when the draw is made (texel pointers included), so that
+// the draw can run later on another thread.
+struct SwDrawSetup {
     SwPipelineConfig cfg;
     int32_t varying_count = 0;
     int32_t texture_varyings = 0;  // varyings from SW_VARYING_TEXTURE on
@@ -79,12 +80,34 @@ struct SwRasterizer::Impl {
     int32_t color_pitch = 0;
     float* depth = nullptr;
     int32_t depth_pitch = 0;  // floats per row
+    SwMatrix transform;       // (WORLD x VIEW) x PROJECTION
+    uint32_t texcoord_set[SW_STAGE_COUNT] = {};
+};
+
+// Rows are dealt to the bands of a threaded flush in groups of this many, round robin.
+constexpr int32_t SW_BAND_ROWS_SHIFT = 3;
+
+struct SwRasterizer::Impl : SwDrawSetup {
+    // Only rows y with (y >> SW_BAND_ROWS_SHIFT) % bands == band are touched.
+    uint32_t band = 0, bands = 1;
+    const SwDrawSetup* loaded = nullptr;  // the setup last copied in by Execute
     uint64_t pixels = 0;
     std::vector<SwClipVertex> vertices;
 
+    bool OwnsRow(int64_t y) const { return bands == 1 || uint64_t(y >> SW_BAND_ROWS_SHIFT) % bands == band; }
+    // Whether any row of y_lo .. y_hi (y_lo <= y_hi) is owned.
+    bool OwnsAnyRow(int64_t y_lo, int64_t y_hi) const
+    {
+        if (bands == 1 || ((y_hi >> SW_BAND_ROWS_SHIFT) - (y_lo >> SW_BAND_ROWS_SHIFT)) + 1 >= int64_t(bands))
+            return true;
+        for (int64_t g = y_lo >> SW_BAND_ROWS_SHIFT; g <= (y_hi >> SW_BAND_ROWS_SHIFT); ++g)
+            if (uint64_t(g) % bands == band) return true;
+        return false;
+    }
+
     void Configure(const SwDrawState& state, const SwVertexLayout& layout);
     void ConfigureStage(const SwDrawState& state, uint32_t s);
-    void FetchVertices(const SwDrawState& state, const SwVertexLayout& layout, const uint8_t* data, uint32_t count);
+    void FetchVertices(const SwVertexLayout& layout, const uint8_t* data, uint32_t count);
     void Assemble(uint32_t primitive, uint32_t vertex_count, const uint16_t* indices, uint32_t index_count);
 
     void Triangle(const SwClipVertex& a, const SwClipVertex& b, const SwClipVertex& c);

@@ -56,7 +56,7 @@ void SwRasterizer::Impl::RasterLine(const SwScreenVertex& a, const SwScreenVerte
         quot += step_q;
         rem += step_r;
         if (rem >= den) rem -= den, ++quot;
-        if (c == skip || n < minor_lo || n > minor_hi) continue;
+        if (c == skip || n < minor_lo || n > minor_hi || !OwnsRow(x_major ? n : c)) continue;
         float t = std::clamp(float(256 * c - m0) * inv_dm, 0.0f, 1.0f);
         float z = p0.z + t * (p1.z - p0.z);
         int32_t at = AddPixel(batch, int32_t(x_major ? c : n), int32_t(x_major ? n : c), z);

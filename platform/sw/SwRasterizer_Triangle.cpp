@@ -104,7 +104,7 @@ void SwRasterizer::Impl::RasterTriangle(const SwScreenVertex& va, const SwScreen
     int64_t x_hi = std::min<int64_t>(clip_right - 1, FloorDiv(max_x, 256));
     int64_t y_lo = std::max<int64_t>(clip_top, -FloorDiv(-min_y, 256));
     int64_t y_hi = std::min<int64_t>(clip_bottom - 1, FloorDiv(max_y, 256));
-    if (x_lo > x_hi || y_lo > y_hi) return;
+    if (x_lo > x_hi || y_lo > y_hi || !OwnsAnyRow(y_lo, y_hi)) return;
     const Edge edges[3] = {MakeEdge(*v[0], *v[1]), MakeEdge(*v[1], *v[2]), MakeEdge(*v[2], *v[0])};
 
     const SwScreenVertex& p0 = *v[0];
@@ -154,7 +154,8 @@ void SwRasterizer::Impl::RasterTriangle(const SwScreenVertex& va, const SwScreen
     for (int64_t j = y_lo; j <= y_hi; ++j) {
         int64_t lo = x_lo, hi = x_hi;
         for (EdgeStepper& e : steppers) e.Clip(lo, hi), e.NextRow();
-        if (j < y_hi && lo <= hi) Prefetch(int32_t(j + 1), int32_t(lo), int32_t(hi));
+        if (!OwnsRow(j)) continue;
+        if (j < y_hi && lo <= hi && OwnsRow(j + 1)) Prefetch(int32_t(j + 1), int32_t(lo), int32_t(hi));
         for (int64_t start = lo; start <= hi; start += SW_SPAN)
             ShadeSpan(span, int32_t(j), int32_t(start), int32_t(std::min<int64_t>(hi - start + 1, SW_SPAN)));
     }

@@ -2,6 +2,7 @@
 
 #include "platform/sw/SwClipper.h"
 #include "platform/sw/SwDirectDraw.h"
+#include "platform/sw/SwRenderQueue.h"
 #include "platform/sw/SwSystem.h"
 
 #include <algorithm>
@@ -89,6 +90,7 @@ void SwSurface::Allocate()
 
 int SwSurface::Lock(const SwRect* rect, SwSurfaceDesc* desc, uint32_t flags)
 {
+    SwRenderQueue::FlushAll();
     if (!desc) return SW_E_INVALID;
     if (format.flags & SW_PF_ZBUFFER) return SW_E_UNSUPPORTED;
     if (is_locked) return SW_E_LOCKED;
@@ -193,6 +195,7 @@ int SwSurface::GetClipper(SwClipper** out)
 
 int SwSurface::Blt(const SwRect* dst_rect, SwSurface* src, const SwRect* src_rect, uint32_t)
 {
+    SwRenderQueue::FlushAll();
     if (!src || src == this) return SW_E_INVALID;
     if (is_lost || src->is_lost) return SW_E_SURFACE_LOST;
     if (is_locked || src->is_locked) return SW_E_LOCKED;
@@ -226,6 +229,7 @@ int SwSurface::Blt(const SwRect* dst_rect, SwSurface* src, const SwRect* src_rec
 
 int SwSurface::Flip(SwSurface*, uint32_t)
 {
+    SwRenderQueue::FlushAll();
     if (!back_buffer) return SW_E_INVALID;
     if (is_lost || back_buffer->is_lost) return SW_E_SURFACE_LOST;
     if (is_locked || back_buffer->is_locked) return SW_E_LOCKED;
@@ -237,6 +241,30 @@ int SwSurface::Flip(SwSurface*, uint32_t)
     if (host && BytesPerPixel(format) == 4)
         host->Present(owner->Window(), SwRect{0, 0, int32_t(width), int32_t(height)}, memory.data(), pitch);
     return SW_OK;
+}
+
+uint8_t* SwSurface::Bits()
+{
+    SwRenderQueue::FlushAll();
+    return memory.data();
+}
+
+const uint8_t* SwSurface::Bits() const
+{
+    SwRenderQueue::FlushAll();
+    return memory.data();
+}
+
+float* SwSurface::Depth()
+{
+    SwRenderQueue::FlushAll();
+    return depth.data();
+}
+
+uint8_t* SwSurface::Stencil()
+{
+    SwRenderQueue::FlushAll();
+    return stencil.data();
 }
 
 int SwSurface::IsLost() const
@@ -254,6 +282,7 @@ int SwSurface::Restore()
 
 void SwSurface::Revive()
 {
+    SwRenderQueue::FlushAll();
     if (!is_lost) return;
     std::fill(memory.begin(), memory.end(), uint8_t(0));
     std::fill(depth.begin(), depth.end(), 0.0f);

@@ -67,10 +67,15 @@ public:
     const SwSurfaceCaps& Caps() const { return caps; }
     bool IsLocked() const { return is_locked; }
     bool IsLostNow() const { return is_lost; }
-    uint8_t* Bits() { return memory.data(); }
-    const uint8_t* Bits() const { return memory.data(); }
-    float* Depth() { return depth.data(); }
-    uint8_t* Stencil() { return stencil.data(); }
+    // Raw access; each first runs every queued draw (SwRenderQueue), so what is read is what was drawn.
+    uint8_t* Bits();
+    const uint8_t* Bits() const;
+    float* Depth();
+    uint8_t* Stencil();
+    // The same memory without flushing, for the device's own drawing.
+    uint8_t* RawBits() { return memory.data(); }
+    float* RawDepth() { return depth.data(); }
+    uint8_t* RawStencil() { return stencil.data(); }
     SwSurface* AttachedZBuffer() const { return zbuffer; }
     SwSurface* NextLevel() const { return next_level; }
     SwSurface* Face(uint32_t face) const;   // 0 this surface (+X), 1..5 -X +Y -Y +Z -Z; null when none

@@ -513,6 +513,12 @@ TEST(SwRasterizerSceneTest, TextureDrawnIntoShowsItsNewTexelsWhenSampled)
     EXPECT_EQ(sample(), 0u);
     ASSERT_EQ(painter->Clear(0, nullptr, SW_CLEAR_TARGET, 0x00ABCDEF, 1.0f, 0), SW_OK);
     EXPECT_EQ(sample(), 0xABCDEFu);
+    // A draw into it counts as much as a clear: texel (2, 2) is what the sample at (0.5, 0.5) reads.
+    const test::ScreenVertex dot{2, 2, 0.5f, 1, 0xFF123456};
+    ASSERT_EQ(painter->BeginScene(), SW_OK);
+    ASSERT_EQ(painter->DrawPrimitive(SW_PT_POINTLIST, test::FVF_SCREEN, &dot, 1, 0), SW_OK);
+    ASSERT_EQ(painter->EndScene(), SW_OK);
+    EXPECT_EQ(sample(), 0x123456u);
     painter->Release();
     canvas->Release();
 }

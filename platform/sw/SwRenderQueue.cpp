@@ -1,0 +1,281 @@
+#include "platform/sw/SwRenderQueue.h"
+
+#include "platform/sw/SwRasterizerImpl.h"
+#include "platform/sw/SwSurface.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace bh::sw {
+
+namespace {
+
+constexpr uint32_t MAX_THREADS = 64;
+
+// Threads that run one job per band and wait for the next; band 0 runs on the caller.
+class WorkerPool {
+public:
+    explicit WorkerPool(uint32_t count) : size(count)
+    {
+        for (uint32_t i = 1; i < count; ++i) threads.emplace_back([this, i] { Work(i); });
+    }
+    ~WorkerPool()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        for (std::thread& t : threads) t.join();
+    }
+    uint32_t Size() const { return size; }
+
+    void Run(const std::function<void(uint32_t)>& job)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            current = &job;
+            remaining = size - 1;
+            ++generation;
+        }
+        wake.notify_all();
+        job(0);
+        std::unique_lock<std::mutex> lock(mutex);
+        done.wait(lock, [this] { return remaining == 0; });
+        current = nullptr;
+    }
+
+private:
+    void Work(uint32_t band)
+    {
+        uint64_t seen = 0;
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            wake.wait(lock, [&] { return stopping || generation != seen; });
+            if (stopping) return;
+            seen = generation;
+            const std::function<void(uint32_t)>* job = current;
+            lock.unlock();
+            (*job)(band);
+            lock.lock();
+            if (--remaining == 0) done.notify_one();
+        }
+    }
+
+    uint32_t size;
+    std::vector<std::thread> threads;
+    std::mutex mutex;
+    std::condition_variable wake, done;
+    const std::function<void(uint32_t)>* current = nullptr;
+    uint32_t remaining = 0;
+    uint64_t generation = 0;
+    bool stopping = false;
+};
+
+uint32_t EnvironmentThreads()
+{
+    const char* text = std::getenv("BH_SW_THREADS");
+    if (text && *text) {
+        char* end = nullptr;
+        long n = std::strtol(text, &end, 10);
+        if (end && *end == '\0' && n >= 1 && n <= long(MAX_THREADS)) return uint32_t(n);
+    }
+    uint32_t n = std::thread::hardware_concurrency();
+    return std::clamp<uint32_t>(n, 1, MAX_THREADS);
+}
+
+uint32_t thread_override = 0;
+std::vector<SwRenderQueue*> pending;  // queues with commands
+std::unique_ptr<WorkerPool> pool;
+
+WorkerPool& Pool(uint32_t count)
+{
+    if (!pool || pool->Size() != count) {
+        pool.reset();
+        pool = std::make_unique<WorkerPool>(count);
+    }
+    return *pool;
+}
+
+void ClearRows(SwSurface* target, SwSurface* zbuffer, const SwRect& r, uint32_t flags, uint32_t stored, float z,
+               uint32_t stencil, uint32_t band, uint32_t bands)
+{
+    for (int32_t y = r.top; y < r.bottom; ++y) {
+        if (bands > 1 && uint32_t(y >> SW_BAND_ROWS_SHIFT) % bands != band) continue;
+        if (flags & SW_CLEAR_TARGET) {
+            uint32_t* row = reinterpret_cast<uint32_t*>(target->RawBits() + size_t(y) * size_t(target->Pitch()));
+            std::fill(row + r.left, row + r.right, stored);
+        }
+        size_t base = size_t(y) * target->Width();
+        if (flags & SW_CLEAR_ZBUFFER)
+            std::fill(zbuffer->RawDepth() + base + r.left, zbuffer->RawDepth() + base + r.right, z);
+        if (flags & SW_CLEAR_STENCIL)
+            std::fill(zbuffer->RawStencil() + base + r.left, zbuffer->RawStencil() + base + r.right,
+                      uint8_t(stencil));
+    }
+}
+
+}  // namespace
+
+void SwClearRect(SwSurface* target, SwSurface* zbuffer, const SwRect& r, uint32_t flags, uint32_t color, float z,
+                 uint32_t stencil, uint32_t band, uint32_t bands)
+{
+    // X8R8G8B8 targets keep 0xFF in the top byte (see the blending rule).
+    uint32_t stored = target->Format().masks[3] ? color : (color | 0xFF000000u);
+    ClearRows(target, zbuffer, r, flags, stored, z, stencil, band, bands);
+}
+
+SwRenderQueue::SwRenderQueue(SwSurface* target_in, uint64_t* pixels_written_in)
+    : target(target_in),
+      pixels_written(pixels_written_in),
+      last_key(std::make_unique<Key>()),
+      scratch_key(std::make_unique<Key>())
+{
+    // Keys are compared as bytes: start both with zero padding.
+    std::memset(static_cast<void*>(last_key.get()), 0, sizeof(Key));
+    std::memset(static_cast<void*>(scratch_key.get()), 0, sizeof(Key));
+}
+
+SwRenderQueue::~SwRenderQueue()
+{
+    Flush();
+}
+
+uint32_t SwRenderQueue::ThreadCount()
+{
+    static const uint32_t from_environment = EnvironmentThreads();
+    return thread_override ? thread_override : from_environment;
+}
+
+void SwRenderQueue::SetThreadCount(uint32_t count)
+{
+    FlushAll();
+    thread_override = std::min(count, MAX_THREADS);
+}
+
+void SwRenderQueue::FlushAll()
+{
+    while (!pending.empty()) pending.back()->Flush();
+}
+
+bool SwRenderQueue::IsDeferred() const
+{
+    return ThreadCount() > 1 && (target->Caps().caps & SW_CAPS_TEXTURE) == 0;
+}
+
+void SwRenderQueue::MarkPending()
+{
+    if (commands.empty()) pending.push_back(this);
+}
+
+void SwRenderQueue::MakeKey(const SwDrawState& state, const SwVertexLayout& layout, Key& key) const
+{
+    std::memcpy(key.render, state.render, sizeof(key.render));
+    std::memcpy(key.stage, state.stage, sizeof(key.stage));
+    for (uint32_t s = 0; s < SW_STAGE_COUNT; ++s) key.textures[s] = state.textures[s];
+    key.zbuffer = state.zbuffer;
+    key.world = state.world;
+    key.view = state.view;
+    key.projection = state.projection;
+    key.viewport = state.viewport;
+    key.is_transformed = layout.is_transformed;
+}
+
+void SwRenderQueue::RecordDraw(SwRasterizer& front, const SwDrawState& state, uint32_t primitive,
+                               const SwVertexLayout& layout, const uint8_t* vertices, uint32_t vertex_count,
+                               const uint16_t* indices, uint32_t index_count)
+{
+    std::unique_ptr<Key>& key = scratch_key;
+    MakeKey(state, layout, *key);
+    if (!has_last_key || std::memcmp(key.get(), last_key.get(), sizeof(Key)) != 0) {
+        setups.push_back(front.Prepare(state, layout));
+        for (uint32_t s = 0; s < SW_STAGE_COUNT; ++s)
+            if (state.textures[s]) {
+                state.textures[s]->AddRef();
+                held.push_back(state.textures[s]);
+            }
+        std::swap(last_key, scratch_key);
+        has_last_key = true;
+    }
+    MarkPending();
+    Command c{};
+    c.is_clear = false;
+    c.setup = uint32_t(setups.size() - 1);
+    c.primitive = primitive;
+    c.layout = layout;
+    c.vertex_offset = vertex_bytes.size();
+    c.vertex_count = vertex_count;
+    vertex_bytes.insert(vertex_bytes.end(), vertices, vertices + size_t(vertex_count) * layout.size);
+    c.has_indices = indices != nullptr;
+    c.index_offset = index_data.size();
+    c.index_count = index_count;
+    if (indices) index_data.insert(index_data.end(), indices, indices + index_count);
+    commands.push_back(c);
+}
+
+void SwRenderQueue::RecordClear(SwSurface* zbuffer, const std::vector<SwRect>& rects, uint32_t flags,
+                                uint32_t color, float z, uint32_t stencil)
+{
+    MarkPending();
+    Command c{};
+    c.is_clear = true;
+    c.zbuffer = zbuffer;
+    c.rect_offset = rect_data.size();
+    c.rect_count = uint32_t(rects.size());
+    rect_data.insert(rect_data.end(), rects.begin(), rects.end());
+    c.flags = flags;
+    c.color = color;
+    c.z = z;
+    c.stencil = stencil;
+    commands.push_back(c);
+}
+
+void SwRenderQueue::RunBand(uint32_t band, uint32_t bands, uint64_t* pixels)
+{
+    SwRasterizer& lane = *lanes[band];
+    lane.ForgetSetup();
+    uint64_t stored = 0;
+    for (const Command& c : commands) {
+        if (c.is_clear) {
+            for (uint32_t i = 0; i < c.rect_count; ++i)
+                SwClearRect(target, c.zbuffer, rect_data[c.rect_offset + i], c.flags, c.color, c.z, c.stencil, band,
+                            bands);
+            continue;
+        }
+        const uint16_t* indices = c.has_indices ? index_data.data() + c.index_offset : nullptr;
+        stored += lane.Execute(*setups[c.setup], c.primitive, c.layout, vertex_bytes.data() + c.vertex_offset,
+                               c.vertex_count, indices, c.index_count, band, bands);
+    }
+    *pixels = stored;
+}
+
+void SwRenderQueue::Flush()
+{
+    if (commands.empty()) return;
+    pending.erase(std::remove(pending.begin(), pending.end(), this), pending.end());
+    uint32_t bands = std::max<uint32_t>(1, ThreadCount());
+    while (lanes.size() < bands) lanes.push_back(std::make_unique<SwRasterizer>());
+    std::vector<uint64_t> pixels(bands, 0);
+    if (bands == 1) {
+        RunBand(0, 1, &pixels[0]);
+    } else {
+        std::function<void(uint32_t)> job = [&](uint32_t band) { RunBand(band, bands, &pixels[band]); };
+        Pool(bands).Run(job);
+    }
+    for (uint64_t p : pixels) *pixels_written += p;
+    commands.clear();
+    setups.clear();
+    vertex_bytes.clear();
+    index_data.clear();
+    rect_data.clear();
+    has_last_key = false;
+    for (SwSurface* texture : held) SwRelease(texture);
+    held.clear();
+}
+
+}  // namespace bh::sw
