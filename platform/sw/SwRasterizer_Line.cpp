@@ -14,6 +14,24 @@ int64_t FloorDiv(int64_t a, int64_t b)  // b > 0
     return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
+// With rows shared among bands, the first major pixel at or after `c` (> c) whose row may be owned, for a
+// line whose minor pixel at major pixel c is floor((a + c b) / den); may come early, never late. `row` is the
+// row of c, which the band does not own.
+int64_t NextOwnedMajor(int64_t row, int64_t c, bool x_major, int64_t a, int64_t b, int64_t den, uint32_t band,
+                       uint32_t bands)
+{
+    if (row < 0) return c + 1;
+    const int64_t g = row >> SW_BAND_ROWS_SHIFT, n = int64_t(bands), k = int64_t(band);
+    const int64_t up = g + (k - g % n + n) % n;  // the next owned group, rows rising
+    if (!x_major) return std::max(c + 1, up << SW_BAND_ROWS_SHIFT);
+    if (b == 0) return INT64_MAX;  // a horizontal line stays on a row the band does not own
+    if (b > 0) return std::max(c + 1, FloorDiv((up << SW_BAND_ROWS_SHIFT) * den - a, b));
+    const int64_t down = g - (g % n - k + n) % n;  // the previous owned group, rows falling
+    if (down < 0) return INT64_MAX;
+    const int64_t y = (down << SW_BAND_ROWS_SHIFT) + (int64_t(1) << SW_BAND_ROWS_SHIFT) - 1;
+    return std::max(c + 1, FloorDiv(a - (y + 1) * den, -b));
+}
+
 }  // namespace
 
 void SwRasterizer::Impl::RasterLine(const SwScreenVertex& a, const SwScreenVertex& b)
@@ -51,7 +69,17 @@ void SwRasterizer::Impl::RasterLine(const SwScreenVertex& a, const SwScreenVerte
     uint32_t specular = channel(6) | channel(5) << 8 | channel(4) << 16 | channel(7) << 24;
     SwPixelBatch& batch = batch_storage;
     batch.count = 0;
+    const int64_t a_minor = n0 * dm - m0 * dn + 128 * dm;  // num = a_minor + c step, when dm > 0
     for (int64_t c = c_lo; c <= c_hi; ++c) {
+        if (bands > 1 && dm > 0 && !OwnsRow(x_major ? quot : c)) {
+            // Jump over the pixels of rows another band owns; the minor pixel there comes from its formula.
+            int64_t next = NextOwnedMajor(x_major ? quot : c, c, x_major, a_minor, step, den, band, bands);
+            if (next > c_hi) break;
+            int64_t at_next = a_minor + next * step;
+            quot = FloorDiv(at_next, den), rem = at_next - quot * den;
+            c = next - 1;
+            continue;
+        }
         int64_t n = quot;
         quot += step_q;
         rem += step_r;

@@ -50,7 +50,8 @@ SwMatrix Perspective()
 
 class SceneMaker {
 public:
-    SceneMaker(SwTestDevice& t_in, uint32_t seed) : t(t_in), random(seed)
+    SceneMaker(SwTestDevice& t_in, uint32_t seed, bool lines_only_in)
+        : t(t_in), random(seed), lines_only(lines_only_in)
     {
         for (uint32_t k = 0; k < 3; ++k) {
             std::vector<uint32_t> texels(32 * 32);
@@ -201,7 +202,7 @@ private:
         SwDevice* d = t.device;
         const uint32_t primitives[] = {SW_PT_POINTLIST,    SW_PT_LINELIST,      SW_PT_LINESTRIP,
                                        SW_PT_TRIANGLELIST, SW_PT_TRIANGLESTRIP, SW_PT_TRIANGLEFAN};
-        const uint32_t primitive = primitives[Pick(6)];
+        const uint32_t primitive = lines_only ? primitives[1 + Pick(2)] : primitives[Pick(6)];
         // Near and far ones, some crossing the near plane and the sides.
         const float cz = Real(0.5f, 60.0f), spread = Pick(4) == 0 ? 40.0f : Real(1.0f, 12.0f);
         const float cx = Real(-cz, cz), cy = Real(-cz, cz);
@@ -250,16 +251,18 @@ private:
                               Real(0, 1)};
         }
         const uint32_t primitives[] = {SW_PT_POINTLIST, SW_PT_LINESTRIP, SW_PT_TRIANGLESTRIP, SW_PT_TRIANGLEFAN};
-        t.device->DrawPrimitive(primitives[Pick(4)], FVF_SCREEN2, v.data(), uint32_t(v.size()), 0);
+        t.device->DrawPrimitive(lines_only ? SW_PT_LINESTRIP : primitives[Pick(4)], FVF_SCREEN2, v.data(),
+                                uint32_t(v.size()), 0);
     }
 
     SwTestDevice& t;
     std::mt19937 random;
     std::vector<SwSurface*> textures;
     SwVertexBuffer* buffer = nullptr;
+    bool lines_only;
 };
 
-Picture Draw(uint32_t threads, uint32_t seed, int steps, bool alpha_target)
+Picture Draw(uint32_t threads, uint32_t seed, int steps, bool alpha_target, bool lines_only)
 {
     SwRenderQueue::SetThreadCount(threads);
     Picture picture;
@@ -269,7 +272,7 @@ Picture Draw(uint32_t threads, uint32_t seed, int steps, bool alpha_target)
             ADD_FAILURE() << "no device";
             return picture;
         }
-        SceneMaker scene(t, seed);
+        SceneMaker scene(t, seed, lines_only);
         scene.Run(steps);
         picture.pixels = t.device->Stats().pixels_written;
         const uint8_t* bits = t.target->Bits();
@@ -297,19 +300,21 @@ TEST(SwRenderQueueTest, ThreadedScenesGiveTheBytesOfOneThread)
         uint32_t seed;
         int steps;
         bool alpha_target;
+        bool lines_only;  // lines of every slope, rising and falling, over rows of every band
     };
     const Case cases[] = {
-        {"mixed scene", 1, 300, false},
-        {"mixed scene, other seed", 2, 300, false},
-        {"long scene on an alpha target", 3, 600, true},
+        {"mixed scene", 1, 300, false, false},
+        {"mixed scene, other seed", 2, 300, false, false},
+        {"long scene on an alpha target", 3, 600, true, false},
+        {"lines only", 4, 400, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Picture one = Draw(1, c.seed, c.steps, c.alpha_target);
+        const Picture one = Draw(1, c.seed, c.steps, c.alpha_target, c.lines_only);
         ASSERT_GT(one.pixels, 10000u);  // the scene draws something worth comparing
         for (uint32_t threads : {2u, 3u, 8u, 13u}) {
             SCOPED_TRACE(threads);
-            const Picture many = Draw(threads, c.seed, c.steps, c.alpha_target);
+            const Picture many = Draw(threads, c.seed, c.steps, c.alpha_target, c.lines_only);
             EXPECT_EQ(many.pixels, one.pixels);
             EXPECT_EQ(FirstDifference(many.colour, one.colour), one.colour.size());
             EXPECT_TRUE(std::memcmp(many.depth.data(), one.depth.data(), one.depth.size() * sizeof(float)) == 0);
