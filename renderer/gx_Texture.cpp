@@ -129,6 +129,7 @@ void gxiTMoveRecord(uint32_t from, uint32_t to)
     gxvTTable[to]->level = owners[to].empty() ? gxvTTable[to]->level : OwnerLevels(to);
     gxvTTable[from] = nullptr;
     owners[from].clear();
+    gxiTMoveMipState(from, to);
 }
 
 int gxTDestroy(uint32_t index)

@@ -92,6 +92,8 @@ int gxiTComputeMipLevels(uint32_t index, uint32_t* data, uint32_t data_w, uint32
 // while gxvTForceMipmap is 0: lightmap pages, the scene's darkmap) when the top level changed since the last
 // time; gxTexture calls it before binding, so no unfilled level is ever sampled.
 void gxiTRefreshMipLevels(uint32_t index);
+// Hands that rule and its record of the top level to slot `to` along with the record moved there from `from`.
+void gxiTMoveMipState(uint32_t from, uint32_t to);
 
 // =========================================================================================================
 // Pure helpers (exposed for the loaders and for tests)

@@ -474,6 +474,14 @@ int gxiTComputeMipLevels(uint32_t index, uint32_t* data, uint32_t data_w, uint32
     return 0;
 }
 
+void gxiTMoveMipState(uint32_t from, uint32_t to)
+{
+    if (from >= GX_TEXTURE_COUNT || to >= GX_TEXTURE_COUNT || from == to)
+        return;
+    self_written[to] = self_written[from];
+    self_written[from] = SelfWritten{};
+}
+
 void gxiTRefreshMipLevels(uint32_t index)
 {
     GXTexture* texture = Record(index);

@@ -243,3 +243,26 @@ TEST_F(GxTextureLoadTest, ReleasingOneOwnersHoldLeavesTheTextureToTheOthers)
     EXPECT_EQ(gxTRelease(alone, 4), 0);
     EXPECT_EQ(gxtest::OccupiedSlots(), 0u);
 }
+
+TEST_F(GxTextureLoadTest, AReloadedSlotKeepsTheMipLevelsOfTheTextureNowInIt)
+{
+    // The slot held a lightmap page (created with the mip cap at 0: its owner writes the top level through a
+    // lock and the lower levels follow it). A file texture reloaded into the slot keeps the levels its loader
+    // box-filtered, whatever is later written into its top level.
+    gxvTForceMipmap = 0;
+    const uint32_t page = gxTCreate(4, 4, 32, 4, 0, 0, 0, GX_NO_TEXTURE);
+    gxvTForceMipmap = 0xFFFFFFFF;
+    ASSERT_NE(page, GX_NO_TEXTURE);
+    WriteTga("Textures/m.tga", 4, 4, 24, Uniform(4, 4, {0, 0, 0xFF}));
+    ASSERT_EQ(gxTLoad(page, "Textures", "m"), int(page));
+    ASSERT_EQ(LevelTexels(page, 1), std::vector<uint32_t>(4, 0xFFFF0000u));
+    bh::sw::SwSurface* top = gxvTTable[page]->surface;
+    bh::sw::SwSurfaceDesc desc{};
+    ASSERT_EQ(top->Lock(nullptr, &desc, 0), bh::sw::SW_OK);
+    const size_t row_bytes = size_t(desc.width) * gxvTTable[page]->actformat->pixelsize;
+    for (uint32_t y = 0; y < desc.height; ++y)
+        std::memset(desc.bits + size_t(y) * desc.pitch, 0xFF, row_bytes);
+    top->Unlock(nullptr);
+    gxTexture(page, 0);
+    EXPECT_EQ(LevelTexels(page, 1), std::vector<uint32_t>(4, 0xFFFF0000u));
+}
