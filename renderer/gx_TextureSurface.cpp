@@ -471,6 +471,10 @@ int gxiTComputeMipLevels(uint32_t index, uint32_t* data, uint32_t data_w, uint32
         for (uint32_t face = 0; face < 6; ++face)
             gxTFillTexture(index, cur + face, gxiTMipCount(texture->width, texture->width, 0), face | GX_CUBE_FACE_FLAG);
     }
+    // Every level now holds the box filter of the pixels in ARGB; a refresh at the next bind would
+    // replace it by the coarser average of the device pixels.
+    if (self_written[index].is_self_written)
+        self_written[index].version = texture->surface->Version();
     return 0;
 }
 

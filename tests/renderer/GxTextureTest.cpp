@@ -359,3 +359,29 @@ TEST_F(GxTextureTest, DestroyUnbindsATextureAStateBlockBoundBehindTheCache)
     EXPECT_EQ(gxvLastTextures[2], nullptr);
     gxStateBlockDestroy(uint32_t(block));
 }
+
+TEST_F(GxTextureTest, KeepsTheArgbMipChainOfATextureCreatedWithTheCapAtZero)
+{
+    // The scene's own texture is created with the mip cap at 0 and filled by gxTComputeMipLevels. In 5-6-5
+    // the box filter of the ARGB values and the average of the device pixels differ: reds 15, 15, 15 and 3
+    // average to 12, which keeps the top bit of five (0x0800), while as device reds 1, 1, 1 and 0 they
+    // average to 0.
+    gxvTForceMipmap = 0;
+    const uint32_t h = gxTCreate(4, 4, 16, 16, 0, 0, 0, 0xFFFFFFFF);
+    gxvTForceMipmap = 0xFFFFFFFF;
+    ASSERT_NE(h, 0xFFFFFFFFu);
+    ASSERT_EQ(gxvTTable[h]->actformat->pf.masks[0], 0xF800u);
+    std::vector<uint32_t> data(16, 0xFF0F0000u);
+    for (uint32_t y = 1; y < 4; y += 2)
+        for (uint32_t x = 1; x < 4; x += 2)
+            data[y * 4 + x] = 0xFF030000u;
+    ASSERT_EQ(gxTComputeMipLevels(h, data.data()), 0);
+    gxTexture(h, 0);
+    SwSurface* level1 = gxvTTable[h]->surface->NextLevel();
+    ASSERT_NE(level1, nullptr);
+    for (uint32_t y = 0; y < 2; ++y)
+        for (uint32_t x = 0; x < 2; ++x) {
+            const uint8_t* p = level1->Bits() + y * level1->Pitch() + 2 * x;
+            EXPECT_EQ(uint32_t(p[0] | p[1] << 8), 0x0800u) << "texel " << x << ", " << y;
+        }
+}
