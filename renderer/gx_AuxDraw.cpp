@@ -93,7 +93,9 @@ void gxAxis(const D3DVECTOR& pt, float s)
 
 void gxComputeLight(uint32_t* res, const uint32_t* amb, const uint32_t* diff, float mul)
 {
-    const uint32_t m = mul > 0.0f ? uint32_t(mul * 255.0f) : 0;
+    // Any multiplier from 257 up already takes every lit channel to the cap; limiting it there keeps the
+    // product within 32 bits for any value a caller passes.
+    const uint32_t m = mul > 0.0f ? uint32_t(std::min(mul, 257.0f) * 255.0f) : 0;
     for (int c = 0; c < 3; ++c) {
         const uint64_t value = mul > 0.0f ? uint64_t(amb[c]) + uint64_t(diff[c]) * m / 256 : amb[c];
         res[c] = uint32_t(std::min<uint64_t>(value, 255));

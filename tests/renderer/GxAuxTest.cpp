@@ -28,6 +28,8 @@ TEST(GxAuxMathTest, ComputesLightCappedPerChannel)
         {"half light",              {10, 20, 30}, {200, 100, 0},  0.5f, {10 + 200 * 127 / 256, 20 + 100 * 127 / 256, 30}},
         {"no multiplier: ambient",  {10, 20, 30}, {200, 100, 0},  0.0f, {10, 20, 30}},
         {"negative multiplier",     {10, 20, 300}, {200, 100, 0}, -1.0f, {10, 20, 255}},
+        {"huge multiplier caps",    {0, 7, 0},    {1, 0, 255},    1e30f, {255, 7, 255}},
+        {"multiplier of 257",       {0, 0, 0},    {1, 2, 0},      257.0f, {255, 255, 0}},
     };
     // clang-format on
     for (const Case& c : CASES) {
