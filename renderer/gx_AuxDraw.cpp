@@ -197,8 +197,12 @@ int gxClipPlaneEnable(uint32_t mask)
 
 void gxFogTablePow(float density)
 {
-    for (int i = 0; i < 256; ++i)
-        gxvFogTable[i] = (unsigned char)((1.0f - std::pow(float(i) / 256.0f, density)) * 255.0f);
+    // A density of 0 or below (or not a number) has no fog curve: its entries would leave 0..255, so they
+    // are held at the nearest end instead of wrapping.
+    for (int i = 0; i < 256; ++i) {
+        const float value = (1.0f - std::pow(float(i) / 256.0f, density)) * 255.0f;
+        gxvFogTable[i] = (unsigned char)(value > 0.0f ? std::min(value, 255.0f) : 0.0f);
+    }
 }
 
 float gxfrand() { return float(std::rand()); }

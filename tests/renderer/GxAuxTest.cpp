@@ -67,6 +67,10 @@ TEST(GxAuxMathTest, FillsTheFogTableByAPower)
     EXPECT_EQ(gxvFogTable[255], 0);    // (1 - 255/256) x 255 = 0.996
     gxFogTablePow(2.0f);
     EXPECT_EQ(gxvFogTable[128], 191);  // (1 - 0.25) x 255 = 191.25
+    // A negative density makes every power past index 0 exceed 1: no entry may wrap round to a bright one.
+    gxFogTablePow(-1.0f);
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(gxvFogTable[i], 0) << "entry " << i;
 }
 
 namespace {
