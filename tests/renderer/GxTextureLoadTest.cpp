@@ -266,3 +266,17 @@ TEST_F(GxTextureLoadTest, AReloadedSlotKeepsTheMipLevelsOfTheTextureNowInIt)
     gxTexture(page, 0);
     EXPECT_EQ(LevelTexels(page, 1), std::vector<uint32_t>(4, 0xFFFF0000u));
 }
+
+TEST_F(GxTextureLoadTest, ReloadsFromTheRecordsOwnPathAndName)
+{
+    // The material window reloads a texture by the path and name its record holds; they must outlive the
+    // old record (the sanitizer build catches a read of the freed copies).
+    WriteTga("Textures/Wall/brick.tga", 2, 2, 24, Uniform(2, 2, {0, 0, 0xFF}));
+    const uint32_t h = gxTGet("Textures\\Wall", "brick", 4);
+    ASSERT_NE(h, GX_NO_TEXTURE);
+    WriteTga("Textures/Wall/brick.tga", 2, 2, 24, Uniform(2, 2, {0xFF, 0, 0}));
+    EXPECT_EQ(gxTLoad(h, gxvTTable[h]->path, gxvTTable[h]->name), int(h));
+    EXPECT_STREQ(gxvTTable[h]->path, "Textures\\Wall");
+    EXPECT_STREQ(gxvTTable[h]->name, "brick");
+    EXPECT_EQ(TopTexel(h), 0xFF0000FFu);
+}
