@@ -85,7 +85,8 @@ int gxTFillTexture(uint32_t index, const uint32_t* data, uint32_t mip_level, uin
 int gxTComputeMipLevels(uint32_t index, uint32_t* data);
 
 // The same with the data's real size given: images whose sides are not multiples of 2^s keep their own row
-// stride while they are halved. data_w x data_h must be at least the top level's size after s halvings.
+// stride while they are halved. The halvings stop at the top level's size, so data that has it already is
+// taken as it is; data_w x data_h must be at least that size.
 int gxiTComputeMipLevels(uint32_t index, uint32_t* data, uint32_t data_w, uint32_t data_h);
 
 // Derives the lower levels of a texture whose top level its owner writes through a lock (textures created

@@ -441,7 +441,9 @@ int gxiTComputeMipLevels(uint32_t index, uint32_t* data, uint32_t data_w, uint32
     uint32_t* other = scratch.data();
     uint32_t w = data_w, h = data_h;
     if (!cube && s != GX_SWITCH_OFF) {
-        for (uint32_t k = 0; k < s && w > 1 && h > 1; ++k) {
+        // Never below the top level: data that has its size already (a bump map made while a caller forces a
+        // scale-down) would otherwise hold fewer pixels than the level reads.
+        for (uint32_t k = 0; k < s && w / 2 >= texture->width && h / 2 >= texture->height; ++k) {
             gxiTHalve(cur, w, h, other);
             std::swap(cur, other);
             w /= 2;

@@ -115,3 +115,18 @@ TEST_F(GxBumpTest, FailsOnADeviceWithoutABumpFormat)
     WriteTga("Bumps/rock.tga", 4, 4, 24, Uniform(4, 4, {0, 9, 0}));
     EXPECT_EQ(gxTCreateBumpmap("Bumps", "rock", 1, 0, 0xFFFFFFFF), -3);
 }
+
+TEST_F(GxBumpTest, IgnoresAScaleDownMeantForFileLoads)
+{
+    // A forced scale-down halves the images of file loads on their way to the top level. A bump map's values
+    // already have the top level's size: halving them would leave fewer values than the level has pixels.
+    WriteTga("Bumps/height.tga", 4, 4, 8, std::vector<uint8_t>(16, 200));
+    std::filesystem::create_directories("Brackenhold");
+    gxvTForceScaleDown = 1;
+    const int normal = gxTCreateBumpmap("Bumps", "height", 1, 1, 0xFFFFFFFF);
+    gxvTForceScaleDown = 0xFFFFFFFF;
+    ASSERT_GE(normal, 0);
+    EXPECT_EQ(gxvTTable[normal]->width, 4u);
+    EXPECT_EQ(gxtest::LevelTexels(normal, 0), std::vector<uint32_t>(16, 0xFF8080FFu));
+    EXPECT_EQ(gxtest::LevelTexels(normal, 1), std::vector<uint32_t>(4, 0xFF8080FFu));
+}
