@@ -4,6 +4,7 @@
 #include "objects/BaseObject.h"
 
 #include "entities/Entity.h"
+#include "foundation/CommonUtility.h"
 #include "foundation/UChunkFile.h"
 #include "platform/ByteOrder.h"
 #include "scene/World.h"
@@ -135,8 +136,7 @@ void SetTriggerText(Entity& key, uint32_t trigger_id)
     const Entity* target = trigger_id == BH_NONE ? nullptr : LiveEntity(trigger_id);
     const char* text = target != nullptr && target->GetVariableName() != nullptr ? target->GetVariableName() : "";
     delete[] par->p_string;
-    par->p_string = new char[std::strlen(text) + 1];
-    std::memcpy(par->p_string, text, std::strlen(text) + 1);
+    par->p_string = CopyString(text);
 }
 
 uint32_t TriggerID(Entity& key)

@@ -480,6 +480,8 @@ private:
     void TesselateFan(int s, std::vector<_D3DVECTOR>& scratch);
     void EmptyCurvedSurface(int s);
     void PlaceMeshOnPivot(uint32_t view);
+    void PlaceExtrudedSolid(uint32_t view, const std::vector<_D3DVECTOR>& outline, const std::vector<TRIANGLE>& ears,
+                            bool winding_1);
 };
 
 // The brush colour packed as ARGB from its float channels, each truncated from channel x 255.

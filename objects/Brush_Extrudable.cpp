@@ -158,31 +158,39 @@ void Brush::CreateExtrudable(uint32_t view, uint32_t segments, const _D3DVECTOR*
     for (int k = 0; k < n; k++) SetSurfaceCounts(k + 2, 4, 2, 4);
     AllocMemoryForSurfaceData();
 
+    PlaceExtrudedSolid(view, outline.points, ears, outline.winding == 1);
+    LoadViewFrame(view);
+    RecalcBBox();
+    RebuildAfter(Change::FLAT_BUILD);
+}
+
+// Caps on the base and top planes of the view's frame (an ear (a, b, c) turns round in the base cap so
+// both face out), then one quad side per outline edge, wound for the outline's winding.
+void Brush::PlaceExtrudedSolid(uint32_t view, const std::vector<_D3DVECTOR>& outline,
+                               const std::vector<TRIANGLE>& ears, bool winding_1)
+{
+    const int n = int(outline.size());
     const BrushFrame f = BrushFrameFor(view, bbox, pivot);
     std::vector<_D3DVECTOR> base(static_cast<size_t>(n)), top(static_cast<size_t>(n));
     for (int k = 0; k < n; k++) {
-        base[size_t(k)] = f.At(outline.points[size_t(k)].x, f.h0, outline.points[size_t(k)].y);
-        top[size_t(k)] = f.At(outline.points[size_t(k)].x, f.h1, outline.points[size_t(k)].y);
+        base[size_t(k)] = f.At(outline[size_t(k)].x, f.h0, outline[size_t(k)].y);
+        top[size_t(k)] = f.At(outline[size_t(k)].x, f.h1, outline[size_t(k)].y);
     }
     surface_vertices[0] = base;
     surface_vertices[1] = top;
-    for (int t = 0; t < cap_tris; t++) {
-        const TRIANGLE& e = ears[size_t(t)];
-        surface_tri_indices[0][size_t(t)] = MakeTri(e.i[2], e.i[1], e.i[0]);
-        surface_tri_indices[1][size_t(t)] = e;
+    for (size_t t = 0; t < ears.size(); t++) {
+        surface_tri_indices[0][t] = MakeTri(ears[t].i[2], ears[t].i[1], ears[t].i[0]);
+        surface_tri_indices[1][t] = ears[t];
     }
     for (int k = 0; k < n; k++) {
         const int next = (k + 1) % n;
         surface_edge_indices[0][size_t(k)] = surface_edge_indices[1][size_t(k)] = MakeEdge(k, next);
         const int s = k + 2;
         surface_vertices[s] = {top[size_t(k)], top[size_t(next)], base[size_t(next)], base[size_t(k)]};
-        if (outline.winding == 1)
+        if (winding_1)
             surface_tri_indices[s] = {MakeTri(2, 1, 0), MakeTri(3, 2, 0)};
         else
             surface_tri_indices[s] = {MakeTri(0, 1, 2), MakeTri(0, 2, 3)};
         surface_edge_indices[s] = {MakeEdge(0, 1), MakeEdge(1, 2), MakeEdge(2, 3), MakeEdge(3, 0)};
     }
-    LoadViewFrame(view);
-    RecalcBBox();
-    RebuildAfter(Change::FLAT_BUILD);
 }
