@@ -199,3 +199,13 @@ TEST_F(BrushMeshTest, HugeMeshCoordinatesGiveFiniteNormalsAndShading)
     for (const _D3DVECTOR& n : b->curved_surface_normal[0]) EXPECT_EQ(n, _D3DVECTOR(0.0f, 0.0f, 0.0f));
     for (uint32_t c : b->curved_surface_diffuse[0]) EXPECT_EQ(c, 0u);
 }
+
+TEST_F(BrushMeshTest, NormalWhoseSquaredLengthOverflowsStillGetsItsDirection)
+{
+    // (1e19, 0, 0) x (0, 1e19, 0) = (0, 0, 1e38): finite, but 1e76 overflows when squared.
+    auto b = Place(MeshFixture("large_triangle.msh"));
+    ASSERT_EQ(b->curved_surface_count, 1);
+    for (const _D3DVECTOR& n : b->curved_surface_normal[0]) EXPECT_EQ(n, _D3DVECTOR(0.0f, 0.0f, 1.0f));
+    // White lit along z alone: 0.75 x 255 = 191.25, truncated to 191 (0xBF) in each channel.
+    for (uint32_t c : b->curved_surface_diffuse[0]) EXPECT_EQ(c, 0x00BFBFBFu);
+}
