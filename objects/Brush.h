@@ -22,6 +22,8 @@
 //   Brush_Draw.cpp        wire, solid and identification drawing, the frustum test
 //   Brush_Pick.cpp        wire, ray and box picking, stepping the selected surface
 //   Brush_Mapping.cpp     remapping and fitting textures, the selected surface's record
+//   Brush_Physics.cpp     the physics mesh's coefficients, mass and welded surfaces
+//   Brush_Terrain.cpp     terrain segments: generation from a height map, modifier steps
 // Every change of shape ends in one chain (re-tessellation, box and pivot, normals, texture spaces, flat
 // texture coordinates, preview shading, decals); each operation takes its own part of it, in its own order.
 //
@@ -35,6 +37,7 @@
 #include "foundation/SpecialMath.h"
 #include "objects/BaseObject.h"
 #include "platform/Point.h"
+#include "objects/TerrainModifier.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -313,6 +316,33 @@ public:
     // Nothing when no surface is selected.
     void SetSelectedSurfaceTexInfo(TEX_INFO info);
 
+    // ----- physics mesh -------------------------------------------------------------------------------
+    // Hands the coefficients and the mass (the brush's own when Dynamic, else 1e9) to the physics mesh and,
+    // when `compute` is set and the brush is no portal or occluder, rebuilds the mesh from the textured
+    // surfaces with its centre and inertia. The mesh stays built until its next Clear.
+    void ComputePhysicsData(unsigned char compute);
+    // Whether the textured surfaces weld into a clean mesh (1; always for portals and occluders). Leaves
+    // the mesh empty and the coefficients, mass and inertia as they were.
+    unsigned char CheckPhysics();
+
+    // ----- terrain segments (type 14) -----------------------------------------------------------------
+    // Makes the brush one terrain segment: a grid of cells of about `detail` units over the extent ts_sx
+    // (along x) by ts_sy (along -z) from the corner `ts_start`, heights sampled bilinearly from the
+    // hmap_sx x hmap_sy bytes `hmap` (byte 255 = ts_h) placed with its corner at `t_origin`, hmap_tpu_x and
+    // hmap_tpu_y world units per pixel. An extent below `detail` gives one cell. Returns false, logs and
+    // leaves the brush as it was for a missing or empty map, sizes or scales that are not positive and
+    // finite, or a grid beyond 65,536 vertices (the surface's 16-bit indices).
+    bool GenerateTerrainSegment(unsigned char* hmap, int hmap_sx, int hmap_sy, float hmap_tpu_x, float hmap_tpu_y,
+                                _D3DVECTOR& t_origin, _D3DVECTOR& ts_start, float ts_sx, float ts_sy, float ts_h,
+                                int detail);
+    // One modifier step around `center` (types 0 to 3; others change nothing); `up` raises, else lowers.
+    // `random_field` is the scene's 50 x 50 field for the noise tool (50 * 50 floats; null: noise does
+    // nothing). Smoothing only stages its heights: UpdateTerrainHeights commits them. A brush whose grid
+    // does not match its first surface, or a radius that is not positive, is left alone.
+    void ModifyTerrain(_D3DVECTOR& center, TERRAIN_MODIFIER tm, unsigned char up, float* random_field);
+    // Commits the heights staged by a smoothing step; without staged heights for this grid, does nothing.
+    void UpdateTerrainHeights();
+
     // ----- accessors ----------------------------------------------------------------------------------
     uint32_t GetType() const { return type; }
     void SetType(uint32_t t) { type = t; }
@@ -456,6 +486,7 @@ private:
         TRANSFORM_REMAP,
         FLIP,
         RETEXTURE_CURVES,
+        TERRAIN,
     };
     // Rebuilds the derived data after `change`, with that operation's own steps in their order.
     void RebuildAfter(Change change);
@@ -482,6 +513,10 @@ private:
     void PlaceMeshOnPivot(uint32_t view);
     void PlaceExtrudedSolid(uint32_t view, const std::vector<_D3DVECTOR>& outline, const std::vector<TRIANGLE>& ears,
                             bool winding_1);
+    void WeldTexturedSurfaces();
+    bool HasTerrainGrid() const;
+    float SmoothedTerrainHeight(int x, int y);
+    float TerrainNeighbourHeight(int x, int y, int dx, int dy);
 };
 
 // The brush colour packed as ARGB from its float channels, each truncated from channel x 255.
