@@ -80,6 +80,12 @@ void Brush::RebuildAfter(Change change)
             ComputeNormals();
             SurfaceLight();
             break;
+        case Change::TERRAIN:  // generation and height changes: the planar mapping ignores the heights
+            RecalcBBox();
+            ComputeNormals();
+            GenerateTextureSpaces();
+            SurfaceLight();
+            break;
     }
 }
 

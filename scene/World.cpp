@@ -40,3 +40,8 @@ Entity* World::GetEntityFromName(const char* name) const
     }
     return nullptr;
 }
+
+_D3DVECTOR* World::GetNeighbourTerrainVertex(_D3DVECTOR& origin, Brush* /*origin_ptr*/, int /*sx*/, int /*sy*/)
+{
+    return &origin;
+}

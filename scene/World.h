@@ -12,6 +12,8 @@
 #include <cstdint>
 
 class Entity;
+class Brush;
+struct _D3DVECTOR;
 
 class World {
 public:
@@ -36,6 +38,11 @@ public:
     Entity* GetEntityFromName(const char* name) const;
     // Room for `count` more entities.
     bool HasRoomForEntities(int count) const { return count >= 0 && count <= MAX_ENTITIES - entity_count; }
+
+    // The vertex `sx` columns and `sy` rows away from the edge vertex of another selected terrain segment
+    // that coincides with `origin` (a vertex of `origin_ptr`); `origin` itself when there is none. Until the
+    // scene keeps its terrain segments, there never is one.
+    _D3DVECTOR* GetNeighbourTerrainVertex(_D3DVECTOR& origin, Brush* origin_ptr, int sx, int sy);
 
     static constexpr int MAX_MATERIALS = 2047;
     static constexpr int MAX_ENTITIES = 16384;
