@@ -331,7 +331,8 @@ public:
     // hmap_sx x hmap_sy bytes `hmap` (byte 255 = ts_h) placed with its corner at `t_origin`, hmap_tpu_x and
     // hmap_tpu_y world units per pixel. An extent below `detail` gives one cell. Returns false, logs and
     // leaves the brush as it was for a missing or empty map, sizes or scales that are not positive and
-    // finite, or a grid beyond 65,536 vertices (the surface's 16-bit indices).
+    // finite, positions or heights that come out not finite, or a grid beyond 65,536 vertices (the
+    // surface's 16-bit indices).
     bool GenerateTerrainSegment(unsigned char* hmap, int hmap_sx, int hmap_sy, float hmap_tpu_x, float hmap_tpu_y,
                                 _D3DVECTOR& t_origin, _D3DVECTOR& ts_start, float ts_sx, float ts_sy, float ts_h,
                                 int detail);

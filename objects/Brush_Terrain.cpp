@@ -106,6 +106,23 @@ void FillGridTopology(const TerrainGrid& g, std::vector<TRIANGLE>& tris, std::ve
         for (int r = 0; r < g.ys; r++) edges[e++] = MakeEdge(c + r * row, c + (r + 1) * row);
 }
 
+// The grid's vertices row by row, or nothing when a position or height is not finite (corners or map
+// placements so far apart that their differences overflow).
+std::vector<_D3DVECTOR> SampleGrid(const TerrainGrid& g, const HeightMap& map, const _D3DVECTOR& start)
+{
+    std::vector<_D3DVECTOR> vertices(size_t(g.Vertices()));
+    size_t k = 0;
+    for (int y = 0; y <= g.ys; y++) {
+        for (int x = 0; x <= g.xs; x++) {
+            const float px = start.x + float(x) * g.dx;
+            const float pz = start.z - float(y) * g.dz;
+            vertices[k] = {px, map.Sample(px, pz), pz};
+            if (!Finite(vertices[k++])) return {};
+        }
+    }
+    return vertices;
+}
+
 }  // namespace
 
 bool Brush::GenerateTerrainSegment(unsigned char* hmap, int hmap_sx, int hmap_sy, float hmap_tpu_x, float hmap_tpu_y,
@@ -115,12 +132,16 @@ bool Brush::GenerateTerrainSegment(unsigned char* hmap, int hmap_sx, int hmap_sy
     TerrainGrid grid;
     const bool map_ok = hmap && hmap_sx > 0 && hmap_sy > 0 && PositiveFinite(hmap_tpu_x) &&
                         PositiveFinite(hmap_tpu_y) && std::isfinite(ts_h) && Finite(t_origin) && Finite(ts_start);
-    if (!map_ok || !PlanGrid(ts_sx, ts_sy, detail, grid)) {
+    std::vector<_D3DVECTOR> vertices;
+    if (map_ok && PlanGrid(ts_sx, ts_sy, detail, grid)) {
+        const HeightMap map{hmap, hmap_sx, hmap_sy, hmap_tpu_x, hmap_tpu_y, ts_h, t_origin};
+        vertices = SampleGrid(grid, map, ts_start);
+    }
+    if (vertices.empty()) {
         LOG("Terrain segment not generated: map %dx%d, %g/%g units per pixel, extent %g x %g, detail %d", hmap_sx,
             hmap_sy, double(hmap_tpu_x), double(hmap_tpu_y), double(ts_sx), double(ts_sy), detail);
         return false;
     }
-    const HeightMap map{hmap, hmap_sx, hmap_sy, hmap_tpu_x, hmap_tpu_y, ts_h, t_origin};
 
     type = BRUSH_TERRAIN;
     SetColor({1.0f, 1.0f, 1.0f, 1.0f});
@@ -130,16 +151,7 @@ bool Brush::GenerateTerrainSegment(unsigned char* hmap, int hmap_sx, int hmap_sy
     AllocMemoryForBrushData();
     SetSurfaceCounts(0, grid.Vertices(), grid.Triangles(), grid.Edges());
     AllocMemoryForSurfaceData();
-
-    std::vector<_D3DVECTOR>& vertices = surface_vertices[0];
-    size_t k = 0;
-    for (int y = 0; y <= grid.ys; y++) {
-        for (int x = 0; x <= grid.xs; x++) {
-            const float px = ts_start.x + float(x) * grid.dx;
-            const float pz = ts_start.z - float(y) * grid.dz;
-            vertices[k++] = {px, map.Sample(px, pz), pz};
-        }
-    }
+    surface_vertices[0] = std::move(vertices);
     FillGridTopology(grid, surface_tri_indices[0], surface_edge_indices[0]);
     terrain_vertex_size = {grid.xs + 1, grid.ys + 1};
     std::vector<float>().swap(temporary_terrain_height);

@@ -192,6 +192,7 @@ TEST_F(BrushTest, BadSegmentInputIsRefusedAndLeavesTheBrushAsItWas)
         {"infinite height", [](Segment& s) { s.ts_h = INFINITY; }},
         {"corner not finite", [](Segment& s) { s.start.z = INFINITY; }},
         {"origin not a number", [](Segment& s) { s.origin.x = std::nanf(""); }},
+        {"map placed so far off that u overflows", [](Segment& s) { s.origin.x = -3e38f, s.start.x = 3e38f; }},
         {"257 x 257 vertices", [](Segment& s) { s.ts_sx = s.ts_sy = 256, s.detail = 1; }},
         {"a billion cells", [](Segment& s) { s.ts_sx = 1e10f, s.detail = 1; }},
     };
