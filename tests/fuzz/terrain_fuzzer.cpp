@@ -3,7 +3,7 @@
 // read outside the map or the grid, and a segment that is generated has only finite vertices.
 //
 // Input, little-endian: u8 map width - 1, u8 map height - 1; f32 units per pixel x, y; f32 extent x, -z;
-// f32 top height; i16 detail; f32 map corner x, z; f32 segment corner x, z; u8 step count, then per step
+// f32 top height; i16 detail; f32 map corner x, z; f32 segment corner x, z; u8 step count (modulo 8), then per step
 // u8 type, u8 up, f32 radius, intensity, centre x, y, z. The bytes after the header serve both as the steps
 // and as the map (cut or zero-padded to width x height).
 #include "objects/Brush.h"
@@ -44,7 +44,7 @@ void ApplySteps(bh::ByteCursor& in, Brush& b)
     for (size_t k = 0; k < field.size(); k++) field[k] = float(k % 100) * 0.01f;
     uint8_t steps = 0;
     if (!in.ReadU8(steps)) return;
-    for (int s = 0; s < steps; s++) {
+    for (int s = 0; s < steps % 8; s++) {  // a few steps: each one rebuilds the whole grid
         uint8_t type = 0, up = 0;
         TERRAIN_MODIFIER tm = {};
         _D3DVECTOR centre = {0, 0, 0};
@@ -65,12 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Header h;
     if (!ReadHeader(in, h)) return 0;
     const int sx = int(h.sx) + 1, sy = int(h.sy) + 1;
-    std::vector<uint8_t> steps_and_map(in.Remaining());
-    in.ReadBytes(steps_and_map.data(), steps_and_map.size());
+    std::vector<uint8_t> steps_and_map(data + (size - in.Remaining()), data + size);
     // An exact-size map: a read one byte past it is caught.
     auto map = std::make_unique<unsigned char[]>(size_t(sx) * size_t(sy));
     std::memset(map.get(), 0, size_t(sx) * size_t(sy));
-    std::memcpy(map.get(), steps_and_map.data(), std::min(steps_and_map.size(), size_t(sx) * size_t(sy)));
+    std::copy_n(steps_and_map.begin(), std::min(steps_and_map.size(), size_t(sx) * size_t(sy)), map.get());
 
     Brush b;
     if (!b.GenerateTerrainSegment(map.get(), sx, sy, h.tpu_x, h.tpu_y, h.origin, h.start, h.ts_sx, h.ts_sy, h.ts_h,
