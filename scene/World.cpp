@@ -1,5 +1,6 @@
 #include "scene/World.h"
 
+#include "entities/ActorGroup.h"
 #include "entities/Entity.h"
 
 #include <cstring>
@@ -7,11 +8,32 @@
 World* world = nullptr;
 uint32_t darkmap = 0xFFFFFFFF;
 
-World::World() = default;
+World::World() { AddDefaultGroups(); }
 
 World::~World()
 {
     for (int i = 0; i < entity_count; i++) delete entity[i];
+    ClearActorGroups();
+}
+
+void World::AddDefaultGroups()
+{
+    CActorGroup* player = new CActorGroup;
+    player->SetName("Player");
+    player->SetType(0, AGT_Ally);
+    player->SetType(1, AGT_Enemy);
+    actor_groups.Add(player);
+    CActorGroup* bots = new CActorGroup;
+    bots->SetName("Bots");
+    bots->SetType(0, AGT_Enemy);
+    bots->SetType(1, AGT_Ally);
+    actor_groups.Add(bots);
+}
+
+void World::ClearActorGroups()
+{
+    for (int i = 0; i < actor_groups.GetCount(); i++) delete actor_groups.Get(i);
+    actor_groups.Reset();
 }
 
 void World::ReplaceDecal(uint32_t /*id*/) {}

@@ -7,17 +7,20 @@
 // scene's own code. It is Qt-free and can be constructed without a window or a renderer device.
 
 #include "foundation/Selection.h"
+#include "foundation/SimpleList.h"
 #include "platform/Types.h"
 
 #include <cstdint>
 
+class CActorGroup;
 class Entity;
 class Brush;
 struct _D3DVECTOR;
 
 class World {
 public:
-    // Curve detail 2, empty material columns, no entities. Creates no renderer objects.
+    // Curve detail 2, empty material columns, no entities, the AI groups "Player" and "Bots". Creates no
+    // renderer objects.
     World();
     // Deletes the entities it owns.
     virtual ~World();
@@ -44,6 +47,12 @@ public:
     // scene keeps its terrain segments, there never is one.
     _D3DVECTOR* GetNeighbourTerrainVertex(_D3DVECTOR& origin, Brush* origin_ptr, int sx, int sy);
 
+    // Appends "Player" (ally of itself, enemy of "Bots") and "Bots" (enemy of "Player", ally of itself).
+    void AddDefaultGroups();
+    // Deletes every AI group; the list is empty afterwards.
+    void ClearActorGroups();
+    SimpleList<CActorGroup*>* GetActorGroups() { return &actor_groups; }
+
     static constexpr int MAX_MATERIALS = 2047;
     static constexpr int MAX_ENTITIES = 16384;
     static constexpr int MAX_LIGHTMAPS = 1024;
@@ -57,6 +66,7 @@ public:
     uint32_t first_selected_id = BH_NONE;
     int render_mode = 1;                          // perspective view: 0 wire, 1 solid, 2 lightmapped
     uint32_t lightmap_index[MAX_LIGHTMAPS] = {};  // renderer texture handle of each lightmap page
+    SimpleList<CActorGroup*> actor_groups;        // the AI groups in group-number order, owned
 };
 
 extern World* world;
