@@ -23,6 +23,8 @@ public:
     TextureDlg* texture_dlg = nullptr;
     // Where the last entity was put (Entity::SetPosition writes it).
     _D3DVECTOR last_entity_position = {0.0f, 0.0f, 0.0f};
+    // Set while the clip box is active: entities hidden by it count as hidden only then.
+    unsigned char clip_active = 0;
     // When set, the solid view draws `border_texture` over every textured surface.
     unsigned char show_texture_border = 0;
     uint32_t border_texture = 0xFFFFFFFF;

@@ -1,0 +1,3 @@
+#include "entities/Mesh.h"
+
+Mesh::Mesh(const Mesh* /*src*/) {}
