@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -253,9 +254,10 @@ void WireLevel(benchmark::State& state)
         d->ResetStats();
         d->Clear(0, nullptr, SW_CLEAR_TARGET, 0, 1.0f, 0);
         d->BeginScene();
-        // Brushes draw a batch per surface: 12 lines per batch here.
+        // Brushes draw a batch per surface: 12 lines per batch here (the last batch has the rest).
         for (size_t k = 0; k < lines.size(); k += 24)
-            d->DrawPrimitive(SW_PT_LINELIST, SW_FVF_XYZ | SW_FVF_DIFFUSE, &lines[k], 24, 0);
+            d->DrawPrimitive(SW_PT_LINELIST, SW_FVF_XYZ | SW_FVF_DIFFUSE, &lines[k],
+                             uint32_t(std::min<size_t>(24, lines.size() - k)), 0);
         d->EndScene();
         pixels += d->Stats().pixels_written;
     }
