@@ -258,3 +258,22 @@ TEST_F(BrushTest, ExtrudableOutlineWithoutAnyEarStillEnds)
         for (const TRIANGLE& t : b->surface_tri_indices[s])
             for (uint16_t i : t.i) EXPECT_LT(i, 4);
 }
+
+TEST_F(BrushTest, ExtrudedOutlineWithARepeatedPointStillClosesItsCaps)
+{
+    // A double click leaves the same point twice: the caps still cover the square, and every index stays
+    // within the outline.
+    const std::vector<Point2> outline = {{0, 0}, {64, 0}, {64, 0}, {64, 64}, {0, 64}};
+    for (const auto& o : {outline, Reversed(outline)}) {
+        auto b = MakeExtrudable(o, {0, 0, 0}, {64, 8, 64});
+        ASSERT_EQ(b->surface_count, 7);
+        for (int s = 0; s < 2; s++) {
+            SCOPED_TRACE(s);
+            EXPECT_EQ(b->surface_tri_count[s], 3);
+            EXPECT_DOUBLE_EQ(CapArea(*b, s), 4096.0);
+            for (const TRIANGLE& t : b->surface_tri_indices[s])
+                for (uint16_t i : t.i) EXPECT_LT(i, 5);
+        }
+        EXPECT_DOUBLE_EQ(SixVolume(*b), 6.0 * 4096.0 * 8.0);
+    }
+}
