@@ -88,6 +88,26 @@ bool PlanGrid(float ts_sx, float ts_sy, int detail, TerrainGrid& grid)
     return true;
 }
 
+// Full intensity at the centre, nothing at the radius and beyond (where the single-precision cos(pi/2) would
+// still give -4.4e-8 of the intensity).
+float RaiseChange(float d, const TERRAIN_MODIFIER& tm, unsigned char up)
+{
+    const float t = std::min(1.0f, d / tm.radius);
+    if (!(t < 1.0f)) return 0.0f;
+    return (up ? 1.0f : -1.0f) * tm.intensity * std::cos(t * HALF_PI);
+}
+
+// The field cell under the offset (ox, oz) from the centre: the field spans the circle's square, 25 cells a
+// radius.
+float NoiseChange(float ox, float oz, const TERRAIN_MODIFIER& tm, const float* random_field)
+{
+    const float a = std::clamp(ox / tm.radius + 1.0f, 0.0f, 2.0f);
+    const float b = std::clamp(oz / tm.radius + 1.0f, 0.0f, 2.0f);
+    const int column = std::min(int(NOISE_CELLS_PER_RADIUS * a), NOISE_FIELD_SIDE - 1);
+    const int row = std::min(int(NOISE_CELLS_PER_RADIUS * b), NOISE_FIELD_SIDE - 1);
+    return (random_field[row * NOISE_FIELD_SIDE + column] - 0.5f) * tm.intensity;
+}
+
 void FillGridTopology(const TerrainGrid& g, std::vector<TRIANGLE>& tris, std::vector<EDGE>& edges)
 {
     const int row = g.xs + 1;
@@ -183,21 +203,12 @@ void Brush::ModifyTerrain(_D3DVECTOR& center, TERRAIN_MODIFIER tm, unsigned char
             const float ox = p.x - center.x, oz = p.z - center.z;
             const float d = std::sqrt(ox * ox + oz * oz);
             switch (tm.type) {
-                case TERRAIN_MODIFIER_RAISE: {
-                    // cos of the single-precision pi/2 is not quite 0: at the radius and beyond, nothing.
-                    const float t = std::min(1.0f, d / tm.radius);
-                    if (t < 1.0f) p.y += (up ? 1.0f : -1.0f) * tm.intensity * std::cos(t * HALF_PI);
+                case TERRAIN_MODIFIER_RAISE:
+                    if (d < tm.radius) p.y += RaiseChange(d, tm, up);
                     break;
-                }
-                case TERRAIN_MODIFIER_NOISE: {
-                    if (d > tm.radius || !random_field) break;
-                    const float a = std::clamp(ox / tm.radius + 1.0f, 0.0f, 2.0f);
-                    const float b = std::clamp(oz / tm.radius + 1.0f, 0.0f, 2.0f);
-                    const int column = std::min(int(NOISE_CELLS_PER_RADIUS * a), NOISE_FIELD_SIDE - 1);
-                    const int row = std::min(int(NOISE_CELLS_PER_RADIUS * b), NOISE_FIELD_SIDE - 1);
-                    p.y += (random_field[row * NOISE_FIELD_SIDE + column] - 0.5f) * tm.intensity;
+                case TERRAIN_MODIFIER_NOISE:
+                    if (d <= tm.radius && random_field) p.y += NoiseChange(ox, oz, tm, random_field);
                     break;
-                }
                 case TERRAIN_MODIFIER_SMOOTH:
                     if (d <= tm.radius) temporary_terrain_height[size_t(y) * size_t(cx) + size_t(x)] =
                                             SmoothedTerrainHeight(x, y);
