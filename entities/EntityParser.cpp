@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -185,13 +187,23 @@ int ReadChannels(DefReader& r, int count, uint32_t* out)
     return 1;
 }
 
+// A number of the text as a float. A value a float cannot hold ("1e39", "inf") is a fault: the template's
+// entities would be saved with it and the entity record refuses what is not finite.
+bool ToFloat(DefReader& r, const std::string& text, float& out)
+{
+    const double value = bh::Atof(text.c_str());
+    if (!std::isfinite(value) || std::fabs(value) > double(FLT_MAX)) return r.Fail("a number out of range");
+    out = float(value);
+    return true;
+}
+
 int ReadVector(DefReader& r, _D3DVECTOR& out)
 {
     std::string number;
     for (int k = 0; k < 3; k++) {
         const int got = ReadNumberText(r, "0123456789.-", NUMBER_LIMIT, number);
         if (got != 1) return got;
-        out[k] = float(bh::Atof(number.c_str()));
+        if (!ToFloat(r, number, out[k])) return -1;
     }
     return 1;
 }
@@ -321,7 +333,7 @@ int ReadVectorValue(DefReader& r, int count, float* out)
     for (int k = 0; k < count; k++) {
         const int got = ReadNumberText(r, "0123456789.-+e", VECTOR_LIMIT, number);
         if (got != 1) return got;
-        out[k] = float(bh::Atof(number.c_str()));
+        if (!ToFloat(r, number, out[k])) return -1;
     }
     return 1;
 }
@@ -380,9 +392,7 @@ int EvaluateValue(DefReader& r, EntityParameter& par)
         par.p_int = bh::Atoi(text.c_str());
         return 1;
     case EPT_FLOAT:
-        if (!ReadScalarText(r, text)) return -1;
-        par.p_float = float(bh::Atof(text.c_str()));
-        return 1;
+        return ReadScalarText(r, text) && ToFloat(r, text, par.p_float) ? 1 : -1;
     case EPT_VECTOR2:
         if ((got = ReadVectorValue(r, 2, v)) == 1) par.p_vector2 = UVVector{v[0], v[1]};
         return got;

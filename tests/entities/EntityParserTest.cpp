@@ -290,6 +290,7 @@ TEST_F(EntityParserTest, DamagedDefinitionsKeepOnlyTheTemplatesBeforeThem)
         {"header_too_long.def", 1}, {"type_value_too_long.def", 1}, {"type_without_close.def", 1},
         {"end_byte_inside.def", 1}, {"text_value_too_long.def", 1}, {"bitmap_too_long.def", 1},
         {"nul_bytes.def", 1}, {"only_header.def", 1}, {"number_too_long.def", 1},
+        {"float_out_of_range.def", 1}, {"float_not_finite.def", 1}, {"vector_out_of_range.def", 1},
     };
     // clang-format on
     for (const Case& c : CASES) {
