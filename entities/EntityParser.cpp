@@ -9,7 +9,6 @@
 #include "shell/Log.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -29,7 +28,7 @@ constexpr size_t TEXT_LIMIT = 8191;     // STRING/FILENAME/CONSTANT value, const
 // clang-format on
 
 bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-bool IsNameChar(unsigned char c) { return std::isalnum(c) || c == '_'; }
+bool IsNameChar(unsigned char c) { return bh::AsciiIsAlnum(c) || c == '_'; }
 
 // A position in the definition text. Reading past the end (or at the end byte) gives END_BYTE, so no scan can
 // leave the text. `ok` turns false at the first fault; the parse then stops.
@@ -112,7 +111,7 @@ struct DefReader {
                 Step();
                 return 0;
             }
-            if (std::isalnum(c) || c == '-' || c == '.') return 1;
+            if (bh::AsciiIsAlnum(c) || c == '-' || c == '.') return 1;
             Step();
             if (c == '"') return 1;
         }
@@ -670,7 +669,7 @@ std::string MacroName(const std::string& text, size_t& at)
 {
     std::string name(1, '$');
     for (at++; at < text.size() && IsNameChar(static_cast<unsigned char>(text[at])); at++)
-        name.push_back(char(std::tolower(static_cast<unsigned char>(text[at]))));
+        name.push_back(bh::AsciiToLower(text[at]));
     return name;
 }
 

@@ -4,7 +4,6 @@
 #include "foundation/DefFileObject.h"
 #include "platform/CaseCompare.h"
 
-#include <cctype>
 #include <cstring>
 
 const char* const SSPTString[6] = {"Invalid", "String", "Float", "Int", "Bool", "Object"};
@@ -16,7 +15,7 @@ constexpr size_t VALUE_SIZE = DFO_MAX_LINE + 1;
 
 bool IsBlank(char c)
 {
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
+    return bh::AsciiIsSpace(static_cast<unsigned char>(c));
 }
 bool IsLineEnd(char c)
 {

@@ -53,3 +53,38 @@ TEST(CaseCompareTest, SearchFindsTheFirstMatchIgnoringCase)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CaseCompareTest, CharacterClassesAreThoseOfTheCLocale)
+{
+    struct Case {
+        const char* name;
+        unsigned char c;
+        bool alnum, space;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"digit",              '7',  true,  false},
+        {"upper letter",       'Q',  true,  false},
+        {"lower letter",       'z',  true,  false},
+        {"underscore",         '_',  false, false},
+        {"blank",              ' ',  false, true},
+        {"tab",                '\t', false, true},
+        {"carriage return",    '\r', false, true},
+        {"vertical tab",       '\v', false, true},
+        {"form feed",          '\f', false, true},
+        {"NUL",                0,    false, false},
+        {"Latin-1 A-umlaut",   0xC4, false, false},   // a letter in a Latin-1 locale, never here
+        {"no-break space",     0xA0, false, false},   // a blank in a Latin-1 locale, never here
+        {"next line",          0x85, false, false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(bh::AsciiIsAlnum(c.c), c.alnum);
+        EXPECT_EQ(bh::AsciiIsSpace(c.c), c.space);
+    }
+}
+
+}  // namespace
