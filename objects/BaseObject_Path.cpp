@@ -10,6 +10,7 @@
 #include "scene/World.h"
 #include "shell/Log.h"
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -30,19 +31,8 @@ struct StoredKey {
     uint32_t values[KEY_VALUE_COUNT];
 };
 
-float AsFloat(uint32_t bits)
-{
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
-
-uint32_t AsBits(float f)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits;
-}
+float AsFloat(uint32_t bits) { return std::bit_cast<float>(bits); }
+uint32_t AsBits(float f) { return std::bit_cast<uint32_t>(f); }
 
 // The next array, which must be exactly `size` bytes.
 bool ReadExact(UChunkFile& chunk, uint8_t* out, size_t size)
