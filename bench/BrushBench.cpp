@@ -14,8 +14,8 @@ std::unique_ptr<Brush> MakeCylinder(uint32_t segments)
                          {0, 0, 64},  {64, 0, 64},  {64, 0, 0},  {0, 0, 0}};
     _D3DVECTOR pivot(32.0f, 32.0f, 32.0f);
     _D3DCOLORVALUE color = {1.0f, 1.0f, 1.0f, 1.0f};
-    return std::make_unique<Brush>(BRUSH_CYLINDER, box, pivot, color, segments, VIEW_TOP, nullptr, nullptr,
-                                   nullptr, 0, 0.0f, nullptr);
+    return std::make_unique<Brush>(BRUSH_CYLINDER, box, pivot, color, segments, VIEW_TOP, nullptr, nullptr, nullptr, 0,
+                                   0.0f, nullptr);
 }
 
 // A cylinder of 4 rings (24 curved surfaces) re-tessellated at each curve detail.

@@ -36,8 +36,7 @@ void BM_ComputeMipLevels(benchmark::State& state)
     const uint32_t side = uint32_t(state.range(0));
     const uint32_t handle = gxTCreate(side, side, 32, 1, uint32_t(state.range(1)), 0, 0, 0xFFFFFFFF);
     std::vector<uint32_t> pixels(size_t(side) * side), data;
-    for (size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = uint32_t(i * 2654435761u);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint32_t(i * 2654435761u);
     for (auto _ : state) {
         data = pixels;  // the chain uses its input as scratch
         gxTComputeMipLevels(handle, data.data());

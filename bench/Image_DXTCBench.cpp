@@ -40,8 +40,14 @@ void LoadDds(benchmark::State& state, uint32_t four_cc, size_t block_bytes)
     state.SetItemsProcessed(int64_t(state.iterations()) * SIDE * SIDE);
 }
 
-void BM_LoadDxt1(benchmark::State& state) { LoadDds(state, 0x31545844, 8); }
-void BM_LoadDxt5(benchmark::State& state) { LoadDds(state, 0x35545844, 16); }
+void BM_LoadDxt1(benchmark::State& state)
+{
+    LoadDds(state, 0x31545844, 8);
+}
+void BM_LoadDxt5(benchmark::State& state)
+{
+    LoadDds(state, 0x35545844, 16);
+}
 
 }  // namespace
 

@@ -17,8 +17,8 @@ Brush MakeSegment(int cells)
     for (size_t k = 0; k < map.size(); k++) map[k] = (unsigned char)((k * 37) % 251);
     _D3DVECTOR origin(0.0f, 0.0f, 0.0f), start(0.0f, 0.0f, 0.0f);
     Brush b;
-    b.GenerateTerrainSegment(map.data(), 64, 64, 16.0f, 16.0f, origin, start, float(cells) * 8.0f,
-                             float(cells) * 8.0f, 200.0f, 8);
+    b.GenerateTerrainSegment(map.data(), 64, 64, 16.0f, 16.0f, origin, start, float(cells) * 8.0f, float(cells) * 8.0f,
+                             200.0f, 8);
     b.surface_texture[0].index = 1;
     return b;
 }

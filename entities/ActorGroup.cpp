@@ -19,7 +19,10 @@ constexpr const char* AI_GROUPS_CHUNK = "AIGroups";
 constexpr uint32_t AI_GROUPS_ID = 0xFFFFFFFF;
 constexpr int RELATION_SIZE = 8;
 
-bool IsKnownType(int32_t type) { return type >= AGT_Neutral && type <= AGT_Ally; }
+bool IsKnownType(int32_t type)
+{
+    return type >= AGT_Neutral && type <= AGT_Ally;
+}
 
 void WriteRelation(UChunkFile& file, const SGroupRelation& r)
 {
@@ -113,13 +116,25 @@ SGroupRelation* CActorGroup::GetRelation(int j)
     return relations.Get(j);
 }
 
-EActorGroupType CActorGroup::GetType(int j) { return GetRelation(j)->type; }
+EActorGroupType CActorGroup::GetType(int j)
+{
+    return GetRelation(j)->type;
+}
 
-void CActorGroup::SetType(int j, EActorGroupType type) { GetRelation(j)->type = type; }
+void CActorGroup::SetType(int j, EActorGroupType type)
+{
+    GetRelation(j)->type = type;
+}
 
-unsigned char CActorGroup::GetTurnToEnemy(int j) { return GetRelation(j)->turn_to_enemy; }
+unsigned char CActorGroup::GetTurnToEnemy(int j)
+{
+    return GetRelation(j)->turn_to_enemy;
+}
 
-void CActorGroup::SetTurnToEnemy(int j, unsigned char flag) { GetRelation(j)->turn_to_enemy = flag; }
+void CActorGroup::SetTurnToEnemy(int j, unsigned char flag)
+{
+    GetRelation(j)->turn_to_enemy = flag;
+}
 
 const char* CActorGroup::GetTypeString(int j)
 {

@@ -146,12 +146,30 @@ void Entity::Destroy()
     parameter_count = 0;
 }
 
-void Entity::SetName(const char* text) { Replace(name, text); }
-void Entity::SetVariableName(const char* text) { Replace(variable_name, text); }
-void Entity::SetDirectory(const char* text) { Replace(directory, text); }
-void Entity::SetStrType(const char* text) { Replace(str_type, text); }
-void Entity::SetMeshFile(const char* text) { Replace(mesh_file, text); }
-void Entity::SetActorFile(const char* text) { Replace(actor_file, text); }
+void Entity::SetName(const char* text)
+{
+    Replace(name, text);
+}
+void Entity::SetVariableName(const char* text)
+{
+    Replace(variable_name, text);
+}
+void Entity::SetDirectory(const char* text)
+{
+    Replace(directory, text);
+}
+void Entity::SetStrType(const char* text)
+{
+    Replace(str_type, text);
+}
+void Entity::SetMeshFile(const char* text)
+{
+    Replace(mesh_file, text);
+}
+void Entity::SetActorFile(const char* text)
+{
+    Replace(actor_file, text);
+}
 
 void Entity::SetMesh(Mesh* m)
 {

@@ -27,8 +27,14 @@ constexpr size_t NUMBER_LIMIT = 15;     // one number of a COLOR, SIZE, OFFSET
 constexpr size_t TEXT_LIMIT = 8191;     // STRING/FILENAME/CONSTANT value, constant word, comment
 // clang-format on
 
-bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-bool IsNameChar(unsigned char c) { return bh::AsciiIsAlnum(c) || c == '_'; }
+bool IsBlank(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+bool IsNameChar(unsigned char c)
+{
+    return bh::AsciiIsAlnum(c) || c == '_';
+}
 
 // A position in the definition text. Reading past the end (or at the end byte) gives END_BYTE, so no scan can
 // leave the text. `ok` turns false at the first fault; the parse then stops.
@@ -165,7 +171,8 @@ int ReadNumberText(DefReader& r, const char* chars, size_t limit, std::string& o
     const int start = r.FindStringStart();
     if (start != 1) return start;
     return r.ReadWhile([chars](unsigned char c) { return c != 0 && std::strchr(chars, c) != nullptr; }, limit, out)
-               ? 1 : -1;
+               ? 1
+               : -1;
 }
 
 // Colour channels above 255 would carry into the next channel of the packed colour.
@@ -259,8 +266,10 @@ int EditorKeyword(DefReader& r, Entity& temp)
     uint32_t rgb[3];
     _D3DVECTOR v;
     int got = 1;
-    if (r.StartsWith("MODEL")) r.Step(5), got = GetModel(r, temp);
-    else if (r.StartsWith("BITMAP")) r.Step(6), got = GetBitmap(r, temp);
+    if (r.StartsWith("MODEL"))
+        r.Step(5), got = GetModel(r, temp);
+    else if (r.StartsWith("BITMAP"))
+        r.Step(6), got = GetBitmap(r, temp);
     else if (r.StartsWith("MESH")) {
         r.Step(4);
         if ((got = GetPrefixedFile(r, "entities_meshes\\", file)) == 1) temp.SetMeshFile(file.c_str());
@@ -381,30 +390,32 @@ int EvaluateValue(DefReader& r, EntityParameter& par)
     int got = 1;
     float v[3];
     switch (par.type) {
-    case EPT_BOOL:
-        par.p_bool = r.StartsWith("TRUE") ? 1 : 0;
-        // Step over the value word only: a fixed five would run over "0;" into the comment.
-        for (int k = 0; k < (par.p_bool ? 4 : 5) && r.At() > 32 && r.At() != ';'; k++) r.Step();
-        return 1;
-    case EPT_INT:
-        if (!ReadScalarText(r, text)) return -1;
-        par.p_int = bh::Atoi(text.c_str());
-        return 1;
-    case EPT_FLOAT:
-        return ReadScalarText(r, text) && ToFloat(r, text, par.p_float) ? 1 : -1;
-    case EPT_VECTOR2:
-        if ((got = ReadVectorValue(r, 2, v)) == 1) par.p_vector2 = UVVector{v[0], v[1]};
-        return got;
-    case EPT_VECTOR3:
-        if ((got = ReadVectorValue(r, 3, v)) == 1) par.p_vector3 = _D3DVECTOR(v[0], v[1], v[2]);
-        return got;
-    case EPT_COLOR: return ReadColorValue(r, par.p_color);
-    case EPT_STRING: case EPT_FILENAME:
-        if ((got = ReadQuoted(r, text)) == 1) SetText(par, text);
-        return r.ok ? got : -1;
-    default:
-        if ((got = ReadConstantValue(r, text)) == 1) SetText(par, text);
-        return r.ok ? got : -1;
+        case EPT_BOOL:
+            par.p_bool = r.StartsWith("TRUE") ? 1 : 0;
+            // Step over the value word only: a fixed five would run over "0;" into the comment.
+            for (int k = 0; k < (par.p_bool ? 4 : 5) && r.At() > 32 && r.At() != ';'; k++) r.Step();
+            return 1;
+        case EPT_INT:
+            if (!ReadScalarText(r, text)) return -1;
+            par.p_int = bh::Atoi(text.c_str());
+            return 1;
+        case EPT_FLOAT:
+            return ReadScalarText(r, text) && ToFloat(r, text, par.p_float) ? 1 : -1;
+        case EPT_VECTOR2:
+            if ((got = ReadVectorValue(r, 2, v)) == 1) par.p_vector2 = UVVector{v[0], v[1]};
+            return got;
+        case EPT_VECTOR3:
+            if ((got = ReadVectorValue(r, 3, v)) == 1) par.p_vector3 = _D3DVECTOR(v[0], v[1], v[2]);
+            return got;
+        case EPT_COLOR:
+            return ReadColorValue(r, par.p_color);
+        case EPT_STRING:
+        case EPT_FILENAME:
+            if ((got = ReadQuoted(r, text)) == 1) SetText(par, text);
+            return r.ok ? got : -1;
+        default:
+            if ((got = ReadConstantValue(r, text)) == 1) SetText(par, text);
+            return r.ok ? got : -1;
     }
 }
 

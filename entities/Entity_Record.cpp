@@ -18,22 +18,32 @@
 
 namespace {
 
-constexpr uint32_t NAME_LIMIT = 128;       // bytes with the NUL
-constexpr uint32_t TEXT_LIMIT = 8192;      // bytes with the NUL
-constexpr int OLD_LINK_VERSION = 0x200;    // containers below it store one link value
+constexpr uint32_t NAME_LIMIT = 128;     // bytes with the NUL
+constexpr uint32_t TEXT_LIMIT = 8192;    // bytes with the NUL
+constexpr int OLD_LINK_VERSION = 0x200;  // containers below it store one link value
 constexpr uint32_t NO_LINK = 0xFFFFFFFFu;
 
 // The length of a value array of `type`; 0 for a text type (its own length), -1 for a type without one.
 int ValueLength(int type)
 {
     switch (type) {
-    case EPT_BOOL: return 1;
-    case EPT_INT: case EPT_FLOAT: return 4;
-    case EPT_VECTOR2: return 8;
-    case EPT_VECTOR3: return 12;
-    case EPT_COLOR: return 20;
-    case EPT_FILENAME: case EPT_STRING: case EPT_CONSTANT: return 0;
-    default: return -1;
+        case EPT_BOOL:
+            return 1;
+        case EPT_INT:
+        case EPT_FLOAT:
+            return 4;
+        case EPT_VECTOR2:
+            return 8;
+        case EPT_VECTOR3:
+            return 12;
+        case EPT_COLOR:
+            return 20;
+        case EPT_FILENAME:
+        case EPT_STRING:
+        case EPT_CONSTANT:
+            return 0;
+        default:
+            return -1;
     }
 }
 
@@ -94,30 +104,36 @@ bool ReadValue(int type, EntityParameter& par, UChunkFile& chunk)
     uint8_t b[4];
     std::string text;
     switch (type) {
-    case EPT_BOOL:
-        if (!ReadFixed(chunk, b, 1)) return false;
-        par.p_bool = b[0] != 0 ? 1 : 0;
-        return true;
-    case EPT_INT: return ReadI32(chunk, par.p_int);
-    case EPT_FLOAT: return ReadFloats(chunk, &par.p_float, 1);
-    case EPT_VECTOR2: {
-        float v[2];
-        if (!ReadFloats(chunk, v, 2)) return false;
-        par.p_vector2 = UVVector{v[0], v[1]};
-        return true;
-    }
-    case EPT_VECTOR3: {
-        float v[3];
-        if (!ReadFloats(chunk, v, 3)) return false;
-        par.p_vector3 = _D3DVECTOR(v[0], v[1], v[2]);
-        return true;
-    }
-    case EPT_COLOR: return ReadColor(chunk, par.p_color);
-    case EPT_FILENAME: case EPT_STRING: case EPT_CONSTANT:
-        if (!ReadText(chunk, TEXT_LIMIT, text)) return false;
-        par.p_string = CopyString(text.c_str());
-        return true;
-    default: return true;
+        case EPT_BOOL:
+            if (!ReadFixed(chunk, b, 1)) return false;
+            par.p_bool = b[0] != 0 ? 1 : 0;
+            return true;
+        case EPT_INT:
+            return ReadI32(chunk, par.p_int);
+        case EPT_FLOAT:
+            return ReadFloats(chunk, &par.p_float, 1);
+        case EPT_VECTOR2: {
+            float v[2];
+            if (!ReadFloats(chunk, v, 2)) return false;
+            par.p_vector2 = UVVector{v[0], v[1]};
+            return true;
+        }
+        case EPT_VECTOR3: {
+            float v[3];
+            if (!ReadFloats(chunk, v, 3)) return false;
+            par.p_vector3 = _D3DVECTOR(v[0], v[1], v[2]);
+            return true;
+        }
+        case EPT_COLOR:
+            return ReadColor(chunk, par.p_color);
+        case EPT_FILENAME:
+        case EPT_STRING:
+        case EPT_CONSTANT:
+            if (!ReadText(chunk, TEXT_LIMIT, text)) return false;
+            par.p_string = CopyString(text.c_str());
+            return true;
+        default:
+            return true;
     }
 }
 
@@ -172,17 +188,32 @@ void WriteValue(UChunkFile& chunk, const EntityParameter& par)
 {
     bh::ByteWriter out;
     switch (par.type) {
-    case EPT_BOOL: out.WriteU8(par.p_bool != 0 ? 1 : 0); break;
-    case EPT_INT: out.WriteI32(par.p_int); break;
-    case EPT_FLOAT: out.WriteF32(par.p_float); break;
-    case EPT_VECTOR2: out.WriteF32(par.p_vector2.u), out.WriteF32(par.p_vector2.v); break;
-    case EPT_VECTOR3: for (int k = 0; k < 3; k++) out.WriteF32(par.p_vector3[k]); break;
-    case EPT_COLOR:
-        out.WriteU32(par.p_color.dw_color);
-        for (float f : {par.p_color.r, par.p_color.g, par.p_color.b, par.p_color.a}) out.WriteF32(f);
-        break;
-    case EPT_FILENAME: case EPT_STRING: case EPT_CONSTANT: WriteText(chunk, par.p_string); return;
-    default: return;
+        case EPT_BOOL:
+            out.WriteU8(par.p_bool != 0 ? 1 : 0);
+            break;
+        case EPT_INT:
+            out.WriteI32(par.p_int);
+            break;
+        case EPT_FLOAT:
+            out.WriteF32(par.p_float);
+            break;
+        case EPT_VECTOR2:
+            out.WriteF32(par.p_vector2.u), out.WriteF32(par.p_vector2.v);
+            break;
+        case EPT_VECTOR3:
+            for (int k = 0; k < 3; k++) out.WriteF32(par.p_vector3[k]);
+            break;
+        case EPT_COLOR:
+            out.WriteU32(par.p_color.dw_color);
+            for (float f : {par.p_color.r, par.p_color.g, par.p_color.b, par.p_color.a}) out.WriteF32(f);
+            break;
+        case EPT_FILENAME:
+        case EPT_STRING:
+        case EPT_CONSTANT:
+            WriteText(chunk, par.p_string);
+            return;
+        default:
+            return;
     }
     chunk.WriteArray(out.Bytes().data(), uint32_t(out.Size()));
 }
@@ -191,8 +222,10 @@ void WriteValue(UChunkFile& chunk, const EntityParameter& par)
 void TakeValue(EntityParameter& dst, EntityParameter& src)
 {
     dst.Clear();
-    if (src.IsText()) dst.p_string = src.p_string, src.p_string = nullptr;
-    else dst.p_color = src.p_color;  // the whole shared storage
+    if (src.IsText())
+        dst.p_string = src.p_string, src.p_string = nullptr;
+    else
+        dst.p_color = src.p_color;  // the whole shared storage
     dst.p_vector2 = src.p_vector2;
     dst.p_vector3 = src.p_vector3;
 }
@@ -248,8 +281,10 @@ bool Entity::LoadType(int type, EntityParameter& parameter, UChunkFile& chunk)
 static void ApplyStored(Entity& entity, EntityParameter& stored)
 {
     EntityParameter* own = entity.GetParameterStr(stored.name);
-    if (own != nullptr && own->type == stored.type) TakeValue(*own, stored);
-    else if (own == nullptr) entity.TryConvert(stored.name, &stored);
+    if (own != nullptr && own->type == stored.type)
+        TakeValue(*own, stored);
+    else if (own == nullptr)
+        entity.TryConvert(stored.name, &stored);
     FreeParameterTexts(stored);
 }
 

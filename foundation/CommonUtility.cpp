@@ -22,8 +22,10 @@ int ConvertedCount(const Char* source, int length)
 void NarrowCopy(char* destination, const char* source, int length)
 {
     if (!destination || !source || length < -1) return;
-    if (length == -1) std::strcpy(destination, source);
-    else std::strncpy(destination, source, size_t(length));
+    if (length == -1)
+        std::strcpy(destination, source);
+    else
+        std::strncpy(destination, source, size_t(length));
 }
 
 }  // namespace
@@ -37,7 +39,10 @@ char* CopyString(const char* text)
     return copy;
 }
 
-char* StrDup(const char* text) { return CopyString(text); }
+char* StrDup(const char* text)
+{
+    return CopyString(text);
+}
 
 void ConvertAnsiStringToWide(wchar_t* destination, const char* source, int length)
 {

@@ -24,6 +24,6 @@ void ConvertAnsiStringToGeneric(char* destination, const char* source, int lengt
 // Copies a backslash-separated path into destination (room for strlen(source) + 1 is enough: the result
 // is never longer), dropping each "." component that a backslash follows and resolving each ".." that a
 // backslash follows against the component before it; a ".." stays when what stands before it is nothing,
-// another "..", or an empty component (a leading or doubled backslash). A final "." component is dropped too. True when a "." or ".."
-// component followed by a backslash was removed or resolved (dropping the final "." does not count).
+// another "..", or an empty component (a leading or doubled backslash). A final "." component is dropped too. True when
+// a "." or ".." component followed by a backslash was removed or resolved (dropping the final "." does not count).
 bool CutPath(char* destination, const char* source);

@@ -8,7 +8,10 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 // Removes leading tabs and spaces and trailing white space in place; the new length.
 int Trim(char* line)
@@ -87,29 +90,30 @@ DefFileObject::~DefFileObject() = default;
 int DefFileObject::ReadNextLine(DFS_Item* item, FileObject* file, char* buffer, int buffer_size)
 {
     if (!buffer || buffer_size < 2) return -1;
-    int length = item ? def_file_storage.GetDFSNextLine(item, buffer, buffer_size)
-                      : file ? ReadFileLine(*file, buffer, buffer_size) : -1;
+    int length = item   ? def_file_storage.GetDFSNextLine(item, buffer, buffer_size)
+                 : file ? ReadFileLine(*file, buffer, buffer_size)
+                        : -1;
     return length < 0 ? -1 : Trim(buffer);
 }
 
 void DefFileObject::AddLine(const char* line, bool& in_section)
 {
     switch (line[0]) {
-    case 0:
-    case '/':
-    case '{':
-        return;
-    case '#':
-        section_names.AddString(line + 1);
-        section_lines.emplace_back(true, false);
-        ++section_count;
-        in_section = true;
-        return;
-    case '}':
-        in_section = false;
-        return;
-    default:
-        if (in_section) section_lines.back().AddString(line);
+        case 0:
+        case '/':
+        case '{':
+            return;
+        case '#':
+            section_names.AddString(line + 1);
+            section_lines.emplace_back(true, false);
+            ++section_count;
+            in_section = true;
+            return;
+        case '}':
+            in_section = false;
+            return;
+        default:
+            if (in_section) section_lines.back().AddString(line);
     }
 }
 
@@ -160,9 +164,15 @@ void DefFileObject::SplitCommand(const char* line)
     } while (rest);
 }
 
-const char* DefFileObject::GetCommandName() const { return cur_command.GetString(0); }
+const char* DefFileObject::GetCommandName() const
+{
+    return cur_command.GetString(0);
+}
 
-int DefFileObject::GetCommandParamCount() const { return std::max(cur_command.GetStringCount() - 1, 0); }
+int DefFileObject::GetCommandParamCount() const
+{
+    return std::max(cur_command.GetStringCount() - 1, 0);
+}
 
 const char* DefFileObject::GetParamString(const char* text, char* token, size_t token_size)
 {
@@ -198,24 +208,24 @@ bool DefFileObject::GetCommandParam(DFO_ParamType type, int index, void* destina
 bool DefFileObject::ConvertParam(DFO_ParamType type, const char* text, void* destination, size_t size) const
 {
     switch (type) {
-    case DFO_Int:
-        return Store<int32_t>(destination, size, bh::Atoi(text));
-    case DFO_Float:
-        return Store<float>(destination, size, float(bh::Atof(text)));
-    case DFO_String:
-        if (size < 1) return false;
-        CopyBounded(static_cast<char*>(destination), size, text);
-        return true;
-    case DFO_Bool:
-        return Store<uint8_t>(destination, size, bh::EqualsIgnoreCase(text, "True") ||
-                                                     bh::EqualsIgnoreCase(text, "Yes") ||
-                                                     bh::EqualsIgnoreCase(text, "On"));
-    case DFO_Word:
-        return Store<uint16_t>(destination, size, uint16_t(bh::Atoi(text)));
-    case DFO_Color:
-        if (size < 4) return false;
-        ConvertColor(text, static_cast<uint8_t*>(destination));
-        return true;
+        case DFO_Int:
+            return Store<int32_t>(destination, size, bh::Atoi(text));
+        case DFO_Float:
+            return Store<float>(destination, size, float(bh::Atof(text)));
+        case DFO_String:
+            if (size < 1) return false;
+            CopyBounded(static_cast<char*>(destination), size, text);
+            return true;
+        case DFO_Bool:
+            return Store<uint8_t>(destination, size,
+                                  bh::EqualsIgnoreCase(text, "True") || bh::EqualsIgnoreCase(text, "Yes") ||
+                                      bh::EqualsIgnoreCase(text, "On"));
+        case DFO_Word:
+            return Store<uint16_t>(destination, size, uint16_t(bh::Atoi(text)));
+        case DFO_Color:
+            if (size < 4) return false;
+            ConvertColor(text, static_cast<uint8_t*>(destination));
+            return true;
     }
     return true;
 }

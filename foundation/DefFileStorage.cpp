@@ -54,4 +54,7 @@ bool DefFileStorage::AddDefFile(const char* path)
     return true;
 }
 
-void DefFileStorage::Reset() { dfs_list.clear(); }
+void DefFileStorage::Reset()
+{
+    dfs_list.clear();
+}

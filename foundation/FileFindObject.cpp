@@ -102,7 +102,10 @@ bool FileFindObject::IsInFilelibrary() const
     return get_next_called && current_mode != FFO_Finished && (found_object.flags & 1);
 }
 
-bh::FileTime FileFindObject::GetFileTime() const { return found_object.creation_time; }
+bh::FileTime FileFindObject::GetFileTime() const
+{
+    return found_object.creation_time;
+}
 
 bool FileFindObject::WildcardMatchedName(const char* pattern, const char* name)
 {

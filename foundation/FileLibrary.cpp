@@ -38,7 +38,10 @@ std::string LowerKey(const std::string& name)
     return key;
 }
 
-bool NameLess(const std::string& a, const std::string& b) { return bh::CompareIgnoreCase(a, b) < 0; }
+bool NameLess(const std::string& a, const std::string& b)
+{
+    return bh::CompareIgnoreCase(a, b) < 0;
+}
 
 // Splits a block into count zero-terminated names; false when it holds fewer.
 bool SplitNames(const std::vector<uint8_t>& block, int32_t count, std::vector<std::string>& names)
@@ -72,7 +75,10 @@ bool ReadHeader(bh::DiskFile& archive, uint64_t at, ArchiveHeader& header)
     return true;
 }
 
-uint32_t BlockCount(uint32_t unpacked_length) { return (unpacked_length + FL_PACKED_BLOCK_SIZE - 1) / FL_PACKED_BLOCK_SIZE; }
+uint32_t BlockCount(uint32_t unpacked_length)
+{
+    return (unpacked_length + FL_PACKED_BLOCK_SIZE - 1) / FL_PACKED_BLOCK_SIZE;
+}
 
 // An entry is usable when its data lies inside the archive, its directory exists and a packed file's block
 // records fit in its stored bytes.
@@ -81,15 +87,18 @@ bool EntryIsSound(const ArchiveEntry& e, uint64_t archive_size, int32_t director
     if (e.file_offset < 0 || e.file_length < 0 || e.unpacked_length < 0) return false;
     if (uint64_t(e.file_offset) + uint64_t(e.file_length) > archive_size) return false;
     if (e.directory_number != FL_ROOT_DIRECTORY && e.directory_number >= uint32_t(directories)) return false;
-    if ((e.flags & FLF_PACKED) && uint64_t(BlockCount(uint32_t(e.unpacked_length))) * BLOCK_RECORD_SIZE >
-                                      uint64_t(e.file_length))
+    if ((e.flags & FLF_PACKED) &&
+        uint64_t(BlockCount(uint32_t(e.unpacked_length))) * BLOCK_RECORD_SIZE > uint64_t(e.file_length))
         return false;
     return true;
 }
 
 // A name component that reaches above or stays in its folder, or is empty, would let a listing walk out of
 // the tree (a caller builds directory + "\" + name and may open it on disk) or loop in it.
-bool ComponentIsSound(const std::string& part) { return !part.empty() && part != "." && part != ".."; }
+bool ComponentIsSound(const std::string& part)
+{
+    return !part.empty() && part != "." && part != "..";
+}
 
 // File names are names within their directory; directory names are relative paths with backslashes between
 // their components and no leading or trailing separator ("" is the root, which is harmless).
@@ -190,9 +199,15 @@ FileLibrary::FileLibrary(int archive_slots_count)
 {
 }
 
-FileLibrary::~FileLibrary() { FreeFLData(); }
+FileLibrary::~FileLibrary()
+{
+    FreeFLData();
+}
 
-void FileLibrary::InitFileLibraries() { FreeFLData(); }
+void FileLibrary::InitFileLibraries()
+{
+    FreeFLData();
+}
 
 void FileLibrary::FreeFLData()
 {
@@ -317,7 +332,10 @@ bool FileLibrary::FileExists(const char* path, int* preference) const
     return true;
 }
 
-bool FileLibrary::DirectoryExists(const char* path) const { return FindDirectory(NormalizeDirectory(path)) != nullptr; }
+bool FileLibrary::DirectoryExists(const char* path) const
+{
+    return FindDirectory(NormalizeDirectory(path)) != nullptr;
+}
 
 bool FileLibrary::IsLibraryFileOpen(int library_number) const
 {

@@ -9,12 +9,18 @@ FileLibrary FileObject::file_library(FO_LIBRARY_SLOTS);
 
 namespace {
 
-bool PathFits(const char* path) { return path && std::strlen(path) <= size_t(FO_MAX_PATH); }
+bool PathFits(const char* path)
+{
+    return path && std::strlen(path) <= size_t(FO_MAX_PATH);
+}
 
 // The same for every library file, so that caches keyed by file time treat library files as unchanged.
 constexpr uint32_t LIBRARY_WRITE_TIME_WORD = 0x4444;
 
-bool IsLineEndBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsLineEndBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 }  // namespace
 
@@ -30,7 +36,10 @@ FileObject::FileObject(const char* path, FOOpenMethod method) : open_method(meth
     if (method == FO_Open || method == FO_OpenWithUniqueHandle) object_is_valid = OpenForReading(path, method);
 }
 
-FileObject::~FileObject() { Close(); }
+FileObject::~FileObject()
+{
+    Close();
+}
 
 bool FileObject::OpenForReading(const char* path, FOOpenMethod method)
 {
@@ -168,7 +177,10 @@ void FileObject::GetFileTime(bh::FileTime* creation, bh::FileTime* last_access, 
     if (last_write) *last_write = w;
 }
 
-bh::DiskFile* FileObject::GetFileHandle() { return win_handle.get(); }
+bh::DiskFile* FileObject::GetFileHandle()
+{
+    return win_handle.get();
+}
 
 bool FileObject::FileExists(const char* path)
 {
@@ -178,9 +190,15 @@ bool FileObject::FileExists(const char* path)
     return disk.OpenRead(path);
 }
 
-void FileObject::AddFileLibrary(const char* path, uint32_t flags) { file_library.AddFileLibrary(path, flags); }
+void FileObject::AddFileLibrary(const char* path, uint32_t flags)
+{
+    file_library.AddFileLibrary(path, flags);
+}
 
-void FileObject::ResetFileLibrary() { file_library.FreeFLData(); }
+void FileObject::ResetFileLibrary()
+{
+    file_library.FreeFLData();
+}
 
 bool FileObject::FileSoundExists(char* path)
 {

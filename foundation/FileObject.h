@@ -13,8 +13,8 @@
 #include <memory>
 
 enum FOOpenMethod {
-    FO_Open = 0,                   // read an existing file, from a library or disk
-    FO_Create = 1,                 // create or replace a disk file for writing
+    FO_Open = 0,                  // read an existing file, from a library or disk
+    FO_Create = 1,                // create or replace a disk file for writing
     FO_OpenWithUniqueHandle = 2,  // read through an OS handle of its own (GetFileHandle), also for a library entry
 };
 

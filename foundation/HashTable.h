@@ -36,8 +36,10 @@ public:
     HashTableItem* GetNewHTI()
     {
         HashTableItem* node = free_hash_item;
-        if (node) free_hash_item = node->next;
-        else node = new HashTableItem{};
+        if (node)
+            free_hash_item = node->next;
+        else
+            node = new HashTableItem{};
         node->next = nullptr;
         return node;
     }

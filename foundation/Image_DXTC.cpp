@@ -23,11 +23,20 @@ constexpr uint32_t FourCC(char a, char b, char c, char d)
            (uint32_t(uint8_t(d)) << 24);
 }
 
-uint32_t Pack(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | (g << 8) | (b << 16) | (a << 24); }
-uint32_t Channel(uint32_t pixel, int shift) { return (pixel >> shift) & 0xFF; }
+uint32_t Pack(uint32_t r, uint32_t g, uint32_t b, uint32_t a)
+{
+    return r | (g << 8) | (b << 16) | (a << 24);
+}
+uint32_t Channel(uint32_t pixel, int shift)
+{
+    return (pixel >> shift) & 0xFF;
+}
 
 // The end points widen by a plain shift (31 becomes 248, 63 becomes 252), low bits zero.
-uint32_t Widen565(uint16_t c) { return Pack(((c >> 11) & 31u) << 3, ((c >> 5) & 63u) << 2, (c & 31u) << 3, 255); }
+uint32_t Widen565(uint16_t c)
+{
+    return Pack(((c >> 11) & 31u) << 3, ((c >> 5) & 63u) << 2, (c & 31u) << 3, 255);
+}
 
 uint32_t Mix(uint32_t c0, uint32_t c1, uint32_t w0, uint32_t w1)
 {
@@ -103,16 +112,19 @@ size_t FormatLevelBytes(PixFormat format, uint32_t bit_count, uint32_t width, ui
 {
     const size_t blocks = size_t((width + 3) / 4) * size_t((height + 3) / 4);
     switch (format) {
-    case PF_DXT1: return blocks * DXT1_BLOCK_BYTES;
-    case PF_DXT2:
-    case PF_DXT3:
-    case PF_DXT4:
-    case PF_DXT5: return blocks * DXT_ALPHA_BLOCK_BYTES;
-    case PF_RGB:
-    case PF_ARGB:
-        if (bit_count != 8 && bit_count != 16 && bit_count != 24 && bit_count != 32) return UNREADABLE;
-        return size_t(width) * height * (bit_count / 8);
-    default: return UNREADABLE;
+        case PF_DXT1:
+            return blocks * DXT1_BLOCK_BYTES;
+        case PF_DXT2:
+        case PF_DXT3:
+        case PF_DXT4:
+        case PF_DXT5:
+            return blocks * DXT_ALPHA_BLOCK_BYTES;
+        case PF_RGB:
+        case PF_ARGB:
+            if (bit_count != 8 && bit_count != 16 && bit_count != 24 && bit_count != 32) return UNREADABLE;
+            return size_t(width) * height * (bit_count / 8);
+        default:
+            return UNREADABLE;
     }
 }
 
@@ -130,7 +142,10 @@ uint32_t MaskedChannel(uint32_t pixel, uint32_t mask)
 
 Image_DXTC::Image_DXTC() = default;
 
-Image_DXTC::~Image_DXTC() { FreeBuffers(); }
+Image_DXTC::~Image_DXTC()
+{
+    FreeBuffers();
+}
 
 void Image_DXTC::FreeBuffers()
 {
@@ -189,14 +204,15 @@ bool Image_DXTC::ReadHeader(const unsigned char* bytes, size_t size)
     uint32_t magic = 0;
     if (!cursor.ReadU32(magic) || magic != DDS_MAGIC || cursor.Remaining() < DDS_HEADER_SIZE) return false;
     DDS_HEADER h;
-    uint32_t* const head_words[] = {&h.dwSize, &h.dwFlags, &h.dwHeight, &h.dwWidth, &h.dwPitchOrLinearSize,
+    uint32_t* const head_words[] = {&h.dwSize,  &h.dwFlags,      &h.dwHeight, &h.dwWidth, &h.dwPitchOrLinearSize,
                                     &h.dwDepth, &h.dwMipMapCount};
     for (uint32_t* word : head_words) cursor.ReadU32(*word);
     for (uint32_t& word : h.dwReserved1) cursor.ReadU32(word);
     DDS_PIXELFORMAT& pf = h.ddspf;
-    uint32_t* const tail_words[] = {&pf.dwSize, &pf.dwFlags, &pf.dwFourCC, &pf.dwRGBBitCount, &pf.dwRBitMask,
-                                    &pf.dwGBitMask, &pf.dwBBitMask, &pf.dwRGBAlphaBitMask, &h.dwCaps, &h.dwCaps2,
-                                    &h.dwCaps3, &h.dwCaps4, &h.dwReserved2};
+    uint32_t* const tail_words[] = {&pf.dwSize,     &pf.dwFlags,    &pf.dwFourCC,   &pf.dwRGBBitCount,
+                                    &pf.dwRBitMask, &pf.dwGBitMask, &pf.dwBBitMask, &pf.dwRGBAlphaBitMask,
+                                    &h.dwCaps,      &h.dwCaps2,     &h.dwCaps3,     &h.dwCaps4,
+                                    &h.dwReserved2};
     for (uint32_t* word : tail_words) cursor.ReadU32(*word);
 
     m_bMipTexture = h.dwMipMapCount > 0 ? 1 : 0;
@@ -288,7 +304,10 @@ void Image_DXTC::DecodePixelFormat(char* strPixelFormat, const DDS_PIXELFORMAT* 
                  GetNumberOfBits(pddpf->dwBBitMask), "");
 }
 
-unsigned short Image_DXTC::GetNumberOfBits(uint32_t dwMask) { return (unsigned short)std::popcount(dwMask); }
+unsigned short Image_DXTC::GetNumberOfBits(uint32_t dwMask)
+{
+    return (unsigned short)std::popcount(dwMask);
+}
 
 void Image_DXTC::AllocateDecompBytes(int)
 {
@@ -300,12 +319,21 @@ void Image_DXTC::AllocateDecompBytes(int)
 void Image_DXTC::Decompress(int mipmap_level)
 {
     switch (m_CompFormat) {
-    case PF_DXT1: DecompressDXT1(mipmap_level); break;
-    case PF_DXT3: DecompressDXT3(mipmap_level); break;
-    case PF_DXT5: DecompressDXT5(mipmap_level); break;
-    case PF_RGB:
-    case PF_ARGB: DecompressUncompressed(mipmap_level); break;
-    default: break;
+        case PF_DXT1:
+            DecompressDXT1(mipmap_level);
+            break;
+        case PF_DXT3:
+            DecompressDXT3(mipmap_level);
+            break;
+        case PF_DXT5:
+            DecompressDXT5(mipmap_level);
+            break;
+        case PF_RGB:
+        case PF_ARGB:
+            DecompressUncompressed(mipmap_level);
+            break;
+        default:
+            break;
     }
 }
 

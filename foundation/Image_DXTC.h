@@ -9,7 +9,16 @@
 #include <cstddef>
 #include <cstdint>
 
-enum PixFormat { PF_ARGB = 0, PF_RGB = 1, PF_DXT1 = 2, PF_DXT2 = 3, PF_DXT3 = 4, PF_DXT4 = 5, PF_DXT5 = 6, PF_UNKNOWN = 7 };
+enum PixFormat {
+    PF_ARGB = 0,
+    PF_RGB = 1,
+    PF_DXT1 = 2,
+    PF_DXT2 = 3,
+    PF_DXT3 = 4,
+    PF_DXT4 = 5,
+    PF_DXT5 = 6,
+    PF_UNKNOWN = 7
+};
 
 constexpr uint32_t DDS_MAGIC = 0x20534444;  // "DDS " read as one little-endian value
 constexpr uint32_t DDS_HEADER_SIZE = 124;
@@ -117,11 +126,11 @@ public:
                                       uint32_t alphazero);
     static unsigned short GetNumberOfBits(uint32_t dwMask);
 
-    unsigned char* m_pCompBytes = nullptr;  // the file's data after the header, owned
-    size_t m_nCompBytes = 0;                // bytes held in m_pCompBytes
+    unsigned char* m_pCompBytes = nullptr;    // the file's data after the header, owned
+    size_t m_nCompBytes = 0;                  // bytes held in m_pCompBytes
     unsigned char* m_pDecompBytes = nullptr;  // m_nWidth x m_nHeight Color8888 pixels, owned
-    int m_nCompSize = 0;    // informative: set only without DDSD_LINEARSIZE
-    int m_nCompLineSz = 0;  // informative: bytes of one uncompressed row
+    int m_nCompSize = 0;                      // informative: set only without DDSD_LINEARSIZE
+    int m_nCompLineSz = 0;                    // informative: bytes of one uncompressed row
     char m_strFormat[256] = {};
     PixFormat m_CompFormat = PF_UNKNOWN;
     DDS_HEADER m_DDSD;

@@ -2,7 +2,10 @@
 
 #include <cstring>
 
-LZSSClass::LZSSClass() { std::memset(text_buf, ' ', sizeof text_buf); }
+LZSSClass::LZSSClass()
+{
+    std::memset(text_buf, ' ', sizeof text_buf);
+}
 
 LZSSClass::~LZSSClass() = default;
 

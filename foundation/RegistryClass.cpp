@@ -5,7 +5,10 @@
 
 RegistryClass::RegistryClass() = default;
 
-RegistryClass::~RegistryClass() { CloseKeyDirectory(); }
+RegistryClass::~RegistryClass()
+{
+    CloseKeyDirectory();
+}
 
 int RegistryClass::OpenKeyDirectory(HKEY root, const char* subkey, HKEY* key_out)
 {

@@ -27,10 +27,10 @@ public:
     void CloseKeyDirectory();
 
     // 1 when written, 0 on failure or without an open key.
-    int SetKeyValue(const char* name, const int* value);                     // REG_DWORD, 4 bytes
-    int SetKeyValue(const char* name, const char* text);                     // REG_SZ with its zero
+    int SetKeyValue(const char* name, const int* value);                    // REG_DWORD, 4 bytes
+    int SetKeyValue(const char* name, const char* text);                    // REG_SZ with its zero
     int SetKeyValue(const char* name, const void* bytes, uint32_t length);  // REG_BINARY
-    int SetKeyValue(const char* name, const float* value);                   // the float's 4 bytes, REG_BINARY
+    int SetKeyValue(const char* name, const float* value);                  // the float's 4 bytes, REG_BINARY
 
     // Copies the value into destination and returns the number of bytes stored; 0 (destination untouched)
     // when the value is missing, does not fit, or no key is open. The type is not checked: a DWORD is read

@@ -4,7 +4,10 @@
 
 namespace {
 
-uint32_t KeyOf(int value) { return static_cast<uint32_t>(value); }
+uint32_t KeyOf(int value)
+{
+    return static_cast<uint32_t>(value);
+}
 
 }  // namespace
 
@@ -21,7 +24,10 @@ Selection& Selection::operator=(const Selection& other)
     return *this;
 }
 
-Selection::~Selection() { delete[] list; }
+Selection::~Selection()
+{
+    delete[] list;
+}
 
 void Selection::ClearList()
 {
@@ -38,7 +44,10 @@ void Selection::AddItem(int value)
     Append(value);
 }
 
-void Selection::AddItemMulti(int value) { Append(value); }
+void Selection::AddItemMulti(int value)
+{
+    Append(value);
+}
 
 void Selection::CreateStaticList(int n)
 {
@@ -57,7 +66,10 @@ void Selection::AddItemStatic(int value)
     ++count;
 }
 
-void Selection::DestroyStaticList() { ClearList(); }
+void Selection::DestroyStaticList()
+{
+    ClearList();
+}
 
 void Selection::RemoveIndex(int position)
 {

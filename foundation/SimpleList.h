@@ -37,8 +37,10 @@ public:
     void Insert(T element, int index)
     {
         if (index < 0 || index > count) return;
-        if (count + 1 > alloc_size) Grow(index);
-        else std::copy_backward(list_ptr + index, list_ptr + count, list_ptr + count + 1);
+        if (count + 1 > alloc_size)
+            Grow(index);
+        else
+            std::copy_backward(list_ptr + index, list_ptr + count, list_ptr + count + 1);
         list_ptr[index] = element;
         ++count;
     }

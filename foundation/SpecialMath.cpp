@@ -37,9 +37,15 @@ const float& _D3DVECTOR::operator[](int i) const
     return this->*VECTOR_FIELDS[i];
 }
 
-float Magnitude(const _D3DVECTOR& a) { return std::sqrt(SquareMagnitude(a)); }
+float Magnitude(const _D3DVECTOR& a)
+{
+    return std::sqrt(SquareMagnitude(a));
+}
 
-_D3DVECTOR Normalize(const _D3DVECTOR& a) { return a / Magnitude(a); }
+_D3DVECTOR Normalize(const _D3DVECTOR& a)
+{
+    return a / Magnitude(a);
+}
 
 float& _D3DMATRIX::operator()(int row, int column)
 {
@@ -124,10 +130,22 @@ Quaternion Quaternion::slerp(const Quaternion& q, float t) const
 
 _D3DMATRIX Quaternion::to_matrix() const
 {
-    return {1.0f - 2.0f * (y * y + z * z), 2.0f * (x * y - z * w), 2.0f * (x * z + y * w), 0.0f,
-            2.0f * (x * y + z * w), 1.0f - 2.0f * (x * x + z * z), 2.0f * (y * z - x * w), 0.0f,
-            2.0f * (x * z - y * w), 2.0f * (y * z + x * w), 1.0f - 2.0f * (x * x + y * y), 0.0f,
-            0.0f, 0.0f, 0.0f, 1.0f};
+    return {1.0f - 2.0f * (y * y + z * z),
+            2.0f * (x * y - z * w),
+            2.0f * (x * z + y * w),
+            0.0f,
+            2.0f * (x * y + z * w),
+            1.0f - 2.0f * (x * x + z * z),
+            2.0f * (y * z - x * w),
+            0.0f,
+            2.0f * (x * z - y * w),
+            2.0f * (y * z + x * w),
+            1.0f - 2.0f * (x * x + y * y),
+            0.0f,
+            0.0f,
+            0.0f,
+            0.0f,
+            1.0f};
 }
 
 // ---------------------------------------------------------------------------------------------------------

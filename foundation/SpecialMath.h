@@ -61,26 +61,56 @@ struct _D3DVECTOR {
 using D3DVECTOR = _D3DVECTOR;
 using LPD3DVECTOR = _D3DVECTOR*;
 
-inline _D3DVECTOR operator+(const _D3DVECTOR& a, const _D3DVECTOR& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline _D3DVECTOR operator-(const _D3DVECTOR& a, const _D3DVECTOR& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline _D3DVECTOR operator-(const _D3DVECTOR& a) { return {-a.x, -a.y, -a.z}; }
-inline _D3DVECTOR operator+(const _D3DVECTOR& a) { return a; }
-inline _D3DVECTOR operator*(const _D3DVECTOR& v, float s) { return {v.x * s, v.y * s, v.z * s}; }
-inline _D3DVECTOR operator*(float s, const _D3DVECTOR& v) { return {v.x * s, v.y * s, v.z * s}; }
+inline _D3DVECTOR operator+(const _D3DVECTOR& a, const _D3DVECTOR& b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline _D3DVECTOR operator-(const _D3DVECTOR& a, const _D3DVECTOR& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline _D3DVECTOR operator-(const _D3DVECTOR& a)
+{
+    return {-a.x, -a.y, -a.z};
+}
+inline _D3DVECTOR operator+(const _D3DVECTOR& a)
+{
+    return a;
+}
+inline _D3DVECTOR operator*(const _D3DVECTOR& v, float s)
+{
+    return {v.x * s, v.y * s, v.z * s};
+}
+inline _D3DVECTOR operator*(float s, const _D3DVECTOR& v)
+{
+    return {v.x * s, v.y * s, v.z * s};
+}
 inline _D3DVECTOR operator/(const _D3DVECTOR& v, float s)
 {
     const float inv = 1.0f / s;
     return {v.x * inv, v.y * inv, v.z * inv};
 }
-inline bool operator==(const _D3DVECTOR& a, const _D3DVECTOR& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
-inline bool operator!=(const _D3DVECTOR& a, const _D3DVECTOR& b) { return !(a == b); }
+inline bool operator==(const _D3DVECTOR& a, const _D3DVECTOR& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+inline bool operator!=(const _D3DVECTOR& a, const _D3DVECTOR& b)
+{
+    return !(a == b);
+}
 
-inline float DotProduct(const _D3DVECTOR& a, const _D3DVECTOR& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline float DotProduct(const _D3DVECTOR& a, const _D3DVECTOR& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline _D3DVECTOR CrossProduct(const _D3DVECTOR& a, const _D3DVECTOR& b)
 {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-inline float SquareMagnitude(const _D3DVECTOR& a) { return DotProduct(a, a); }
+inline float SquareMagnitude(const _D3DVECTOR& a)
+{
+    return DotProduct(a, a);
+}
 // Length, and the vector divided by its length. A zero vector gives NaNs: callers that can meet one test the
 // length first (the original behaved the same).
 float Magnitude(const _D3DVECTOR& a);
@@ -98,8 +128,22 @@ struct _D3DMATRIX {
     _D3DMATRIX() = default;
     constexpr _D3DMATRIX(float m11, float m12, float m13, float m14, float m21, float m22, float m23, float m24,
                          float m31, float m32, float m33, float m34, float m41, float m42, float m43, float m44)
-        : _11(m11), _12(m12), _13(m13), _14(m14), _21(m21), _22(m22), _23(m23), _24(m24),
-          _31(m31), _32(m32), _33(m33), _34(m34), _41(m41), _42(m42), _43(m43), _44(m44)
+        : _11(m11),
+          _12(m12),
+          _13(m13),
+          _14(m14),
+          _21(m21),
+          _22(m22),
+          _23(m23),
+          _24(m24),
+          _31(m31),
+          _32(m32),
+          _33(m33),
+          _34(m34),
+          _41(m41),
+          _42(m42),
+          _43(m43),
+          _44(m44)
     {
     }
 
@@ -216,21 +260,21 @@ public:
     static bool PlaneIntersect2Sided(const _D3DVECTOR& a, const _D3DVECTOR& dir, const _D3DVECTOR& p,
                                      const _D3DVECTOR& n, _D3DVECTOR& dest, float& t);
     // The plane hit from its front: dir . n <= 1e-5 and the start on or in front of the plane.
-    static bool PlaneIntersectEx(const _D3DVECTOR& a, const _D3DVECTOR& dir, const _D3DVECTOR& p,
-                                 const _D3DVECTOR& n, _D3DVECTOR& dest, float& t);
+    static bool PlaneIntersectEx(const _D3DVECTOR& a, const _D3DVECTOR& dir, const _D3DVECTOR& p, const _D3DVECTOR& n,
+                                 _D3DVECTOR& dest, float& t);
     // As PlaneIntersectEx, for the segment from a to a + dir: 0 <= t <= 1.
     static bool PlaneIntersectSegment(const _D3DVECTOR& a, const _D3DVECTOR& dir, const _D3DVECTOR& p,
                                       const _D3DVECTOR& n, _D3DVECTOR& dest, float& t);
     // dir . n <= 1e-5 and t >= 0.
-    static bool PlaneIntersectRay(const _D3DVECTOR& a, const _D3DVECTOR& dir, const _D3DVECTOR& p,
-                                  const _D3DVECTOR& n, _D3DVECTOR& dest, float& t);
+    static bool PlaneIntersectRay(const _D3DVECTOR& a, const _D3DVECTOR& dir, const _D3DVECTOR& p, const _D3DVECTOR& n,
+                                  _D3DVECTOR& dest, float& t);
     // Along b - a, t >= 0.
     static bool PlaneIntersect(const _D3DVECTOR& a, const _D3DVECTOR& b, const _D3DVECTOR& p, const _D3DVECTOR& n,
                                _D3DVECTOR& dest, float& t);
 
     // pt (assumed in the triangle's plane) inside or on an edge, either winding.
-    static bool PointInTriangle(const _D3DVECTOR& p0, const _D3DVECTOR& p1, const _D3DVECTOR& p2,
-                                const _D3DVECTOR& n, const _D3DVECTOR& pt);
+    static bool PointInTriangle(const _D3DVECTOR& p0, const _D3DVECTOR& p1, const _D3DVECTOR& p2, const _D3DVECTOR& n,
+                                const _D3DVECTOR& pt);
     // p = p1 + v (p2 - p1) + u (p3 - p1) for a point of the plane.
     static void GetBarycentricCoordinates(const _D3DVECTOR& p1, const _D3DVECTOR& p2, const _D3DVECTOR& p3,
                                           const _D3DVECTOR& p, const _D3DVECTOR& n, float& u, float& v);
@@ -248,16 +292,15 @@ public:
     static bool BoxRayIntersectInner(const _D3DVECTOR& from, const _D3DVECTOR& dir, const _D3DVECTOR& center,
                                      const _D3DVECTOR& radius);
     // Whether the triangle touches the box.
-    static bool FaceInBox(const _D3DVECTOR& min, const _D3DVECTOR& max, const _D3DVECTOR& p1,
-                          const _D3DVECTOR& p2, const _D3DVECTOR& p3, const _D3DVECTOR& normal);
+    static bool FaceInBox(const _D3DVECTOR& min, const _D3DVECTOR& max, const _D3DVECTOR& p1, const _D3DVECTOR& p2,
+                          const _D3DVECTOR& p3, const _D3DVECTOR& normal);
     static bool BoxRayIntersectSlow(const _D3DVECTOR& from, const _D3DVECTOR& dir, const _D3DVECTOR& min,
                                     const _D3DVECTOR& max);
     // True when the eight corners do not all lie on one side of the plane.
     static bool BoxPlaneIntersect(const _D3DVECTOR& min, const _D3DVECTOR& max, const PLANE& plane);
 
     // The segments a + s u and b + t v cross in the x-y plane with 0 < s, t < 1 (end points do not count).
-    static bool LineIntersect2d(const _D3DVECTOR& a, const _D3DVECTOR& b, const _D3DVECTOR& u,
-                                const _D3DVECTOR& v);
+    static bool LineIntersect2d(const _D3DVECTOR& a, const _D3DVECTOR& b, const _D3DVECTOR& u, const _D3DVECTOR& v);
     // Angle from line1 to line2 in [0, 2 pi), the normal giving the reference side.
     static float CalculateFullAngle(const _D3DVECTOR& line1, const _D3DVECTOR& line2, const _D3DVECTOR& normal);
     static _D3DVECTOR ClosestPointOnLine(const _D3DVECTOR& a, const _D3DVECTOR& b, const _D3DVECTOR& p);

@@ -27,7 +27,10 @@ StringListClass& StringListClass::operator=(const StringListClass& other)
     return *this;
 }
 
-StringListClass::~StringListClass() { ResetList(); }
+StringListClass::~StringListClass()
+{
+    ResetList();
+}
 
 void StringListClass::ResetList()
 {
@@ -64,7 +67,10 @@ int StringListClass::FindString(const char* text) const
     return -1;
 }
 
-const char* StringListClass::GetString(int index) const { return IsValidIndex(index) ? string_list[index] : nullptr; }
+const char* StringListClass::GetString(int index) const
+{
+    return IsValidIndex(index) ? string_list[index] : nullptr;
+}
 
 int StringListClass::GetString(int index, char* buffer, size_t size) const
 {
@@ -114,11 +120,15 @@ uint32_t StringListClass::HashValue(const char* text)
 {
     uint32_t h = 0;
     if (!text) return h;
-    for (int i = 0; i < 10 && text[i]; ++i) h = uint32_t(static_cast<unsigned char>(bh::AsciiToUpper(text[i]))) + ((h * 8) ^ h);
+    for (int i = 0; i < 10 && text[i]; ++i)
+        h = uint32_t(static_cast<unsigned char>(bh::AsciiToUpper(text[i]))) + ((h * 8) ^ h);
     return h;
 }
 
-bool StringListClass::slCompareFunction(const char* a, const char* b) { return bh::StrICmp(a, b) < 0; }
+bool StringListClass::slCompareFunction(const char* a, const char* b)
+{
+    return bh::StrICmp(a, b) < 0;
+}
 
 void StringListClass::CopyFrom(const StringListClass& other)
 {

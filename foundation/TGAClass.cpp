@@ -59,7 +59,10 @@ void WriteHeader(const TGAHeaderStruct& h, unsigned char* p)
     p[17] = h.image_desc;
 }
 
-size_t PixelBytes(const TGAHeaderStruct& h) { return size_t(h.pixel_size / 8) * h.width * h.height; }
+size_t PixelBytes(const TGAHeaderStruct& h)
+{
+    return size_t(h.pixel_size / 8) * h.width * h.height;
+}
 
 void FillInfo(const TGAHeaderStruct& h, unsigned char* pixels, TGAInfoStruct* info)
 {
@@ -136,7 +139,10 @@ ImageFileBytes ReadImageFileBytes(const char* name, size_t max_bytes)
 
 TGAClass::TGAClass() = default;
 
-TGAClass::~TGAClass() { FreeData(); }
+TGAClass::~TGAClass()
+{
+    FreeData();
+}
 
 void TGAClass::FreeData()
 {
@@ -144,7 +150,10 @@ void TGAClass::FreeData()
     imgDataPtr = nullptr;
 }
 
-void TGAClass::UnLoadImage() { FreeData(); }
+void TGAClass::UnLoadImage()
+{
+    FreeData();
+}
 
 void TGAClass::SetNewImgPtr(unsigned char* img_ptr)
 {
@@ -225,7 +234,7 @@ int TGAClass::GetImageInfo(const char* filename, TGAInfoStruct* infoPtr)
 {
     if (!filename) return TGA_ERR_READ;
     const ImageKind kind = KindOfName(filename);
-    const size_t header_bytes = kind == ImageKind::TGA ? TGA_HEADER_SIZE
+    const size_t header_bytes = kind == ImageKind::TGA   ? TGA_HEADER_SIZE
                                 : kind == ImageKind::DDS ? DDS_FILE_HEADER_SIZE
                                                          : 0;
     const ImageFileBytes file = ReadImageFileBytes(filename, header_bytes);

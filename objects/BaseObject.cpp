@@ -12,7 +12,10 @@ BaseObject::BaseObject(const BaseObject& src)
 {
 }
 
-BaseObject::~BaseObject() { Unregister(); }
+BaseObject::~BaseObject()
+{
+    Unregister();
+}
 
 void BaseObject::InitFromCopy(const BaseObject& src)
 {
@@ -35,7 +38,10 @@ BaseObject* BaseObject::CreateFromCopy(uint32_t id)
     return copy;
 }
 
-BaseObject* BaseObject::GetCopy() { return new BaseObject(*this); }
+BaseObject* BaseObject::GetCopy()
+{
+    return new BaseObject(*this);
+}
 
 void BaseObject::SetObjectID(uint32_t id)
 {
@@ -44,7 +50,10 @@ void BaseObject::SetObjectID(uint32_t id)
     if (IsRegistrableID(id)) objects.Add(id, this);
 }
 
-void BaseObject::GenerateNewObjectID() { SetObjectID(NextFreeID()); }
+void BaseObject::GenerateNewObjectID()
+{
+    SetObjectID(NextFreeID());
+}
 
 BaseObject* BaseObject::GetObjectFromID(uint32_t id)
 {
@@ -53,7 +62,10 @@ BaseObject* BaseObject::GetObjectFromID(uint32_t id)
     return objects.Get(id, object) ? object : nullptr;
 }
 
-uint32_t BaseObject::FindFreeObjectID() { return NextFreeID(); }
+uint32_t BaseObject::FindFreeObjectID()
+{
+    return NextFreeID();
+}
 
 bool BaseObject::AddLinkedObjectID(uint32_t id)
 {

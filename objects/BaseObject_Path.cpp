@@ -19,8 +19,8 @@ namespace {
 constexpr const char* PATH_CHUNK = "Path";
 constexpr int KEY_VALUE_COUNT = 10;
 // The key parameters stored after position and trigger, in their order in the chunk.
-constexpr const char* KEY_VALUES[KEY_VALUE_COUNT] = {"delay",     "speed",    "tension",  "continuity", "bias",
-                                                     "ease_to",   "ease_from", "rotation", "fov",        "time_scale"};
+constexpr const char* KEY_VALUES[KEY_VALUE_COUNT] = {"delay",   "speed",     "tension",  "continuity", "bias",
+                                                     "ease_to", "ease_from", "rotation", "fov",        "time_scale"};
 constexpr int DELAY = 0;
 constexpr int SPEED = 1;
 constexpr float DEFAULT_SPEED = 100.0f;
@@ -31,8 +31,14 @@ struct StoredKey {
     uint32_t values[KEY_VALUE_COUNT];
 };
 
-float AsFloat(uint32_t bits) { return std::bit_cast<float>(bits); }
-uint32_t AsBits(float f) { return std::bit_cast<uint32_t>(f); }
+float AsFloat(uint32_t bits)
+{
+    return std::bit_cast<float>(bits);
+}
+uint32_t AsBits(float f)
+{
+    return std::bit_cast<uint32_t>(f);
+}
 
 // The next array, which must be exactly `size` bytes.
 bool ReadExact(UChunkFile& chunk, uint8_t* out, size_t size)

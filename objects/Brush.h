@@ -36,8 +36,8 @@
 #include "foundation/SimpleList.h"
 #include "foundation/SpecialMath.h"
 #include "objects/BaseObject.h"
-#include "platform/Point.h"
 #include "objects/TerrainModifier.h"
+#include "platform/Point.h"
 
 #include <cstddef>
 #include <cstdint>

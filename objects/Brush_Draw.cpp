@@ -49,18 +49,17 @@ struct SurfaceView {
 
 SurfaceView FlatSurface(const Brush& b, int s)
 {
-    return {b.surface_vertices[s],    b.surface_uv[s],         b.surface_lightmap_uv[s],
-            b.surface_diffuse[s],     b.surface_tri_indices[s], b.surface_edge_indices[s],
-            b.surface_vertex_count[s], b.surface_tri_count[s],  b.surface_edge_count[s],
-            b.surface_texture[s],     b.surface_lightmap[s],   b.surface_lightmap_info[s]};
+    return {b.surface_vertices[s],    b.surface_uv[s],           b.surface_lightmap_uv[s],  b.surface_diffuse[s],
+            b.surface_tri_indices[s], b.surface_edge_indices[s], b.surface_vertex_count[s], b.surface_tri_count[s],
+            b.surface_edge_count[s],  b.surface_texture[s],      b.surface_lightmap[s],     b.surface_lightmap_info[s]};
 }
 
 SurfaceView CurvedSurface(const Brush& b, int s)
 {
-    return {b.curved_surface_vertices[s],     b.curved_surface_uv[s],         b.curved_surface_lightmap_uv[s],
+    return {b.curved_surface_vertices[s],     b.curved_surface_uv[s],          b.curved_surface_lightmap_uv[s],
             b.curved_surface_diffuse[s],      b.curved_surface_tri_indices[s], b.curved_surface_edge_indices[s],
-            b.curved_surface_vertex_count[s], b.curved_surface_tri_count[s],  b.curved_surface_edge_count[s],
-            b.curved_surface_texture[s],      b.curved_surface_lightmap[s],   b.curved_surface_lightmap_info[s]};
+            b.curved_surface_vertex_count[s], b.curved_surface_tri_count[s],   b.curved_surface_edge_count[s],
+            b.curved_surface_texture[s],      b.curved_surface_lightmap[s],    b.curved_surface_lightmap_info[s]};
 }
 
 // The vertices a batch can draw: the count, cut to every array it reads and to what 16-bit indices reach.
@@ -243,8 +242,8 @@ void DrawLightmappedSurface(const SurfaceView& v, const SurfacePaint& paint)
         gxTexture(LightmapTexture(v.lightmap_info), 1);
         gxiSetStageValue(1, GX_TSS_TEXCOORDINDEX, 1);
     }
-    const int n = UsableCount(v.vertex_count,
-                              {v.vertices.size(), v.uv.size(), v.lightmap_uv.size(), paint.colours.size()});
+    const int n =
+        UsableCount(v.vertex_count, {v.vertices.size(), v.uv.size(), v.lightmap_uv.size(), paint.colours.size()});
     if (n == 0) return;
     const LIGHTMAP_INFO& page = v.lightmap_info;
     if (BeginBatch(VT_XYZ | VT_DIFFUSE | VT_TEX2, PT_TRI_LIST, n, TriangleIndexCount(v))) {
@@ -426,8 +425,7 @@ void Brush::RenderSurfaceIndex(int index)
     for (int s = 0; s < surface_count; s++)
         DrawSurfaceInColour(FlatSurface(*this, s), base + uint32_t(s) * SURFACE_INDEX_STEP);
     for (int s = 0; s < curved_surface_count; s++)
-        DrawSurfaceInColour(CurvedSurface(*this, s),
-                            base + CURVED_SURFACE_INDEX + uint32_t(s) * SURFACE_INDEX_STEP);
+        DrawSurfaceInColour(CurvedSurface(*this, s), base + CURVED_SURFACE_INDEX + uint32_t(s) * SURFACE_INDEX_STEP);
 }
 
 bool Brush::Visible(PLANE* planes)

@@ -130,7 +130,8 @@ std::vector<TRIANGLE> TriangulateOutline(Outline& o)
         std::vector<int> rest;
         for (int i = 0; i < o.Count(); i++)
             if (!o.clipped[size_t(i)]) rest.push_back(i);
-        for (size_t k = 1; k + 1 < rest.size(); k++) ears.push_back(EarTriangle(o.winding, rest[0], rest[k], rest[k + 1]));
+        for (size_t k = 1; k + 1 < rest.size(); k++)
+            ears.push_back(EarTriangle(o.winding, rest[0], rest[k], rest[k + 1]));
     }
     return ears;
 }
@@ -166,8 +167,8 @@ void Brush::CreateExtrudable(uint32_t view, uint32_t segments, const _D3DVECTOR*
 
 // Caps on the base and top planes of the view's frame (an ear (a, b, c) turns round in the base cap so
 // both face out), then one quad side per outline edge, wound for the outline's winding.
-void Brush::PlaceExtrudedSolid(uint32_t view, const std::vector<_D3DVECTOR>& outline,
-                               const std::vector<TRIANGLE>& ears, bool winding_1)
+void Brush::PlaceExtrudedSolid(uint32_t view, const std::vector<_D3DVECTOR>& outline, const std::vector<TRIANGLE>& ears,
+                               bool winding_1)
 {
     const int n = int(outline.size());
     const BrushFrame f = BrushFrameFor(view, bbox, pivot);

@@ -110,8 +110,8 @@ SurfaceExtent MeasureInOwnPlane(const std::vector<_D3DVECTOR>& vertices, size_t 
 
 // Fits `tex` fu x fv times over the surface and leaves its texture space computed; false (nothing changed)
 // for a surface without vertices, width or height.
-bool FitSurface(const std::vector<_D3DVECTOR>& vertices, int32_t vertex_count, const _D3DVECTOR& n, float fu,
-                float fv, TEX_INFO& tex, TEXTURE_SPACE& ts)
+bool FitSurface(const std::vector<_D3DVECTOR>& vertices, int32_t vertex_count, const _D3DVECTOR& n, float fu, float fv,
+                TEX_INFO& tex, TEXTURE_SPACE& ts)
 {
     const size_t count = std::min(size_t(std::max(vertex_count, 0)), vertices.size());
     if (count == 0) return false;
@@ -217,7 +217,8 @@ void Brush::FitTexture4CurveT1(float fu, float fv)
 TEX_INFO Brush::GetSelectedSurfaceTexInfo()
 {
     const int s = selected_surface;
-    if (selected_surface_curved) return s >= 0 && s < curved_surface_count ? curved_surface_texture[s] : DefaultTexInfo();
+    if (selected_surface_curved)
+        return s >= 0 && s < curved_surface_count ? curved_surface_texture[s] : DefaultTexInfo();
     return s >= 0 && s < surface_count ? surface_texture[s] : DefaultTexInfo();
 }
 

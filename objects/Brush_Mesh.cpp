@@ -25,8 +25,8 @@
 
 namespace {
 
-constexpr size_t MESH_INFO_SIZE = 16;        // four signed 32-bit values: [1] vertices, [2] triangles
-constexpr size_t MESH_MATERIAL_SIZE = 260;   // the material name's field, NUL-terminated
+constexpr size_t MESH_INFO_SIZE = 16;         // four signed 32-bit values: [1] vertices, [2] triangles
+constexpr size_t MESH_MATERIAL_SIZE = 260;    // the material name's field, NUL-terminated
 constexpr int64_t MESH_MAX_VERTICES = 65536;  // what 16-bit triangle indices can reach
 constexpr size_t VERTEX_FILE_SIZE = 12;
 

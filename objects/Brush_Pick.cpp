@@ -160,8 +160,8 @@ bool Brush::TestWireSelection(CPoint mouse)
                              surface_edge_count[s], m, screen, mouse))
             return true;
     for (int s = 0; s < curved_surface_count; s++)
-        if (SurfaceEdgesNear(curved_surface_vertices[s], curved_surface_vertex_count[s],
-                             curved_surface_edge_indices[s], curved_surface_edge_count[s], m, screen, mouse))
+        if (SurfaceEdgesNear(curved_surface_vertices[s], curved_surface_vertex_count[s], curved_surface_edge_indices[s],
+                             curved_surface_edge_count[s], m, screen, mouse))
             return true;
     return false;
 }
@@ -200,8 +200,8 @@ bool Brush::IsInVoxel(_D3DVECTOR& min, _D3DVECTOR& max)
     if (min.x > box_max.x || min.y > box_max.y || min.z > box_max.z) return false;
     if (box_min.x > max.x || box_min.y > max.y || box_min.z > max.z) return false;
     for (int s = 0; s < surface_count; s++)
-        if (TouchesBox(surface_vertices[s], surface_vertex_count[s], surface_tri_indices[s], surface_tri_count[s],
-                       min, max))
+        if (TouchesBox(surface_vertices[s], surface_vertex_count[s], surface_tri_indices[s], surface_tri_count[s], min,
+                       max))
             return true;
     for (int s = 0; s < curved_surface_count; s++)
         if (TouchesBox(curved_surface_vertices[s], curved_surface_vertex_count[s], curved_surface_tri_indices[s],

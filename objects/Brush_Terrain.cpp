@@ -210,8 +210,8 @@ void Brush::ModifyTerrain(_D3DVECTOR& center, TERRAIN_MODIFIER tm, unsigned char
                     if (d <= tm.radius && random_field) p.y += NoiseChange(ox, oz, tm, random_field);
                     break;
                 case TERRAIN_MODIFIER_SMOOTH:
-                    if (d <= tm.radius) temporary_terrain_height[size_t(y) * size_t(cx) + size_t(x)] =
-                                            SmoothedTerrainHeight(x, y);
+                    if (d <= tm.radius)
+                        temporary_terrain_height[size_t(y) * size_t(cx) + size_t(x)] = SmoothedTerrainHeight(x, y);
                     break;
                 case TERRAIN_MODIFIER_FLATTEN:
                     if (d <= tm.radius) p.y = center.y;

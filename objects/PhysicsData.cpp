@@ -81,8 +81,8 @@ void CPhysicsData::Clear()
     tainted = 0;
 }
 
-void CPhysicsData::InsertSurface(float epsilon, int index, int point_count, const _D3DVECTOR* vertices,
-                                 int face_count, const TRIANGLE* triangles)
+void CPhysicsData::InsertSurface(float epsilon, int index, int point_count, const _D3DVECTOR* vertices, int face_count,
+                                 const TRIANGLE* triangles)
 {
     if (!vertices || point_count <= 0) point_count = 0;
     if (!triangles || face_count <= 0) face_count = 0;

@@ -44,7 +44,10 @@ public:
     CPhyEdge(const CPhyEdge&) = delete;
     CPhyEdge& operator=(const CPhyEdge&) = delete;
 
-    bool Joins(const CPhyPoint* a, const CPhyPoint* b) const { return (beg == a && end == b) || (beg == b && end == a); }
+    bool Joins(const CPhyPoint* a, const CPhyPoint* b) const
+    {
+        return (beg == a && end == b) || (beg == b && end == a);
+    }
     void TakeIndexes();
 
     CPhyPoint* beg;

@@ -12,9 +12,9 @@ enum : int {
 };
 
 struct TERRAIN_MODIFIER {
-    int type;              // TERRAIN_MODIFIER_*, in the order of the modifier window's list
-    float radius;          // around the picked ground point, in world units
-    float intensity;       // strength of one application
-    int density;           // DECORATE: placement attempts per application
+    int type;                // TERRAIN_MODIFIER_*, in the order of the modifier window's list
+    float radius;            // around the picked ground point, in world units
+    float intensity;         // strength of one application
+    int density;             // DECORATE: placement attempts per application
     unsigned char collapse;  // DECORATE: merge the placed brush copies into one brush
 };

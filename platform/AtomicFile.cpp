@@ -3,11 +3,11 @@
 #include "platform/NumberText.h"
 #include "platform/Paths.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
 
 namespace bh {
 
@@ -27,7 +27,10 @@ int OpenTemporary(const std::string& target, std::string& temporary)
 
 }  // namespace
 
-AtomicFile::~AtomicFile() { Abandon(); }
+AtomicFile::~AtomicFile()
+{
+    Abandon();
+}
 
 bool AtomicFile::Create(std::string_view path)
 {

@@ -10,12 +10,18 @@
 
 namespace bh {
 
-inline uint16_t ReadU16LE(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint16_t ReadU16LE(const uint8_t* p)
+{
+    return uint16_t(p[0] | (p[1] << 8));
+}
 inline uint32_t ReadU32LE(const uint8_t* p)
 {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
-inline int32_t ReadI32LE(const uint8_t* p) { return int32_t(ReadU32LE(p)); }
+inline int32_t ReadI32LE(const uint8_t* p)
+{
+    return int32_t(ReadU32LE(p));
+}
 inline float ReadF32LE(const uint8_t* p)
 {
     uint32_t bits = ReadU32LE(p);
@@ -36,7 +42,10 @@ inline void WriteU32LE(uint8_t* p, uint32_t v)
     p[2] = uint8_t(v >> 16);
     p[3] = uint8_t(v >> 24);
 }
-inline void WriteI32LE(uint8_t* p, int32_t v) { WriteU32LE(p, uint32_t(v)); }
+inline void WriteI32LE(uint8_t* p, int32_t v)
+{
+    WriteU32LE(p, uint32_t(v));
+}
 inline void WriteF32LE(uint8_t* p, float v)
 {
     uint32_t bits;
@@ -110,10 +119,22 @@ public:
         bytes_.insert(bytes_.end(), p, p + count);
     }
     void WriteU8(uint8_t v) { bytes_.push_back(v); }
-    void WriteU16(uint16_t v) { Append(2, [v](uint8_t* p) { WriteU16LE(p, v); }); }
-    void WriteU32(uint32_t v) { Append(4, [v](uint8_t* p) { WriteU32LE(p, v); }); }
-    void WriteI32(int32_t v) { Append(4, [v](uint8_t* p) { WriteI32LE(p, v); }); }
-    void WriteF32(float v) { Append(4, [v](uint8_t* p) { WriteF32LE(p, v); }); }
+    void WriteU16(uint16_t v)
+    {
+        Append(2, [v](uint8_t* p) { WriteU16LE(p, v); });
+    }
+    void WriteU32(uint32_t v)
+    {
+        Append(4, [v](uint8_t* p) { WriteU32LE(p, v); });
+    }
+    void WriteI32(int32_t v)
+    {
+        Append(4, [v](uint8_t* p) { WriteI32LE(p, v); });
+    }
+    void WriteF32(float v)
+    {
+        Append(4, [v](uint8_t* p) { WriteF32LE(p, v); });
+    }
 
 private:
     template <typename F>

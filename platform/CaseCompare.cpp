@@ -13,7 +13,10 @@ int StrNICmp(const char* a, const char* b, size_t count)
     return 0;
 }
 
-int StrICmp(const char* a, const char* b) { return StrNICmp(a, b, size_t(-1)); }
+int StrICmp(const char* a, const char* b)
+{
+    return StrNICmp(a, b, size_t(-1));
+}
 
 int CompareIgnoreCase(std::string_view a, std::string_view b)
 {

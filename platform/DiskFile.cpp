@@ -2,15 +2,18 @@
 
 #include "platform/Paths.h"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <string>
 
 namespace bh {
 
-DiskFile::~DiskFile() { Close(); }
+DiskFile::~DiskFile()
+{
+    Close();
+}
 
 bool DiskFile::OpenRead(std::string_view path)
 {

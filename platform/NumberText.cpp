@@ -1,12 +1,12 @@
 #include "platform/NumberText.h"
 
+#include <locale.h>
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <locale.h>
 
 namespace bh {
 
@@ -33,11 +33,20 @@ private:
 
 }  // namespace
 
-double StrToD(const char* text, char** end) { return strtod_l(text, end, CLocale()); }
+double StrToD(const char* text, char** end)
+{
+    return strtod_l(text, end, CLocale());
+}
 
-long StrToL(const char* text, char** end, int base) { return strtol_l(text, end, base, CLocale()); }
+long StrToL(const char* text, char** end, int base)
+{
+    return strtol_l(text, end, base, CLocale());
+}
 
-unsigned long StrToUL(const char* text, char** end, int base) { return strtoul_l(text, end, base, CLocale()); }
+unsigned long StrToUL(const char* text, char** end, int base)
+{
+    return strtoul_l(text, end, base, CLocale());
+}
 
 int Atoi(const char* text)
 {
@@ -48,7 +57,10 @@ int Atoi(const char* text)
     return int(value);
 }
 
-double Atof(const char* text) { return text ? StrToD(text, nullptr) : 0.0; }
+double Atof(const char* text)
+{
+    return text ? StrToD(text, nullptr) : 0.0;
+}
 
 bool ParseInt(std::string_view text, int& out)
 {

@@ -2,12 +2,12 @@
 
 #include "platform/CaseCompare.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
 
 namespace bh {
 
@@ -68,9 +68,15 @@ std::string MatchComponent(const std::string& base, const std::string& component
     return {};
 }
 
-bool StatPath(std::string_view path, struct stat& st) { return ::stat(ResolvePath(path).c_str(), &st) == 0; }
+bool StatPath(std::string_view path, struct stat& st)
+{
+    return ::stat(ResolvePath(path).c_str(), &st) == 0;
+}
 
-FileTime ModifyTime(const struct stat& st) { return FileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec); }
+FileTime ModifyTime(const struct stat& st)
+{
+    return FileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+}
 
 }  // namespace
 

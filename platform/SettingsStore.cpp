@@ -4,13 +4,13 @@
 #include "platform/CaseCompare.h"
 #include "platform/NumberText.h"
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <sys/stat.h>
 
 namespace bh {
 
@@ -59,9 +59,12 @@ std::string Escape(const std::vector<uint8_t>& bytes)
 {
     std::string out = "\"";
     for (uint8_t b : bytes) {
-        if (b == '\\' || b == '"') out += {'\\', char(b)};
-        else if (b < 0x20 || b >= 0x7F) out += Format("\\x%02x", b);
-        else out += char(b);
+        if (b == '\\' || b == '"')
+            out += {'\\', char(b)};
+        else if (b < 0x20 || b >= 0x7F)
+            out += Format("\\x%02x", b);
+        else
+            out += char(b);
     }
     return out + "\"";
 }
@@ -91,7 +94,8 @@ std::string ValueLine(const Value& v)
 {
     std::string line = Escape(std::vector<uint8_t>(v.name.begin(), v.name.end())) + "=";
     if (v.type == SETTING_DWORD && v.data.size() == 4) {
-        uint32_t d = uint32_t(v.data[0]) | uint32_t(v.data[1]) << 8 | uint32_t(v.data[2]) << 16 | uint32_t(v.data[3]) << 24;
+        uint32_t d =
+            uint32_t(v.data[0]) | uint32_t(v.data[1]) << 8 | uint32_t(v.data[2]) << 16 | uint32_t(v.data[3]) << 24;
         return line + Format("dword:%08x", d);
     }
     if (v.type == SETTING_STRING && !v.data.empty() && v.data.back() == 0)
@@ -250,7 +254,10 @@ SettingsKeyHandle SettingsOpenKey(SettingsKeyHandle root, std::string_view subke
     return handle;
 }
 
-void SettingsCloseKey(SettingsKeyHandle key) { TheStore().handles.erase(key); }
+void SettingsCloseKey(SettingsKeyHandle key)
+{
+    TheStore().handles.erase(key);
+}
 
 bool SettingsSetValue(SettingsKeyHandle key, std::string_view name, uint32_t type, const void* data, size_t size)
 {
@@ -289,7 +296,9 @@ bool SettingsDeleteKey(SettingsKeyHandle root, std::string_view subkey, bool rec
     std::string path = JoinKeyPath(store, root, subkey);
     if (path.empty() || !FindKey(store, path) || EqualsIgnoreCase(path, "HKEY_CURRENT_USER")) return false;
     std::string prefix = path + "\\";
-    auto is_below = [&](const Key& k) { return k.path.size() > prefix.size() && StrNICmp(k.path.c_str(), prefix.c_str(), prefix.size()) == 0; };
+    auto is_below = [&](const Key& k) {
+        return k.path.size() > prefix.size() && StrNICmp(k.path.c_str(), prefix.c_str(), prefix.size()) == 0;
+    };
     if (!recursive && std::any_of(store.keys.begin(), store.keys.end(), is_below)) return false;
     std::vector<Key> before = store.keys;
     store.keys.erase(std::remove_if(store.keys.begin(), store.keys.end(),

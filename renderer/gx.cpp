@@ -47,8 +47,7 @@ namespace {
 void CopyName(char (&field)[256], const char* text)
 {
     std::memset(field, 0, sizeof field);
-    if (text)
-        std::strncpy(field, text, sizeof field - 1);
+    if (text) std::strncpy(field, text, sizeof field - 1);
 }
 
 template <class Node>
@@ -94,11 +93,9 @@ int dd_enum_modes(const SwSurfaceDesc* mode, void* context)
     auto* d3d = static_cast<GX_D3DDevice*>(context);
     const uint32_t rate = (mode->flags & SW_SD_REFRESHRATE) ? mode->refresh_rate : 0;
     const uint32_t bpp = mode->format.bit_count;
-    if (bpp == 8 || bpp == 24)
-        return 1;
+    if (bpp == 8 || bpp == 24) return 1;
     GX_DisplayMode* found = d3d->modes;
-    while (found && !(found->w == mode->width && found->h == mode->height))
-        found = found->next;
+    while (found && !(found->w == mode->width && found->h == mode->height)) found = found->next;
     if (!found) {
         found = new GX_DisplayMode{};
         found->w = mode->width;
@@ -108,15 +105,11 @@ int dd_enum_modes(const SwSurfaceDesc* mode, void* context)
         d3d->modes = found;
     }
     GX_Refresh* r = found->refresh;
-    while (r && r->n != rate)
-        r = r->next;
-    if (!r)
-        found->refresh = new GX_Refresh{rate, found->refresh};
+    while (r && r->n != rate) r = r->next;
+    if (!r) found->refresh = new GX_Refresh{rate, found->refresh};
     GX_RenderDepth* d = found->depth;
-    while (d && d->bpp != bpp)
-        d = d->next;
-    if (!d)
-        found->depth = new GX_RenderDepth{bpp, found->depth};
+    while (d && d->bpp != bpp) d = d->next;
+    if (!d) found->depth = new GX_RenderDepth{bpp, found->depth};
     return 1;
 }
 
@@ -138,8 +131,7 @@ int tf_enum_callback(const SwPixelFormat* format, void* context)
 // A driver for which that fails keeps an empty texture-format list.
 void EnumTextureFormats(GX_D3DDevice* d3d)
 {
-    if (tmp_device->SetCooperativeLevel(gxvHWnd, SW_SCL_FULLSCREEN | SW_SCL_EXCLUSIVE) != SW_OK)
-        return;
+    if (tmp_device->SetCooperativeLevel(gxvHWnd, SW_SCL_FULLSCREEN | SW_SCL_EXCLUSIVE) != SW_OK) return;
     SwSurfaceDesc desc{};
     desc.flags = SW_SD_CAPS;
     desc.caps.caps = SW_CAPS_PRIMARYSURFACE | SW_CAPS_3DDEVICE | SW_CAPS_VIDEOMEMORY;
@@ -211,7 +203,10 @@ int gxInit(bh::sw::SwWindowId hwnd)
     return 0;
 }
 
-GX_DDDevice* gxGetRootDevice() { return gxvRootDevices; }
+GX_DDDevice* gxGetRootDevice()
+{
+    return gxvRootDevices;
+}
 
 int gxiCheckDriversAndModes()
 {
@@ -259,8 +254,7 @@ namespace {
 // the best so far in both depths.
 const GX_ZBufferDepth* ChooseZBufferFormat(uint32_t zbpp, uint32_t stbpp)
 {
-    if (!gxvCurD3DDevice)
-        return nullptr;
+    if (!gxvCurD3DDevice) return nullptr;
     const GX_ZBufferDepth* best = nullptr;
     uint32_t best_z = 0, best_stencil = 0;
     for (const GX_ZBufferDepth* f = gxvCurD3DDevice->zbuffer_formats; f; f = f->next) {
@@ -277,8 +271,7 @@ const GX_ZBufferDepth* ChooseZBufferFormat(uint32_t zbpp, uint32_t stbpp)
 // Releases every interface of the running mode, as gxRelease does and as a failed gxSetMode must.
 void ReleaseInterfaces()
 {
-    if (gxvDDraw)
-        gxvDDraw->SetCooperativeLevel(gxvHWnd, SW_SCL_NORMAL);
+    if (gxvDDraw) gxvDDraw->SetCooperativeLevel(gxvHWnd, SW_SCL_NORMAL);
     SwRelease(gxvD3DDevice);
     SwRelease(gxvD3D);
     SwRelease(gxvDDraw);
@@ -286,8 +279,7 @@ void ReleaseInterfaces()
     SwRelease(gxvFrontBuffer);
     SwRelease(gxvZBuffer);
     // The stage cache held plain pointers to surfaces that may now be gone.
-    for (GxSurface*& surface : gxvLastTextures)
-        surface = nullptr;
+    for (GxSurface*& surface : gxvLastTextures) surface = nullptr;
     gxvRenderEnabled = 0;
 }
 
@@ -296,18 +288,15 @@ int CreateWindowedSurfaces(uint32_t w, uint32_t h)
     SwSurfaceDesc desc{};
     desc.flags = SW_SD_CAPS;
     desc.caps.caps = SW_CAPS_PRIMARYSURFACE;
-    if (gxvDDraw->CreateSurface(desc, &gxvFrontBuffer) != SW_OK)
-        return -5;
+    if (gxvDDraw->CreateSurface(desc, &gxvFrontBuffer) != SW_OK) return -5;
     desc = SwSurfaceDesc{};
     desc.flags = SW_SD_CAPS | SW_SD_WIDTH | SW_SD_HEIGHT;
     desc.caps.caps = SW_CAPS_OFFSCREENPLAIN | SW_CAPS_3DDEVICE;
     desc.width = w;
     desc.height = h;
-    if (gxvDDraw->CreateSurface(desc, &gxvBackBuffer) != SW_OK)
-        return -6;
+    if (gxvDDraw->CreateSurface(desc, &gxvBackBuffer) != SW_OK) return -6;
     SwClipper* clipper = nullptr;
-    if (gxvDDraw->CreateClipper(0, &clipper) != SW_OK)
-        return -7;
+    if (gxvDDraw->CreateClipper(0, &clipper) != SW_OK) return -7;
     int code = 0;
     if (clipper->SetHWnd(0, gxvHWnd) != SW_OK)
         code = -8;
@@ -319,20 +308,17 @@ int CreateWindowedSurfaces(uint32_t w, uint32_t h)
 
 int CreateFullScreenSurfaces(uint32_t w, uint32_t h, uint32_t bpp, uint32_t refresh)
 {
-    if (gxvDDraw->SetDisplayMode(w, h, bpp, refresh, 0) != SW_OK)
-        return -10;
+    if (gxvDDraw->SetDisplayMode(w, h, bpp, refresh, 0) != SW_OK) return -10;
     SwSurfaceDesc desc{};
     desc.flags = SW_SD_CAPS | SW_SD_BACKBUFFERCOUNT;
     desc.backbuffer_count = 1;
     desc.caps.caps = SW_CAPS_PRIMARYSURFACE | SW_CAPS_FLIP | SW_CAPS_COMPLEX | SW_CAPS_3DDEVICE | SW_CAPS_VIDEOMEMORY;
     if (gxvDDraw->CreateSurface(desc, &gxvFrontBuffer) != SW_OK) {
         desc.caps.caps &= ~SW_CAPS_VIDEOMEMORY;
-        if (gxvDDraw->CreateSurface(desc, &gxvFrontBuffer) != SW_OK)
-            return -11;
+        if (gxvDDraw->CreateSurface(desc, &gxvFrontBuffer) != SW_OK) return -11;
     }
     const SwSurfaceCaps back_caps{SW_CAPS_BACKBUFFER, 0};
-    if (gxvFrontBuffer->GetAttachedSurface(back_caps, &gxvBackBuffer) != SW_OK)
-        return -12;
+    if (gxvFrontBuffer->GetAttachedSurface(back_caps, &gxvBackBuffer) != SW_OK) return -12;
     return 0;
 }
 
@@ -345,10 +331,8 @@ int CreateZBuffer(uint32_t w, uint32_t h, const GX_ZBufferDepth& format)
     desc.height = h;
     desc.format = format.format;
     gxvStencilBits = format.format.stencil_bits;
-    if (gxvDDraw->CreateSurface(desc, &gxvZBuffer) != SW_OK)
-        return -14;
-    if (gxvBackBuffer->AddAttachedSurface(gxvZBuffer) != SW_OK)
-        return -15;
+    if (gxvDDraw->CreateSurface(desc, &gxvZBuffer) != SW_OK) return -14;
+    if (gxvBackBuffer->AddAttachedSurface(gxvZBuffer) != SW_OK) return -15;
     return 0;
 }
 
@@ -357,34 +341,26 @@ int CreateZBuffer(uint32_t w, uint32_t h, const GX_ZBufferDepth& format)
 int CreateDevice(uint32_t w, uint32_t h, uint32_t bpp, const GX_ZBufferDepth& zformat, uint32_t refresh,
                  uint32_t windowed)
 {
-    if (!gxvCurDDDevice || SwDirectDrawCreate(gxvCurDDDevice->guid_ptr, &gxvDDraw) != SW_OK)
-        return -2;
-    if (gxvDDraw->QueryDirect3D(&gxvD3D) != SW_OK)
-        return -3;
+    if (!gxvCurDDDevice || SwDirectDrawCreate(gxvCurDDDevice->guid_ptr, &gxvDDraw) != SW_OK) return -2;
+    if (gxvDDraw->QueryDirect3D(&gxvD3D) != SW_OK) return -3;
     gxvCurDDDevice->caps = SwDriverCaps{};
     gxvDDraw->GetCaps(&gxvCurDDDevice->caps);
-    const uint32_t level = windowed ? (SW_SCL_NORMAL | SW_SCL_FPUSETUP)
-                                    : (SW_SCL_FULLSCREEN | SW_SCL_EXCLUSIVE | SW_SCL_FPUSETUP);
-    if (gxvDDraw->SetCooperativeLevel(gxvHWnd, level) != SW_OK)
-        return -4;
+    const uint32_t level =
+        windowed ? (SW_SCL_NORMAL | SW_SCL_FPUSETUP) : (SW_SCL_FULLSCREEN | SW_SCL_EXCLUSIVE | SW_SCL_FPUSETUP);
+    if (gxvDDraw->SetCooperativeLevel(gxvHWnd, level) != SW_OK) return -4;
     const int code = windowed ? CreateWindowedSurfaces(w, h) : CreateFullScreenSurfaces(w, h, bpp, refresh);
-    if (code != 0)
-        return code;
-    if (const int zcode = CreateZBuffer(w, h, zformat); zcode != 0)
-        return zcode;
-    if (gxvD3D->CreateDevice(gxvCurD3DDevice->device.device_guid, gxvBackBuffer, &gxvD3DDevice) != SW_OK)
-        return -16;
+    if (code != 0) return code;
+    if (const int zcode = CreateZBuffer(w, h, zformat); zcode != 0) return zcode;
+    if (gxvD3D->CreateDevice(gxvCurD3DDevice->device.device_guid, gxvBackBuffer, &gxvD3DDevice) != SW_OK) return -16;
     return 0;
 }
 
 }  // namespace
 
-int gxSetMode(uint32_t w, uint32_t h, uint32_t bpp, uint32_t zbpp, uint32_t stbpp, uint32_t refresh,
-              uint32_t windowed)
+int gxSetMode(uint32_t w, uint32_t h, uint32_t bpp, uint32_t zbpp, uint32_t stbpp, uint32_t refresh, uint32_t windowed)
 {
     const GX_ZBufferDepth* zformat = ChooseZBufferFormat(zbpp, stbpp);
-    if (!zformat)
-        return -1;
+    if (!zformat) return -1;
     gxvTFCount = 0;
     gxvTFDataUsed = 0;
     // The window itself is placed and shown by the shell's view layer; the device only needs its id.
@@ -411,11 +387,20 @@ int gxSetMode(uint32_t w, uint32_t h, uint32_t bpp, uint32_t zbpp, uint32_t stbp
     return 0;
 }
 
-unsigned char gxIsWindowed() { return gxvWindowed != 0 ? 1 : 0; }
+unsigned char gxIsWindowed()
+{
+    return gxvWindowed != 0 ? 1 : 0;
+}
 
-GxSurface* gxiGetBackBuffer() { return gxvBackBuffer; }
+GxSurface* gxiGetBackBuffer()
+{
+    return gxvBackBuffer;
+}
 
-GxSurface* gxiGetFrontBuffer() { return gxvFrontBuffer; }
+GxSurface* gxiGetFrontBuffer()
+{
+    return gxvFrontBuffer;
+}
 
 int gxRelease()
 {
@@ -449,10 +434,8 @@ GXTFRec* gxiGetTFRec()
 uint32_t gxiGetTFData(uint32_t bytes)
 {
     uint64_t size = gxvTFDataSize;
-    while (uint64_t(gxvTFDataUsed) + bytes + GX_TF_BATCH_MARGIN > size)
-        size += GX_TF_DATA_STEP;
-    if (size != gxvTFDataSize)
-        gxiReallocTFData(uint32_t(size));
+    while (uint64_t(gxvTFDataUsed) + bytes + GX_TF_BATCH_MARGIN > size) size += GX_TF_DATA_STEP;
+    if (size != gxvTFDataSize) gxiReallocTFData(uint32_t(size));
     const uint32_t offset = gxvTFDataUsed;
     gxvTFDataUsed += bytes;
     return offset;
@@ -460,12 +443,10 @@ uint32_t gxiGetTFData(uint32_t bytes)
 
 void gxiReallocTFData(uint32_t n)
 {
-    if (n < gxvTFDataSize)
-        return;
+    if (n < gxvTFDataSize) return;
     // GX_VERTEX_GUARD bytes beyond the size: room for the field writers of one vertex past the end.
     auto* data = new unsigned char[size_t(n) + GX_VERTEX_GUARD]();
-    if (gxvTFData)
-        std::memcpy(data, gxvTFData, gxvTFDataSize);
+    if (gxvTFData) std::memcpy(data, gxvTFData, gxvTFDataSize);
     delete[] gxvTFData;
     gxvTFData = data;
     gxvTFDataSize = n;

@@ -239,19 +239,19 @@ constexpr uint32_t GX_TSS_ADDRESSU = 13;
 constexpr uint32_t GX_TSS_ADDRESSV = 14;
 
 // Sizes of the layer's fixed tables.
-constexpr uint32_t GX_STATE_COUNT = 256;          // render states cached
-constexpr uint32_t GX_STAGE_COUNT = 8;            // texture stages cached
-constexpr uint32_t GX_STAGE_STATE_COUNT = 32;     // texture-stage states cached per stage
-constexpr uint32_t GX_STATE_UNKNOWN = 0xFEFEFEFE; // cache entry whose device value is not known
-constexpr uint32_t GX_DRAW_BUFFER_SIZE = 1048576; // bytes of the raw-batch vertex buffer
-constexpr uint32_t GX_INDEX_BUFFER_SIZE = 65536;  // entries of the raw-batch index buffer
+constexpr uint32_t GX_STATE_COUNT = 256;           // render states cached
+constexpr uint32_t GX_STAGE_COUNT = 8;             // texture stages cached
+constexpr uint32_t GX_STAGE_STATE_COUNT = 32;      // texture-stage states cached per stage
+constexpr uint32_t GX_STATE_UNKNOWN = 0xFEFEFEFE;  // cache entry whose device value is not known
+constexpr uint32_t GX_DRAW_BUFFER_SIZE = 1048576;  // bytes of the raw-batch vertex buffer
+constexpr uint32_t GX_INDEX_BUFFER_SIZE = 65536;   // entries of the raw-batch index buffer
 constexpr uint32_t GX_MATRIX_STACK_SIZE = 64;
 constexpr uint32_t GX_TEXTURE_COUNT = 2048;
 constexpr uint32_t GX_VB_COUNT = 8192;
 constexpr uint32_t GX_STATE_BLOCK_COUNT = 1024;
-constexpr uint32_t GX_TF_DATA_STEP = 262144;      // growth of the transparent pool's vertex bytes
-constexpr uint32_t GX_TF_BATCH_MARGIN = 65536;    // room the pool keeps free for an open transparent batch
-constexpr uint32_t GX_TF_RECORD_STEP = 512;       // growth of the transparent pool's records
+constexpr uint32_t GX_TF_DATA_STEP = 262144;    // growth of the transparent pool's vertex bytes
+constexpr uint32_t GX_TF_BATCH_MARGIN = 65536;  // room the pool keeps free for an open transparent batch
+constexpr uint32_t GX_TF_RECORD_STEP = 512;     // growth of the transparent pool's records
 // Slack past the end of every vertex area the layer owns, so that the field writers of one vertex past the
 // last counted one stay in owned memory (see gxXYZ).
 constexpr uint32_t GX_VERTEX_GUARD = 256;
@@ -309,9 +309,9 @@ struct GX_D3DDevice {
 struct GX_DDDevice {
     GX_D3DDevice* devices;
     GX_DDDevice* next;
-    bh::sw::SwGuid guid;          // all zero when the driver reported none
-    bh::sw::SwGuid* guid_ptr;     // &guid, or null for the primary display driver
-    bh::sw::SwDriverCaps caps;    // zero until gxSetMode fills it for the chosen driver
+    bh::sw::SwGuid guid;        // all zero when the driver reported none
+    bh::sw::SwGuid* guid_ptr;   // &guid, or null for the primary display driver
+    bh::sw::SwDriverCaps caps;  // zero until gxSetMode fills it for the chosen driver
     char name[256];
     char desc[256];
 };
@@ -341,7 +341,7 @@ struct GXTFRec {
 struct GXVB {
     uint32_t fvf;
     uint32_t vertex_count : 16;
-    uint32_t is_lost : 1;  // set by a surface restore: contents must be written again
+    uint32_t is_lost : 1;    // set by a surface restore: contents must be written again
     uint32_t dr_start : 16;  // first free vertex when the buffer is part of a ring
     uint32_t primitive_type;
     uint32_t max_ic;  // capacity of index
@@ -369,7 +369,7 @@ struct GXTexture {
     uint32_t level;          // owner's group bits
     uint32_t tmu;
     uint32_t size;
-    uint32_t avg_color;      // 0xAARRGGBB, or 0xFFFFFFFF when none was computed
+    uint32_t avg_color;  // 0xAARRGGBB, or 0xFFFFFFFF when none was computed
     GxSurface* surface;
     unsigned char* lock_ptr;  // while a user holds the surface locked
     uint32_t lock_pitch;
@@ -384,19 +384,19 @@ extern bh::sw::SwWindowId gxvHWnd;
 extern GX_DDDevice* gxvRootDevices;
 extern GX_DDDevice* gxvCurDDDevice;
 extern GX_D3DDevice* gxvCurD3DDevice;
-extern GxDirectDraw* gxvDDraw;     // the shell creates its view clippers with it
+extern GxDirectDraw* gxvDDraw;  // the shell creates its view clippers with it
 extern GxDirect3D* gxvD3D;
-extern GxDevice* gxvD3DDevice;     // other subsystems end scenes on it directly
+extern GxDevice* gxvD3DDevice;  // other subsystems end scenes on it directly
 extern GxSurface* gxvFrontBuffer;
-extern GxSurface* gxvBackBuffer;   // the render target
-extern GxSurface* gxvZBuffer;      // the shell restores it directly when it is lost
+extern GxSurface* gxvBackBuffer;  // the render target
+extern GxSurface* gxvZBuffer;     // the shell restores it directly when it is lost
 extern uint32_t gxvWindowed;
 extern uint32_t gxvScrWidth, gxvScrHeight;
 extern uint32_t gxvStencilBits;
 // The viewport as applied to the device, in back-buffer pixels; picking and selection read it.
 extern uint32_t gxvViewportX, gxvViewportY, gxvViewportW, gxvViewportH;
-extern uint32_t gxvTryRestore;     // set by the shell: the next frame start restores every surface first
-extern GxDirectDraw* tmp_device;   // enumeration scratch, released before each enumeration step ends
+extern uint32_t gxvTryRestore;    // set by the shell: the next frame start restores every surface first
+extern GxDirectDraw* tmp_device;  // enumeration scratch, released before each enumeration step ends
 extern GxDirect3D* tmp_d3d;
 
 // --- transparent-face pool
@@ -409,24 +409,24 @@ extern uint32_t gxvTFDataUsed, gxvTFDataSize;
 // --- vertex stream
 extern unsigned char gxvDrawBuffer[GX_DRAW_BUFFER_SIZE + GX_VERTEX_GUARD];
 extern uint16_t gxvIndexBuffer[GX_INDEX_BUFFER_SIZE];
-extern unsigned char* gxvPtr;    // start of the vertex being written; null when no batch is open
-extern unsigned char* gxvPtrEnd; // no vertex of the open batch may end past this byte; set by every opener
-extern uint16_t* gxvIPtr;        // next free index of a raw indexed batch
-extern uint32_t gxvVertexCount;  // vertices finished in the open batch
+extern unsigned char* gxvPtr;     // start of the vertex being written; null when no batch is open
+extern unsigned char* gxvPtrEnd;  // no vertex of the open batch may end past this byte; set by every opener
+extern uint16_t* gxvIPtr;         // next free index of a raw indexed batch
+extern uint32_t gxvVertexCount;   // vertices finished in the open batch
 extern uint32_t gxvPrim;
 extern uint32_t gxvFvf;
-extern uint32_t gxvLastFvf;      // format the offsets were last computed for (0 at start)
+extern uint32_t gxvLastFvf;                // format the offsets were last computed for (0 at start)
 extern uint32_t gxvFvfOffsets[GXO_COUNT];  // byte offset of each field; 0 for absent fields
-extern uint32_t gxvFvfSize;      // bytes per vertex
-extern uint32_t gxvBatchOverflow;  // non-zero: a writer of the open batch ran out of room; gxEnd drops it
+extern uint32_t gxvFvfSize;                // bytes per vertex
+extern uint32_t gxvBatchOverflow;          // non-zero: a writer of the open batch ran out of room; gxEnd drops it
 extern GXDestType gxDestType;
-extern float depth_2d;           // z written by gxXY; 0.5 at start
+extern float depth_2d;  // z written by gxXY; 0.5 at start
 extern float gxvTBufDelta;
 extern BlendMode gxvAlphaSrc, gxvAlphaDst;
 extern uint32_t gxvAlphaTexture;
 extern CullMode gxvAlphaCullMode;
 extern uint32_t gxvStatVerts, gxvStatFaces;
-extern uint32_t gxvVB;           // vertex-buffer handle of an open GX_VB* / GX_DRVB_INDEXED batch
+extern uint32_t gxvVB;  // vertex-buffer handle of an open GX_VB* / GX_DRVB_INDEXED batch
 extern GXVB* gxvVBPtr;
 extern GXVB* gxvVBTable[GX_VB_COUNT];
 
@@ -445,7 +445,7 @@ extern D3DMATRIX gxi3DSIdentity;  // exchanges Y and Z
 extern D3DVECTOR gxvViewFrom;     // camera position (from the last gxMUpdate)
 extern D3DVECTOR gxvVRight, gxvVUp, gxvVFront;
 extern float gxvZn, gxvZf;
-extern float gxvHVW, gxvHVH;      // half extents of the visible rectangle at the near distance
+extern float gxvHVW, gxvHVH;  // half extents of the visible rectangle at the near distance
 extern D3DVECTOR gxvVBase, gxvVU, gxvVV;
 // Non-zero when the projection of the last gxMUpdate is orthographic (its _34 is 0): the view volume is then
 // a box, Zn is 0 and HVW/HVH are the half extents 1/_11 and 1/_22.
@@ -497,8 +497,7 @@ int gxiSetRenderer(GX_DDDevice* dd, GX_D3DDevice* d3d);
 // -6 back buffer, -7 clipper, -8 clipper window, -9 clipper attach, -10 display mode, -11 flip chain,
 // -12 attached back buffer, -14 z-buffer, -15 z-buffer attach, -16 device. A failed call releases
 // everything it created, so the caller can try again with other depths.
-int gxSetMode(uint32_t w, uint32_t h, uint32_t bpp, uint32_t zbpp, uint32_t stbpp, uint32_t refresh,
-              uint32_t windowed);
+int gxSetMode(uint32_t w, uint32_t h, uint32_t bpp, uint32_t zbpp, uint32_t stbpp, uint32_t refresh, uint32_t windowed);
 unsigned char gxIsWindowed();
 GxSurface* gxiGetBackBuffer();
 GxSurface* gxiGetFrontBuffer();
@@ -507,7 +506,7 @@ int gxRelease();  // always 0
 void gxiFreeRootDevices();
 int gxiCheckDriversAndModes();  // re-enumerates the tree only; always 0
 
-GXTFRec* gxiGetTFRec();  // a fresh record at the end of the pool, fields the caller's to fill
+GXTFRec* gxiGetTFRec();                 // a fresh record at the end of the pool, fields the caller's to fill
 uint32_t gxiGetTFData(uint32_t bytes);  // offset of `bytes` fresh vertex bytes
 void gxiReallocTFData(uint32_t n);
 void gxiTransparentFacesFree();
@@ -570,7 +569,10 @@ inline void gxUV(float u, float v)
     gxiWriteFloats(gxvFvfOffsets[GXO_TEX1], t, 2);
 }
 
-inline void gxRHW(float rhw) { gxiWriteFloats(gxvFvfOffsets[GXO_RHW], &rhw, 1); }
+inline void gxRHW(float rhw)
+{
+    gxiWriteFloats(gxvFvfOffsets[GXO_RHW], &rhw, 1);
+}
 
 // Pre-transformed vertex at (x, y, depth_2d) with rhw 1; finishes the vertex.
 inline void gxXY(float x, float y)
@@ -581,7 +583,10 @@ inline void gxXY(float x, float y)
     gxiFinishVertex();
 }
 
-inline void gxSet2DDepth(float z) { depth_2d = z; }
+inline void gxSet2DDepth(float z)
+{
+    depth_2d = z;
+}
 
 // Cached state setters: the device is called only when the value differs from the cache.
 void gxiSetStateValue(uint32_t state, uint32_t value);
@@ -619,7 +624,7 @@ void gxMClip();  // viewport matrix: projected coordinates to viewport pixels, y
 void gxMProj(float fov, float aspect, float minz, float maxz);
 // Look-at matrix; 0, or -1 when no matrix can be built (the slot is then unchanged). roll is not used.
 int gxMViewTo(const D3DVECTOR& cam, const D3DVECTOR& cam_tgt, const D3DVECTOR& up, float roll);
-void gxMInverse();   // keeps the slot when the inversion fails
+void gxMInverse();  // keeps the slot when the inversion fails
 void gxMInverse3();
 // Copies the current slot onto the 64-deep stack; refused (and logged) when the stack is full.
 void gxMPush();
@@ -696,7 +701,7 @@ void gxVBDraw(uint32_t h, uint32_t start, uint32_t len);
 void gxiTInit();
 // Destroys every texture of a non-zero level and frees the format table.
 void gxiTDestroy();
-int gxTDestroy(uint32_t index);  // 0, or -1 for an invalid handle or a free slot
+int gxTDestroy(uint32_t index);          // 0, or -1 for an invalid handle or a free slot
 uint32_t gxTDestroyAll(uint32_t level);  // number destroyed
 
 // The texture manager and the auxiliary facilities build on the declarations above.

@@ -43,7 +43,7 @@ void gxVBDrawIndexed(uint32_t h, uint32_t start, uint32_t len, const uint16_t* i
 
 // A ring of n buffers made by gxVBCreate: the ring handle or -1.
 int gxDRVBCreate(uint32_t n, uint32_t fvf, uint32_t vertex_count, uint32_t primitive_type, uint32_t max_ic);
-int gxDRVBDestroy(uint32_t i);  // 0 or -1
+int gxDRVBDestroy(uint32_t i);   // 0 or -1
 GXDRVB* gxiGetDRVB(uint32_t i);  // null for an invalid handle
 void gxDRVBCycle(uint32_t i);
 // Opens a ring batch for vert_space vertices, appending to the current buffer when they fit behind its
@@ -132,9 +132,9 @@ int gxSphereIntersects(const D3DVECTOR& center, float r, const D3DVECTOR& from, 
                        float& t2);
 int gxSphereIntersects(const D3DVECTOR& center, float r, const D3DVECTOR& from, const D3DVECTOR& dir, float& t1);
 
-int gxStateBlockCreate();  // index, -1 (table full) or -2
-int gxStateBlockApply(uint32_t i);    // 0, -1 (no such block) or -2
-int gxStateBlockDestroy(uint32_t i);  // 0, -1 or -2
+int gxStateBlockCreate();                        // index, -1 (table full) or -2
+int gxStateBlockApply(uint32_t i);               // 0, -1 (no such block) or -2
+int gxStateBlockDestroy(uint32_t i);             // 0, -1 or -2
 int gxClipPlaneSet(uint32_t i, const PLANE& p);  // 0 or -1
 int gxClipPlaneEnable(uint32_t mask);            // 0 or -1
 
@@ -149,10 +149,13 @@ void gxTestInit();
 
 void gxDrawParticle(const D3DVECTOR& pos, float width, float height, uint32_t tex, uint32_t color, float rot,
                     BlendMode bm_src, BlendMode bm_dst);
-void gxDrawVertParticle(const D3DVECTOR& pos, float width, float height, uint32_t tex, uint32_t color,
-                        BlendMode bm_src, BlendMode bm_dst);
+void gxDrawVertParticle(const D3DVECTOR& pos, float width, float height, uint32_t tex, uint32_t color, BlendMode bm_src,
+                        BlendMode bm_dst);
 void gxDrawDirParticle(const D3DVECTOR& pos, float width, float height, uint32_t tex, uint32_t color,
                        const D3DVECTOR& p_dir, BlendMode bm_src, BlendMode bm_dst);
 
 // Writes the diffuse colour of the vertex being written; does not finish it.
-inline void gxiDiffuse(uint32_t c) { std::memcpy(gxvPtr + gxvFvfOffsets[GXO_DIFF], &c, sizeof c); }
+inline void gxiDiffuse(uint32_t c)
+{
+    std::memcpy(gxvPtr + gxvFvfOffsets[GXO_DIFF], &c, sizeof c);
+}

@@ -119,8 +119,7 @@ int gxSphereIntersects(const D3DVECTOR& center, float r, const D3DVECTOR& from, 
     const float b = DotProduct(m, dir);
     const float a = DotProduct(dir, dir);
     const float disc = b * b - (DotProduct(m, m) - r * r) * a;
-    if (disc < 0.0f || a == 0.0f)
-        return 0;
+    if (disc < 0.0f || a == 0.0f) return 0;
     const float root = std::sqrt(disc);
     t1 = (-b - root) / a;
     t2 = (-b + root) / a;
@@ -139,23 +138,18 @@ int gxSphereIntersects(const D3DVECTOR& center, float r, const D3DVECTOR& from, 
 int gxStateBlockCreate()
 {
     uint32_t i = 0;
-    while (i < GX_STATE_BLOCK_COUNT && gxvStateBlockTable[i])
-        ++i;
-    if (i == GX_STATE_BLOCK_COUNT)
-        return -1;
+    while (i < GX_STATE_BLOCK_COUNT && gxvStateBlockTable[i]) ++i;
+    if (i == GX_STATE_BLOCK_COUNT) return -1;
     uint32_t handle = 0;
-    if (!gxvD3DDevice || gxvD3DDevice->CreateStateBlock(SW_SBT_ALL, &handle) != SW_OK || handle == 0)
-        return -2;
+    if (!gxvD3DDevice || gxvD3DDevice->CreateStateBlock(SW_SBT_ALL, &handle) != SW_OK || handle == 0) return -2;
     gxvStateBlockTable[i] = handle;
     return int(i);
 }
 
 int gxStateBlockApply(uint32_t i)
 {
-    if (i >= GX_STATE_BLOCK_COUNT || !gxvStateBlockTable[i])
-        return -1;
-    if (!gxvD3DDevice || gxvD3DDevice->ApplyStateBlock(gxvStateBlockTable[i]) != SW_OK)
-        return -2;
+    if (i >= GX_STATE_BLOCK_COUNT || !gxvStateBlockTable[i]) return -1;
+    if (!gxvD3DDevice || gxvD3DDevice->ApplyStateBlock(gxvStateBlockTable[i]) != SW_OK) return -2;
     // The device's states and textures changed behind the caches: let the next request of each state reach
     // the device, and take the stage textures from the device.
     gxiResetStateCaches();
@@ -170,10 +164,8 @@ int gxStateBlockApply(uint32_t i)
 
 int gxStateBlockDestroy(uint32_t i)
 {
-    if (i >= GX_STATE_BLOCK_COUNT || !gxvStateBlockTable[i])
-        return -1;
-    if (!gxvD3DDevice || gxvD3DDevice->DeleteStateBlock(gxvStateBlockTable[i]) != SW_OK)
-        return -2;
+    if (i >= GX_STATE_BLOCK_COUNT || !gxvStateBlockTable[i]) return -1;
+    if (!gxvD3DDevice || gxvD3DDevice->DeleteStateBlock(gxvStateBlockTable[i]) != SW_OK) return -2;
     gxvStateBlockTable[i] = 0;
     return 0;
 }
@@ -186,8 +178,7 @@ int gxClipPlaneSet(uint32_t i, const PLANE& p)
 
 int gxClipPlaneEnable(uint32_t mask)
 {
-    if (!gxvD3DDevice || gxvD3DDevice->SetRenderState(GX_RS_CLIPPLANEENABLE, mask) != SW_OK)
-        return -1;
+    if (!gxvD3DDevice || gxvD3DDevice->SetRenderState(GX_RS_CLIPPLANEENABLE, mask) != SW_OK) return -1;
     gxvLastStateValues[GX_RS_CLIPPLANEENABLE] = mask;  // keep the cache true to the device
     return 0;
 }
@@ -205,12 +196,14 @@ void gxFogTablePow(float density)
     }
 }
 
-float gxfrand() { return float(std::rand()); }
+float gxfrand()
+{
+    return float(std::rand());
+}
 
 void math_test()
 {
-    for (int i = 0; i < 10000; ++i)
-        std::rand();
+    for (int i = 0; i < 10000; ++i) std::rand();
 }
 
 void gxTestInit()
@@ -243,8 +236,7 @@ bool AttenuatedColor(const D3DVECTOR& pos, uint32_t& color, BlendMode bm_src)
         return alpha != 0;
     }
     uint32_t out = color & 0xFF000000;
-    for (int shift = 0; shift < 24; shift += 8)
-        out |= ((((color >> shift) & 0xFF) * a / 256) & 0xFF) << shift;
+    for (int shift = 0; shift < 24; shift += 8) out |= ((((color >> shift) & 0xFF) * a / 256) & 0xFF) << shift;
     color = out;
     return (color & 0x00FFFFFF) != 0;
 }
@@ -271,8 +263,7 @@ void Quad(const D3DVECTOR& pos, const D3DVECTOR& u, const D3DVECTOR& v, uint32_t
 void gxDrawParticle(const D3DVECTOR& pos, float width, float height, uint32_t tex, uint32_t color, float rot,
                     BlendMode bm_src, BlendMode bm_dst)
 {
-    if (!AttenuatedColor(pos, color, bm_src))
-        return;
+    if (!AttenuatedColor(pos, color, bm_src)) return;
     const float turns = rot * 1024.0f / 6.2831855f * 0.5f;
     const int index = int(turns) & 1023;
     const float s = gxvTrigTable[index], c = gxvTrigTable[(index + 256) & 1023];
@@ -280,11 +271,10 @@ void gxDrawParticle(const D3DVECTOR& pos, float width, float height, uint32_t te
     Quad(pos, right * c + up * s, up * c - right * s, tex, color, bm_src, bm_dst);
 }
 
-void gxDrawVertParticle(const D3DVECTOR& pos, float width, float height, uint32_t tex, uint32_t color,
-                        BlendMode bm_src, BlendMode bm_dst)
+void gxDrawVertParticle(const D3DVECTOR& pos, float width, float height, uint32_t tex, uint32_t color, BlendMode bm_src,
+                        BlendMode bm_dst)
 {
-    if (!AttenuatedColor(pos, color, bm_src))
-        return;
+    if (!AttenuatedColor(pos, color, bm_src)) return;
     Quad(pos, gxvVRight * (width * 0.5f), D3DVECTOR(0, height * 0.5f, 0), tex, color, bm_src, bm_dst);
 }
 
@@ -292,11 +282,9 @@ void gxDrawDirParticle(const D3DVECTOR& pos, float width, float height, uint32_t
                        const D3DVECTOR& p_dir, BlendMode bm_src, BlendMode bm_dst)
 {
     const float len = Magnitude(p_dir);
-    if (len <= 0.0f)
-        return;
+    if (len <= 0.0f) return;
     const D3DVECTOR dir = p_dir / len;
-    if (std::fabs(DotProduct(dir, gxvVFront)) > 0.999f || !AttenuatedColor(pos, color, bm_src))
-        return;
+    if (std::fabs(DotProduct(dir, gxvVFront)) > 0.999f || !AttenuatedColor(pos, color, bm_src)) return;
     const D3DVECTOR across = Normalize(CrossProduct(dir, gxvVFront));
     Quad(pos, across * (width * 0.5f), dir * (height * 0.5f), tex, color, bm_src, bm_dst);
 }

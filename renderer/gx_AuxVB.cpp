@@ -15,7 +15,10 @@ GXDRVB* gxvDRVBTable[GX_DRVB_COUNT] = {};
 
 namespace {
 
-GXVB* Buffer(uint32_t h) { return h < GX_VB_COUNT ? gxvVBTable[h] : nullptr; }
+GXVB* Buffer(uint32_t h)
+{
+    return h < GX_VB_COUNT ? gxvVBTable[h] : nullptr;
+}
 
 // Opens a batch of `destination` over the locked memory of buffer h from vertex `start`.
 void OpenBufferBatch(uint32_t h, GXVB& buffer, void* data, uint32_t start, GXDestType destination)
@@ -47,13 +50,10 @@ bool LockBuffer(GXVB& buffer, uint32_t flags, void** data)
 int gxVBCreate(uint32_t fvf, uint32_t vertex_count, uint32_t primitive_type, uint32_t max_ic)
 {
     uint32_t slot = 0;
-    while (slot < GX_VB_COUNT && gxvVBTable[slot])
-        ++slot;
-    if (slot == GX_VB_COUNT)
-        return -1;
+    while (slot < GX_VB_COUNT && gxvVBTable[slot]) ++slot;
+    if (slot == GX_VB_COUNT) return -1;
     // The record counts vertices in 16 bits; 0 vertices make no buffer.
-    if (!gxvD3D || vertex_count == 0 || vertex_count > 0xFFFF)
-        return -2;
+    if (!gxvD3D || vertex_count == 0 || vertex_count > 0xFFFF) return -2;
     SwVertexBufferDesc desc{SW_VBCAPS_WRITEONLY, fvf, vertex_count + 1};
     if (!gxvCurD3DDevice || !(gxvCurD3DDevice->device.dev_caps & SW_DEVCAPS_HWTRANSFORMANDLIGHT))
         desc.caps |= SW_VBCAPS_SYSTEMMEMORY;
@@ -76,8 +76,7 @@ int gxVBCreate(uint32_t fvf, uint32_t vertex_count, uint32_t primitive_type, uin
 void gxVBDestroy(uint32_t h)
 {
     GXVB* buffer = Buffer(h);
-    if (!buffer)
-        return;
+    if (!buffer) return;
     if (gxvVBPtr == buffer) {
         gxEnd(0);  // never leave an open batch writing into freed memory
     }
@@ -98,43 +97,36 @@ void* gxVBLock(uint32_t h, uint32_t flags)
 
 void gxVBUnlock(uint32_t h)
 {
-    if (GXVB* buffer = Buffer(h); buffer && buffer->vb)
-        buffer->vb->Unlock();
+    if (GXVB* buffer = Buffer(h); buffer && buffer->vb) buffer->vb->Unlock();
 }
 
 void gxVBResetIndex(uint32_t h)
 {
-    if (GXVB* buffer = Buffer(h))
-        buffer->ic = 0;
+    if (GXVB* buffer = Buffer(h)) buffer->ic = 0;
 }
 
 void gxBeginVB(uint32_t h, uint32_t start_vertex)
 {
-    if (gxvPtr)
-        gxEnd(0);
+    if (gxvPtr) gxEnd(0);
     GXVB* buffer = Buffer(h);
     void* data = nullptr;
-    if (!buffer || !LockBuffer(*buffer, SW_LOCK_NOOVERWRITE | SW_LOCK_NOSYSLOCK | SW_LOCK_WRITEONLY, &data))
-        return;
+    if (!buffer || !LockBuffer(*buffer, SW_LOCK_NOOVERWRITE | SW_LOCK_NOSYSLOCK | SW_LOCK_WRITEONLY, &data)) return;
     OpenBufferBatch(h, *buffer, data, start_vertex, GX_VB);
 }
 
 void gxBeginIndexedVB(uint32_t h)
 {
-    if (gxvPtr)
-        gxEnd(0);
+    if (gxvPtr) gxEnd(0);
     GXVB* buffer = Buffer(h);
     void* data = nullptr;
-    if (!buffer || !LockBuffer(*buffer, SW_LOCK_WAIT | SW_LOCK_WRITEONLY | SW_LOCK_NOSYSLOCK, &data))
-        return;
+    if (!buffer || !LockBuffer(*buffer, SW_LOCK_WAIT | SW_LOCK_WRITEONLY | SW_LOCK_NOSYSLOCK, &data)) return;
     OpenBufferBatch(h, *buffer, data, 0, GX_VB_INDEXED);
 }
 
 void gxVBDrawIndexed(uint32_t h, uint32_t start, uint32_t len, const uint16_t* inds, uint32_t indc)
 {
     GXVB* buffer = Buffer(h);
-    if (!buffer || !inds || indc == 0 || !gxvD3DDevice)
-        return;
+    if (!buffer || !inds || indc == 0 || !gxvD3DDevice) return;
     gxMFlush();
     gxvD3DDevice->DrawIndexedPrimitiveVB(PT_TRI_LIST, buffer->vb, start, len, inds, indc, 0);
     gxvStatFaces += indc / 3;
@@ -147,20 +139,16 @@ void gxVBDrawIndexed(uint32_t h, uint32_t start, uint32_t len, const uint16_t* i
 int gxDRVBCreate(uint32_t n, uint32_t fvf, uint32_t vertex_count, uint32_t primitive_type, uint32_t max_ic)
 {
     uint32_t slot = 0;
-    while (slot < GX_DRVB_COUNT && gxvDRVBTable[slot])
-        ++slot;
-    if (slot == GX_DRVB_COUNT || n == 0)
-        return -1;
+    while (slot < GX_DRVB_COUNT && gxvDRVBTable[slot]) ++slot;
+    if (slot == GX_DRVB_COUNT || n == 0) return -1;
     auto* ring = new GXDRVB{new uint32_t[n], 0, 0};
     for (; ring->vbc < n; ++ring->vbc) {
         const int h = gxVBCreate(fvf, vertex_count, primitive_type, max_ic);
-        if (h < 0)
-            break;
+        if (h < 0) break;
         ring->vbs[ring->vbc] = uint32_t(h);
     }
     if (ring->vbc < n) {  // a ring with fewer buffers than asked for is no ring
-        for (uint32_t k = 0; k < ring->vbc; ++k)
-            gxVBDestroy(ring->vbs[k]);
+        for (uint32_t k = 0; k < ring->vbc; ++k) gxVBDestroy(ring->vbs[k]);
         delete[] ring->vbs;
         delete ring;
         return -1;
@@ -172,51 +160,45 @@ int gxDRVBCreate(uint32_t n, uint32_t fvf, uint32_t vertex_count, uint32_t primi
 int gxDRVBDestroy(uint32_t i)
 {
     GXDRVB* ring = gxiGetDRVB(i);
-    if (!ring)
-        return -1;
-    for (uint32_t k = 0; k < ring->vbc; ++k)
-        gxVBDestroy(ring->vbs[k]);
+    if (!ring) return -1;
+    for (uint32_t k = 0; k < ring->vbc; ++k) gxVBDestroy(ring->vbs[k]);
     delete[] ring->vbs;
     delete ring;
     gxvDRVBTable[i] = nullptr;
     return 0;
 }
 
-GXDRVB* gxiGetDRVB(uint32_t i) { return i < GX_DRVB_COUNT ? gxvDRVBTable[i] : nullptr; }
+GXDRVB* gxiGetDRVB(uint32_t i)
+{
+    return i < GX_DRVB_COUNT ? gxvDRVBTable[i] : nullptr;
+}
 
 void gxDRVBCycle(uint32_t i)
 {
     GXDRVB* ring = gxiGetDRVB(i);
-    if (!ring || ring->vbc == 0)
-        return;
-    if (GXVB* buffer = Buffer(ring->vbs[ring->current]))
-        buffer->dr_start = 0;
+    if (!ring || ring->vbc == 0) return;
+    if (GXVB* buffer = Buffer(ring->vbs[ring->current])) buffer->dr_start = 0;
     ring->current = (ring->current + 1) % ring->vbc;
 }
 
 void gxDRVBBeginIndexed(uint32_t i, uint32_t vert_space, uint32_t& vertex_index_start)
 {
-    if (gxvPtr)
-        gxEnd(0);
+    if (gxvPtr) gxEnd(0);
     GXDRVB* ring = gxiGetDRVB(i);
-    if (!ring || ring->vbc == 0)
-        return;
+    if (!ring || ring->vbc == 0) return;
     GXVB* buffer = Buffer(ring->vbs[ring->current]);
-    if (!buffer)
-        return;
+    if (!buffer) return;
     uint32_t flags = SW_LOCK_NOOVERWRITE | SW_LOCK_NOSYSLOCK | SW_LOCK_WRITEONLY;
     if (uint64_t(buffer->dr_start) + vert_space > buffer->vertex_count) {
         buffer->dr_start = 0;
         ring->current = (ring->current + 1) % ring->vbc;
         buffer = Buffer(ring->vbs[ring->current]);
-        if (!buffer)
-            return;
+        if (!buffer) return;
         buffer->dr_start = 0;
         flags = SW_LOCK_DISCARDCONTENTS | SW_LOCK_NOSYSLOCK | SW_LOCK_WRITEONLY;
     }
     void* data = nullptr;
-    if (!LockBuffer(*buffer, flags, &data))
-        return;
+    if (!LockBuffer(*buffer, flags, &data)) return;
     vertex_index_start = buffer->dr_start;
     OpenBufferBatch(ring->vbs[ring->current], *buffer, data, buffer->dr_start, GX_DRVB_INDEXED);
 }

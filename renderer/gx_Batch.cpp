@@ -46,8 +46,7 @@ constexpr uint64_t TF_DATA_LIMIT = 256ull << 20;
 
 void OpenBatch(PrimType pt, uint32_t fvf, GXDestType destination)
 {
-    if (gxvPtr)
-        gxEnd(0);
+    if (gxvPtr) gxEnd(0);
     gxvPrim = pt;
     gxvFvf = fvf;
     gxvVertexCount = 0;
@@ -63,8 +62,7 @@ void OpenBatch(PrimType pt, uint32_t fvf, GXDestType destination)
 
 uint32_t FacesOf(uint32_t primitive, uint32_t count)
 {
-    if (primitive == PT_TRI_LIST)
-        return count / 3;
+    if (primitive == PT_TRI_LIST) return count / 3;
     return count >= 2 ? count - 2 : 0;
 }
 
@@ -75,13 +73,16 @@ float ReadFloat(const unsigned char* at)
     return value;
 }
 
-void WriteFloat(unsigned char* at, float value) { std::memcpy(at, &value, sizeof value); }
+void WriteFloat(unsigned char* at, float value)
+{
+    std::memcpy(at, &value, sizeof value);
+}
 
 void DrawRaw(bool indexed, uint32_t index_count)
 {
     if (indexed)
-        gxvD3DDevice->DrawIndexedPrimitive(gxvPrim, gxvFvf, gxvDrawBuffer, gxvVertexCount, gxvIndexBuffer,
-                                           index_count, 0);
+        gxvD3DDevice->DrawIndexedPrimitive(gxvPrim, gxvFvf, gxvDrawBuffer, gxvVertexCount, gxvIndexBuffer, index_count,
+                                           0);
     else
         gxvD3DDevice->DrawPrimitive(gxvPrim, gxvFvf, gxvDrawBuffer, gxvVertexCount, 0);
 }
@@ -107,13 +108,11 @@ void DrawThick(bool indexed, uint32_t index_count)
 
 void EndRaw(uint32_t use_tbuf)
 {
-    if (gxvVertexCount == 0 || !gxvD3DDevice)
-        return;
+    if (gxvVertexCount == 0 || !gxvD3DDevice) return;
     gxMFlush();
     const bool indexed = gxDestType == GX_RAW_INDEXED;
     const uint32_t index_count = indexed ? uint32_t(gxvIPtr - gxvIndexBuffer) : 0;
-    if (indexed && index_count == 0)
-        return;
+    if (indexed && index_count == 0) return;
     gxvStatVerts += gxvVertexCount;
     if (use_tbuf)
         DrawThick(indexed, index_count);
@@ -130,8 +129,7 @@ float SquaredDistanceToCamera(const D3DVECTOR& p)
 
 void EndAlpha()
 {
-    if (gxvVertexCount == 0)
-        return;
+    if (gxvVertexCount == 0) return;
     const uint32_t bytes = gxvFvfSize * gxvVertexCount;
     float first[3];
     std::memcpy(first, gxvTFData + gxvTFDataUsed + gxvFvfOffsets[GXO_XYZ], sizeof first);
@@ -150,19 +148,20 @@ void EndAlpha()
     gxvStatFaces += FacesOf(gxvPrim, gxvVertexCount);
 }
 
-GXVB* OpenVertexBuffer() { return gxvVB < GX_VB_COUNT ? gxvVBTable[gxvVB] : nullptr; }
+GXVB* OpenVertexBuffer()
+{
+    return gxvVB < GX_VB_COUNT ? gxvVBTable[gxvVB] : nullptr;
+}
 
 void UnlockVertexBuffer(GXVB* buffer)
 {
-    if (buffer && buffer->vb)
-        buffer->vb->Unlock();
+    if (buffer && buffer->vb) buffer->vb->Unlock();
 }
 
 void EndRingBuffer(GXVB* buffer)
 {
     UnlockVertexBuffer(buffer);
-    if (!buffer)
-        return;
+    if (!buffer) return;
     if (gxvVertexCount != 0 && gxvD3DDevice) {
         gxMFlush();
         gxvD3DDevice->DrawIndexedPrimitiveVB(buffer->primitive_type, buffer->vb, buffer->dr_start, gxvVertexCount,
@@ -177,14 +176,11 @@ void EndRingBuffer(GXVB* buffer)
 // The room of the open batch for `bytes` more vertex bytes, growing the transparent pool when it lacks it.
 bool ReserveVertexBytes(uint64_t bytes)
 {
-    if (gxvPtrEnd >= gxvPtr && uint64_t(gxvPtrEnd - gxvPtr) >= bytes)
-        return true;
-    if (gxDestType != GX_RAW_ALPHA_DATA)
-        return false;
+    if (gxvPtrEnd >= gxvPtr && uint64_t(gxvPtrEnd - gxvPtr) >= bytes) return true;
+    if (gxDestType != GX_RAW_ALPHA_DATA) return false;
     const uint64_t offset = uint64_t(gxvPtr - gxvTFData);
     const uint64_t needed = offset + bytes + GX_TF_BATCH_MARGIN;
-    if (needed > TF_DATA_LIMIT)
-        return false;
+    if (needed > TF_DATA_LIMIT) return false;
     gxiReallocTFData(uint32_t(needed + GX_TF_DATA_STEP));
     gxvPtr = gxvTFData + offset;
     gxvPtrEnd = gxvTFData + gxvTFDataSize;
@@ -193,16 +189,15 @@ bool ReserveVertexBytes(uint64_t bytes)
 
 bool ReserveIndices(uint64_t indices)
 {
-    if (indices == 0)
-        return true;
+    if (indices == 0) return true;
     switch (gxDestType) {
-    case GX_RAW_INDEXED:
-        return uint64_t(gxvIndexBuffer + GX_INDEX_BUFFER_SIZE - gxvIPtr) >= indices;
-    case GX_VB_INDEXED:
-    case GX_DRVB_INDEXED:
-        return gxvVBPtr && gxvVBPtr->index && uint64_t(gxvVBPtr->max_ic - gxvVBPtr->ic) >= indices;
-    default:
-        return false;  // the batch takes no indices
+        case GX_RAW_INDEXED:
+            return uint64_t(gxvIndexBuffer + GX_INDEX_BUFFER_SIZE - gxvIPtr) >= indices;
+        case GX_VB_INDEXED:
+        case GX_DRVB_INDEXED:
+            return gxvVBPtr && gxvVBPtr->index && uint64_t(gxvVBPtr->max_ic - gxvVBPtr->ic) >= indices;
+        default:
+            return false;  // the batch takes no indices
     }
 }
 
@@ -213,8 +208,7 @@ void StoreVertexBufferIndex(uint16_t a)
         gxvBatchOverflow = 1;
         return;
     }
-    if (gxDestType == GX_DRVB_INDEXED)
-        a = uint16_t(a - buffer->dr_start);
+    if (gxDestType == GX_DRVB_INDEXED) a = uint16_t(a - buffer->dr_start);
     buffer->index[buffer->ic++] = a;
 }
 
@@ -223,7 +217,10 @@ void StoreVertexBufferIndex(uint16_t a)
 // ---------------------------------------------------------------------------------------------------------
 // Batches
 
-void gxBegin(PrimType pt, uint32_t fvf) { OpenBatch(pt, fvf, GX_RAW_DATA); }
+void gxBegin(PrimType pt, uint32_t fvf)
+{
+    OpenBatch(pt, fvf, GX_RAW_DATA);
+}
 
 void gxBeginIndexed(uint32_t fvf, PrimType pt)
 {
@@ -234,8 +231,7 @@ void gxBeginIndexed(uint32_t fvf, PrimType pt)
 void gxBeginAlpha(BlendMode src, BlendMode dst, PrimType pt, uint32_t fvf, uint32_t tex, CullMode cm)
 {
     OpenBatch(pt, fvf, GX_RAW_ALPHA_DATA);
-    if (!gxvTFData)
-        gxiReallocTFData(GX_TF_DATA_STEP);
+    if (!gxvTFData) gxiReallocTFData(GX_TF_DATA_STEP);
     gxvPtr = gxvTFData + gxvTFDataUsed;
     gxvPtrEnd = gxvTFData + gxvTFDataSize;
     gxvAlphaSrc = src;
@@ -261,18 +257,18 @@ int gxReserve(uint32_t vertices, uint32_t indices)
 void gxIndex(uint16_t a)
 {
     switch (gxDestType) {
-    case GX_RAW_INDEXED:
-        if (gxvIPtr && gxvIPtr < gxvIndexBuffer + GX_INDEX_BUFFER_SIZE)
-            *gxvIPtr++ = a;
-        else
-            gxvBatchOverflow = 1;
-        break;
-    case GX_VB_INDEXED:
-    case GX_DRVB_INDEXED:
-        StoreVertexBufferIndex(a);
-        break;
-    default:
-        break;
+        case GX_RAW_INDEXED:
+            if (gxvIPtr && gxvIPtr < gxvIndexBuffer + GX_INDEX_BUFFER_SIZE)
+                *gxvIPtr++ = a;
+            else
+                gxvBatchOverflow = 1;
+            break;
+        case GX_VB_INDEXED:
+        case GX_DRVB_INDEXED:
+            StoreVertexBufferIndex(a);
+            break;
+        default:
+            break;
     }
 }
 
@@ -285,34 +281,32 @@ void gxIndexFace(uint16_t a, uint16_t b, uint16_t c)
 
 void gxEnd(uint32_t use_tbuf)
 {
-    if (!gxvPtr)
-        return;
+    if (!gxvPtr) return;
     const bool overflowed = gxvBatchOverflow != 0;
     if (overflowed) {
         LOG("gxEnd: the batch ran out of room after %u vertices and was dropped", unsigned(gxvVertexCount));
         gxvVertexCount = 0;
-        if (gxvVBPtr)
-            gxvVBPtr->ic = 0;
+        if (gxvVBPtr) gxvVBPtr->ic = 0;
     }
     switch (gxDestType) {
-    case GX_RAW_DATA:
-    case GX_RAW_INDEXED:
-        EndRaw(use_tbuf);
-        break;
-    case GX_RAW_ALPHA_DATA:
-        EndAlpha();
-        break;
-    case GX_VB:
-    case GX_VB_INDEXED:
-        UnlockVertexBuffer(OpenVertexBuffer());
-        gxvVBPtr = nullptr;
-        break;
-    case GX_DRVB_INDEXED: {
-        GXVB* buffer = gxvVBPtr;
-        gxvVBPtr = nullptr;
-        EndRingBuffer(buffer);
-        break;
-    }
+        case GX_RAW_DATA:
+        case GX_RAW_INDEXED:
+            EndRaw(use_tbuf);
+            break;
+        case GX_RAW_ALPHA_DATA:
+            EndAlpha();
+            break;
+        case GX_VB:
+        case GX_VB_INDEXED:
+            UnlockVertexBuffer(OpenVertexBuffer());
+            gxvVBPtr = nullptr;
+            break;
+        case GX_DRVB_INDEXED: {
+            GXVB* buffer = gxvVBPtr;
+            gxvVBPtr = nullptr;
+            EndRingBuffer(buffer);
+            break;
+        }
     }
     gxvBatchOverflow = 0;
     gxvPtr = nullptr;
@@ -323,8 +317,7 @@ void gxUpdateTBufferDelta(const D3DVECTOR& pt, float R)
 {
     const float d = Magnitude(pt - gxvViewFrom);
     gxvTBufDelta = (d - R) * 0.001f + 0.002f;
-    if (gxvTBufDelta <= 0.003f)
-        gxvTBufDelta = 0.003f;
+    if (gxvTBufDelta <= 0.003f) gxvTBufDelta = 0.003f;
 }
 
 void gxiTransparentObjectDraw(uint32_t vb, uint32_t tex, BlendMode src, BlendMode dst, CullMode cm)
@@ -342,8 +335,7 @@ void gxiTransparentObjectDraw(uint32_t vb, uint32_t tex, BlendMode src, BlendMod
 
 void gxiMakeFVFOffsets(uint32_t fvf)
 {
-    for (uint32_t& offset : gxvFvfOffsets)
-        offset = 0;
+    for (uint32_t& offset : gxvFvfOffsets) offset = 0;
     uint32_t size = 0;
     if (fvf & VT_XYZ) {
         size = 12;
@@ -355,19 +347,15 @@ void gxiMakeFVFOffsets(uint32_t fvf)
         gxvFvfOffsets[field] = size;
         size += bytes;
     };
-    if (fvf & VT_NORMAL)
-        place(GXO_NORM, 12);
-    if (fvf & VT_DIFFUSE)
-        place(GXO_DIFF, 4);
-    if (fvf & VT_SPECULAR)
-        place(GXO_SPEC, 4);
+    if (fvf & VT_NORMAL) place(GXO_NORM, 12);
+    if (fvf & VT_DIFFUSE) place(GXO_DIFF, 4);
+    if (fvf & VT_SPECULAR) place(GXO_SPEC, 4);
     if (fvf & 65536u) {
         place(GXO_TEX1, 12);
     } else {
         const uint32_t sets = (fvf >> 8) & 15;
         if (sets >= 1 && sets <= 3)
-            for (uint32_t set = 0; set < sets; ++set)
-                place(GxOffsets(GXO_TEX1 + set), 8);
+            for (uint32_t set = 0; set < sets; ++set) place(GxOffsets(GXO_TEX1 + set), 8);
     }
     gxvFvfSize = size;
 }
@@ -377,40 +365,32 @@ void gxiMakeFVFOffsets(uint32_t fvf)
 
 void gxiResetStateCaches()
 {
-    for (uint32_t& value : gxvLastStateValues)
-        value = GX_STATE_UNKNOWN;
+    for (uint32_t& value : gxvLastStateValues) value = GX_STATE_UNKNOWN;
     for (auto& stage : gxvLastStageValues)
-        for (uint32_t& value : stage)
-            value = GX_STATE_UNKNOWN;
+        for (uint32_t& value : stage) value = GX_STATE_UNKNOWN;
 }
 
 void gxiSetStateValue(uint32_t state, uint32_t value)
 {
     if (state >= GX_STATE_COUNT) {
         // No cache entry: pass it on (the device refuses numbers it does not know).
-        if (gxvD3DDevice)
-            gxvD3DDevice->SetRenderState(state, value);
+        if (gxvD3DDevice) gxvD3DDevice->SetRenderState(state, value);
         return;
     }
-    if (gxvLastStateValues[state] == value)
-        return;
+    if (gxvLastStateValues[state] == value) return;
     gxvLastStateValues[state] = value;
-    if (gxvD3DDevice)
-        gxvD3DDevice->SetRenderState(state, value);
+    if (gxvD3DDevice) gxvD3DDevice->SetRenderState(state, value);
 }
 
 void gxiSetStageValue(uint32_t stage, uint32_t type, uint32_t value)
 {
     if (stage >= GX_STAGE_COUNT || type >= GX_STAGE_STATE_COUNT) {
-        if (gxvD3DDevice)
-            gxvD3DDevice->SetTextureStageState(stage, type, value);
+        if (gxvD3DDevice) gxvD3DDevice->SetTextureStageState(stage, type, value);
         return;
     }
-    if (gxvLastStageValues[stage][type] == value)
-        return;
+    if (gxvLastStageValues[stage][type] == value) return;
     gxvLastStageValues[stage][type] = value;
-    if (gxvD3DDevice)
-        gxvD3DDevice->SetTextureStageState(stage, type, value);
+    if (gxvD3DDevice) gxvD3DDevice->SetTextureStageState(stage, type, value);
 }
 
 void gxAlphaBlend(BlendMode src, BlendMode dst)

@@ -26,8 +26,7 @@ Vec3 Cross(const Vec3& a, const Vec3& b)
 Vec3 Normalized(const Vec3& v)
 {
     const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (len <= 0.0f)
-        return v;
+    if (len <= 0.0f) return v;
     return {v.x / len, v.y / len, v.z / len};
 }
 
@@ -74,8 +73,7 @@ void WriteNormalMapTest(const uint32_t* values, uint32_t w, uint32_t h)
     header.image_desc = 8;
     TGAClass image;
     image.CreateNewImage(&header);
-    if (!image.imgDataPtr)
-        return;
+    if (!image.imgDataPtr) return;
     for (size_t i = 0; i < size_t(w) * h; ++i) {
         const uint32_t v = values[i];
         unsigned char* p = image.imgDataPtr + i * 4;
@@ -107,27 +105,22 @@ void gxiBumpDuDvValues(const unsigned char* bgr, uint32_t w, uint32_t h, uint32_
 void gxiNormalMapValues(const unsigned char* grey, uint32_t w, uint32_t h, uint32_t* out)
 {
     for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x)
-            out[size_t(y) * w + x] = NormalAt(grey, w, h, x, y);
+        for (uint32_t x = 0; x < w; ++x) out[size_t(y) * w + x] = NormalAt(grey, w, h, x, y);
 }
 
 int gxTCreateBumpmap(const char* path, const char* name, uint32_t level, uint32_t type, uint32_t index)
 {
-    if (type > 1)
-        return -1;
+    if (type > 1) return -1;
     std::string file = path ? path : "";
     file += '\\';
     file += name ? name : "";
     file += ".tga";
     TGAClass image;
-    if (file.size() > GX_TEXTURE_PATH_MAX || image.LoadImageA(file.c_str()) != TGA_OK || !image.imgDataPtr)
-        return -1;
+    if (file.size() > GX_TEXTURE_PATH_MAX || image.LoadImageA(file.c_str()) != TGA_OK || !image.imgDataPtr) return -1;
     const uint32_t w = image.TGA_header.width, h = image.TGA_header.height;
-    if (image.TGA_header.pixel_size != (type == 0 ? 24 : 8))
-        return -2;
+    if (image.TGA_header.pixel_size != (type == 0 ? 24 : 8)) return -2;
     const uint32_t handle = gxTCreate(w, h, 32, level, type == 0 ? GX_TT_BUMP : GX_TT_COLOR, 0, 0, index);
-    if (handle == GX_NO_TEXTURE)
-        return -3;
+    if (handle == GX_NO_TEXTURE) return -3;
     auto values = std::make_unique<uint32_t[]>(size_t(w) * h);
     if (type == 0) {
         gxiBumpDuDvValues(image.imgDataPtr, w, h, values.get());

@@ -72,8 +72,7 @@ void CountFrame()
 void MarkVertexBuffersLost()
 {
     for (GXVB* buffer : gxvVBTable)
-        if (buffer)
-            buffer->is_lost = 1;
+        if (buffer) buffer->is_lost = 1;
 }
 
 }  // namespace
@@ -82,21 +81,17 @@ int gxBeginFrame()
 {
     CountFrame();
     if (gxvTryRestore) {
-        if (!gxvDDraw || gxvDDraw->RestoreAllSurfaces() != SW_OK)
-            return -1;
+        if (!gxvDDraw || gxvDDraw->RestoreAllSurfaces() != SW_OK) return -1;
         MarkVertexBuffersLost();
         gxvRenderEnabled = 1;
         gxvTryRestore = 0;
     } else if (!gxvRenderEnabled) {
         return -1;
     }
-    if (!gxvD3DDevice)
-        return -1;
+    if (!gxvD3DDevice) return -1;
     uint32_t flags = SW_CLEAR_ZBUFFER;
-    if (gxvStencilBits)
-        flags |= SW_CLEAR_STENCIL;
-    if (gxvBgErase)
-        flags |= SW_CLEAR_TARGET;
+    if (gxvStencilBits) flags |= SW_CLEAR_STENCIL;
+    if (gxvBgErase) flags |= SW_CLEAR_TARGET;
     if (gxvD3DDevice->Clear(0, nullptr, flags, gxvBgColor, 1.0f, 0) != SW_OK) {
         gxvRenderEnabled = 0;
         return -3;
@@ -112,8 +107,7 @@ int gxBeginFrame()
 
 void gxEndFrame()
 {
-    if (!gxvRenderEnabled || !gxvD3DDevice)
-        return;
+    if (!gxvRenderEnabled || !gxvD3DDevice) return;
     // The device keeps no texture-manager statistics (GetInfo is refused), so the text stays empty.
     gxvD3DTextureInfo[0] = '\0';
     gxiTransparentFacesDraw();
@@ -130,8 +124,7 @@ void gxEndFrame()
 
 void gxiUpdateWindow()
 {
-    if (!gxvWindowed)
-        return;
+    if (!gxvWindowed) return;
     if (!gxvFrontBuffer || !gxvBackBuffer) {
         gxvRenderEnabled = 0;
         return;
@@ -139,45 +132,52 @@ void gxiUpdateWindow()
     // The window's client rectangle on the screen, as the present host knows it; the whole back buffer goes
     // there, cut to what the screen holds.
     SwRect window{0, 0, int32_t(gxvFrontBuffer->Width()), int32_t(gxvFrontBuffer->Height())};
-    if (SwPresentHost* host = SwSystem::Get().PresentHost())
-        host->WindowRect(gxvHWnd, window);
-    const int32_t w = std::min<int32_t>(int32_t(gxvBackBuffer->Width()), int32_t(gxvFrontBuffer->Width()) - window.left);
-    const int32_t h = std::min<int32_t>(int32_t(gxvBackBuffer->Height()), int32_t(gxvFrontBuffer->Height()) - window.top);
-    if (w <= 0 || h <= 0 || window.left < 0 || window.top < 0)
-        return;
+    if (SwPresentHost* host = SwSystem::Get().PresentHost()) host->WindowRect(gxvHWnd, window);
+    const int32_t w =
+        std::min<int32_t>(int32_t(gxvBackBuffer->Width()), int32_t(gxvFrontBuffer->Width()) - window.left);
+    const int32_t h =
+        std::min<int32_t>(int32_t(gxvBackBuffer->Height()), int32_t(gxvFrontBuffer->Height()) - window.top);
+    if (w <= 0 || h <= 0 || window.left < 0 || window.top < 0) return;
     const SwRect src{0, 0, w, h};
     const SwRect dst{window.left, window.top, window.left + w, window.top + h};
-    if (gxvFrontBuffer->Blt(&dst, gxvBackBuffer, &src, SW_BLT_WAIT) != SW_OK)
-        gxvRenderEnabled = 0;
+    if (gxvFrontBuffer->Blt(&dst, gxvBackBuffer, &src, SW_BLT_WAIT) != SW_OK) gxvRenderEnabled = 0;
 }
 
 int gxiSurfaceLost()
 {
-    if (!gxvDDraw || gxvDDraw->RestoreAllSurfaces() != SW_OK)
-        return -1;
+    if (!gxvDDraw || gxvDDraw->RestoreAllSurfaces() != SW_OK) return -1;
     MarkVertexBuffersLost();
     return 0;
 }
 
-float gxGetFps() { return gxvFps; }
+float gxGetFps()
+{
+    return gxvFps;
+}
 
-uint32_t gxGetDwFps() { return gxvDwFps; }
+uint32_t gxGetDwFps()
+{
+    return gxvDwFps;
+}
 
-void gxD3DTextureInfoEnable(uint32_t enable) { gxvD3DTextureInfoEnable = enable; }
+void gxD3DTextureInfoEnable(uint32_t enable)
+{
+    gxvD3DTextureInfoEnable = enable;
+}
 
-const char* gxiGetD3DTextureInfo() { return gxvD3DTextureInfo; }
+const char* gxiGetD3DTextureInfo()
+{
+    return gxvD3DTextureInfo;
+}
 
 void gxTexture(uint32_t tex, uint32_t stage)
 {
-    if (stage >= GX_STAGE_COUNT)
-        return;
+    if (stage >= GX_STAGE_COUNT) return;
     gxiTRefreshMipLevels(tex);
     GxSurface* surface = (tex < GX_TEXTURE_COUNT && gxvTTable[tex]) ? gxvTTable[tex]->surface : nullptr;
-    if (gxvLastTextures[stage] == surface)
-        return;
+    if (gxvLastTextures[stage] == surface) return;
     gxvLastTextures[stage] = surface;
-    if (gxvD3DDevice)
-        gxvD3DDevice->SetTexture(stage, surface);
+    if (gxvD3DDevice) gxvD3DDevice->SetTexture(stage, surface);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -194,8 +194,7 @@ void gxSetViewport(uint32_t x, uint32_t y, uint32_t w, uint32_t h)
     // rectangle the device refuses leaves both as they were.
     const SwViewport viewport{x, y, w, h, 0.0f, 1.0f};
     if (!gxvD3DDevice || gxvD3DDevice->SetViewport(viewport) != SW_OK) {
-        LOG("gxSetViewport(%u, %u, %u, %u) refused by the device", unsigned(x), unsigned(y), unsigned(w),
-            unsigned(h));
+        LOG("gxSetViewport(%u, %u, %u, %u) refused by the device", unsigned(x), unsigned(y), unsigned(w), unsigned(h));
         return;
     }
     gxvViewportX = x;
@@ -243,10 +242,8 @@ int gxiTransparentFacesSort(const void* e1, const void* e2)
     const float d1 = gxvTFBuffer[*static_cast<const uint32_t*>(e1)].sqr_dist;
     const float d2 = gxvTFBuffer[*static_cast<const uint32_t*>(e2)].sqr_dist;
     const float difference = d2 - d1;
-    if (difference < 0.0f)
-        return -1;
-    if (difference > 0.0f)
-        return 1;
+    if (difference < 0.0f) return -1;
+    if (difference > 0.0f) return 1;
     return 0;
 }
 
@@ -291,16 +288,13 @@ void DrawTransparentRecord(const GXTFRec& rec)
 
 int gxiTransparentFacesDraw()
 {
-    for (uint32_t i = 0; i < gxvTFCount; ++i)
-        gxvTFIndices[i] = i;
-    if (gxvTFCount > 1)
-        std::qsort(gxvTFIndices, gxvTFCount, sizeof(uint32_t), gxiTransparentFacesSort);
+    for (uint32_t i = 0; i < gxvTFCount; ++i) gxvTFIndices[i] = i;
+    if (gxvTFCount > 1) std::qsort(gxvTFIndices, gxvTFCount, sizeof(uint32_t), gxiTransparentFacesSort);
     // The pass leaves its states set whether or not anything was recorded, so what follows a frame end
     // does not depend on whether the frame had transparent faces.
     if (gxvD3DDevice) {
         SetTransparentStates();
-        for (uint32_t i = 0; i < gxvTFCount; ++i)
-            DrawTransparentRecord(gxvTFBuffer[gxvTFIndices[i]]);
+        for (uint32_t i = 0; i < gxvTFCount; ++i) DrawTransparentRecord(gxvTFBuffer[gxvTFIndices[i]]);
     }
     gxMCurrent(GXM_WORLD);
     return gxiTransparentFacesReset();
@@ -321,17 +315,21 @@ namespace {
 // Index of the mask's highest bit + 1 - 8: shifting the masked value right by it gives an 8-bit channel.
 int ChannelShift(uint32_t mask)
 {
-    if (mask == 0)
-        return 0;
+    if (mask == 0) return 0;
     int top = 31;
-    while (!(mask & (1u << top)))
-        --top;
+    while (!(mask & (1u << top))) --top;
     return top + 1 - 8;
 }
 
-uint32_t ShiftChannel(uint32_t value, int shift) { return shift >= 0 ? value >> shift : value << -shift; }
+uint32_t ShiftChannel(uint32_t value, int shift)
+{
+    return shift >= 0 ? value >> shift : value << -shift;
+}
 
-uint32_t UnshiftChannel(uint32_t value, int shift) { return shift >= 0 ? value << shift : value >> -shift; }
+uint32_t UnshiftChannel(uint32_t value, int shift)
+{
+    return shift >= 0 ? value << shift : value >> -shift;
+}
 
 bool InsideLockedBuffer(uint32_t x, uint32_t y)
 {
@@ -342,8 +340,7 @@ bool InsideLockedBuffer(uint32_t x, uint32_t y)
 
 int gxLockBuffer(GXBUF_TYPE /*t*/)
 {
-    if (gxvLockBufferPixelSize != 0)
-        return -1;
+    if (gxvLockBufferPixelSize != 0) return -1;
     SwSurfaceDesc desc{};
     if (!gxvBackBuffer || gxvBackBuffer->Lock(nullptr, &desc, SW_LOCK_NOSYSLOCK) != SW_OK) {
         gxvLockBufferPixelSize = 0;
@@ -358,8 +355,7 @@ int gxLockBuffer(GXBUF_TYPE /*t*/)
     gxvLockBufferPitch = uint32_t(desc.pitch);
     gxvLockBufferWidth = desc.width;
     gxvLockBufferHeight = desc.height;
-    if (gxvLockBufferPixelSize == 0)
-        gxvLockBufferPixelSize = 1;  // a format without a bit count still counts as locked
+    if (gxvLockBufferPixelSize == 0) gxvLockBufferPixelSize = 1;  // a format without a bit count still counts as locked
     return 0;
 }
 
@@ -381,18 +377,15 @@ void gxGetBuffer(uint32_t x, uint32_t y, unsigned char& r, unsigned char& g, uns
         std::memcpy(&pixel, at, sizeof pixel);
     }
     unsigned char* out[3] = {&r, &g, &b};
-    for (int c = 0; c < 3; ++c)
-        *out[c] = uint8_t(ShiftChannel(pixel & gxvLockBufferMask[c], gxvLockBufferShift[c]));
+    for (int c = 0; c < 3; ++c) *out[c] = uint8_t(ShiftChannel(pixel & gxvLockBufferMask[c], gxvLockBufferShift[c]));
 }
 
 void gxSetBuffer(uint32_t x, uint32_t y, unsigned char r, unsigned char g, unsigned char b)
 {
-    if (!InsideLockedBuffer(x, y))
-        return;
+    if (!InsideLockedBuffer(x, y)) return;
     const unsigned char channels[3] = {r, g, b};
     uint32_t pixel = 0;
-    for (int c = 0; c < 3; ++c)
-        pixel |= UnshiftChannel(channels[c], gxvLockBufferShift[c]) & gxvLockBufferMask[c];
+    for (int c = 0; c < 3; ++c) pixel |= UnshiftChannel(channels[c], gxvLockBufferShift[c]) & gxvLockBufferMask[c];
     unsigned char* at = gxvLockBufferPtr + size_t(y) * gxvLockBufferPitch + size_t(x) * gxvLockBufferPixelSize;
     if (gxvLockBufferPixelSize == 2) {
         const uint16_t p16 = uint16_t(pixel);
@@ -404,11 +397,9 @@ void gxSetBuffer(uint32_t x, uint32_t y, unsigned char r, unsigned char g, unsig
 
 int gxUnlockBuffer()
 {
-    if (gxvLockBufferPixelSize == 0)
-        return -1;
+    if (gxvLockBufferPixelSize == 0) return -1;
     gxvLockBufferPixelSize = 0;
     gxvLockBufferPtr = nullptr;
-    if (!gxvBackBuffer || gxvBackBuffer->Unlock(nullptr) != SW_OK)
-        return -2;
+    if (!gxvBackBuffer || gxvBackBuffer->Unlock(nullptr) != SW_OK) return -2;
     return 0;
 }

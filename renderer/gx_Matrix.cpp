@@ -25,9 +25,9 @@ namespace {
 
 // Device transform state of slots GXM_WORLD .. GXM_TEX3.
 constexpr uint32_t tab[GXM_COUNT - GXM_WORLD] = {
-    bh::sw::SW_TRANSFORM_WORLD,  bh::sw::SW_TRANSFORM_VIEW,       bh::sw::SW_TRANSFORM_PROJECTION,
-    bh::sw::SW_TRANSFORM_WORLD1, bh::sw::SW_TRANSFORM_WORLD2,     bh::sw::SW_TRANSFORM_WORLD3,
-    bh::sw::SW_TRANSFORM_TEXTURE0, bh::sw::SW_TRANSFORM_TEXTURE0 + 1, bh::sw::SW_TRANSFORM_TEXTURE0 + 2,
+    bh::sw::SW_TRANSFORM_WORLD,        bh::sw::SW_TRANSFORM_VIEW,         bh::sw::SW_TRANSFORM_PROJECTION,
+    bh::sw::SW_TRANSFORM_WORLD1,       bh::sw::SW_TRANSFORM_WORLD2,       bh::sw::SW_TRANSFORM_WORLD3,
+    bh::sw::SW_TRANSFORM_TEXTURE0,     bh::sw::SW_TRANSFORM_TEXTURE0 + 1, bh::sw::SW_TRANSFORM_TEXTURE0 + 2,
     bh::sw::SW_TRANSFORM_TEXTURE0 + 3,
 };
 
@@ -38,20 +38,31 @@ constexpr float ORTHO_FAR = 1e30f;
 // Below this magnitude a determinant counts as zero.
 constexpr float SINGULAR_DET = 1e-20f;
 
-D3DMATRIX Identity() { return D3DMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1); }
+D3DMATRIX Identity()
+{
+    return D3DMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+}
 
-D3DMATRIX* CurrentSlot() { return cur_matrix < GXM_COUNT ? &gxvMatrices[cur_matrix] : nullptr; }
+D3DMATRIX* CurrentSlot()
+{
+    return cur_matrix < GXM_COUNT ? &gxvMatrices[cur_matrix] : nullptr;
+}
 
-const D3DMATRIX& ReadSlot() { return gxvMatrices[cur_matrix < GXM_COUNT ? cur_matrix : 0]; }
+const D3DMATRIX& ReadSlot()
+{
+    return gxvMatrices[cur_matrix < GXM_COUNT ? cur_matrix : 0];
+}
 
-void MarkCurrentDirty() { gxvMatrixDirty |= 1u << cur_matrix; }
+void MarkCurrentDirty()
+{
+    gxvMatrixDirty |= 1u << cur_matrix;
+}
 
 // slot = m x slot, the common form of every composing operation.
 void PremultiplyCurrent(const D3DMATRIX& m)
 {
     D3DMATRIX* slot = CurrentSlot();
-    if (!slot)
-        return;
+    if (!slot) return;
     D3DMATRIX product;
     gxMMultiply(m, *slot, product);
     *slot = product;
@@ -61,8 +72,7 @@ void PremultiplyCurrent(const D3DMATRIX& m)
 void SetCurrent(const D3DMATRIX& m)
 {
     D3DMATRIX* slot = CurrentSlot();
-    if (!slot)
-        return;
+    if (!slot) return;
     *slot = m;
     MarkCurrentDirty();
 }
@@ -79,7 +89,10 @@ bh::sw::SwMatrix ToDevice(const D3DMATRIX& m)
                             m._31, m._32, m._33, m._34, m._41, m._42, m._43, m._44};
 }
 
-bool IsFinite(const D3DVECTOR& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool IsFinite(const D3DVECTOR& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 }  // namespace
 
@@ -93,32 +106,45 @@ uint32_t gxMCurrent(uint32_t i)
     return previous;
 }
 
-const D3DMATRIX& gxMGet() { return ReadSlot(); }
+const D3DMATRIX& gxMGet()
+{
+    return ReadSlot();
+}
 
 D3DVECTOR gxMGetRow(const D3DMATRIX& m, uint32_t i)
 {
-    if (i > 3)
-        return D3DVECTOR(0.0f);
+    if (i > 3) return D3DVECTOR(0.0f);
     return D3DVECTOR(m(int(i), 0), m(int(i), 1), m(int(i), 2));
 }
 
 D3DVECTOR gxMGetCol(const D3DMATRIX& m, uint32_t i)
 {
-    if (i > 3)
-        return D3DVECTOR(0.0f);
+    if (i > 3) return D3DVECTOR(0.0f);
     return D3DVECTOR(m(0, int(i)), m(1, int(i)), m(2, int(i)));
 }
 
-D3DVECTOR gxMGetRow(uint32_t i) { return gxMGetRow(ReadSlot(), i); }
+D3DVECTOR gxMGetRow(uint32_t i)
+{
+    return gxMGetRow(ReadSlot(), i);
+}
 
-D3DVECTOR gxMGetCol(uint32_t i) { return gxMGetCol(ReadSlot(), i); }
+D3DVECTOR gxMGetCol(uint32_t i)
+{
+    return gxMGetCol(ReadSlot(), i);
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // Changing the current slot
 
-void gxMSet(const D3DMATRIX& m) { SetCurrent(m); }
+void gxMSet(const D3DMATRIX& m)
+{
+    SetCurrent(m);
+}
 
-void gxMSetIdentity() { SetCurrent(Identity()); }
+void gxMSetIdentity()
+{
+    SetCurrent(Identity());
+}
 
 void gxMMultiply(const D3DMATRIX& m)
 {
@@ -128,17 +154,28 @@ void gxMMultiply(const D3DMATRIX& m)
 
 void gxMMultiply(uint32_t i)
 {
-    if (i < GXM_COUNT)
-        gxMMultiply(gxvMatrices[i]);
+    if (i < GXM_COUNT) gxMMultiply(gxvMatrices[i]);
 }
 
-void gxMScale(const D3DVECTOR& s) { PremultiplyCurrent(D3DMATRIX(s.x, 0, 0, 0, 0, s.y, 0, 0, 0, 0, s.z, 0, 0, 0, 0, 1)); }
+void gxMScale(const D3DVECTOR& s)
+{
+    PremultiplyCurrent(D3DMATRIX(s.x, 0, 0, 0, 0, s.y, 0, 0, 0, 0, s.z, 0, 0, 0, 0, 1));
+}
 
-void gxMMove(const D3DVECTOR& t) { PremultiplyCurrent(D3DMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, t.x, t.y, t.z, 1)); }
+void gxMMove(const D3DVECTOR& t)
+{
+    PremultiplyCurrent(D3DMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, t.x, t.y, t.z, 1));
+}
 
-void gxMRot(const Quaternion& q) { PremultiplyCurrent(q.to_matrix()); }
+void gxMRot(const Quaternion& q)
+{
+    PremultiplyCurrent(q.to_matrix());
+}
 
-void gxM3DS() { PremultiplyCurrent(gxi3DSIdentity); }
+void gxM3DS()
+{
+    PremultiplyCurrent(gxi3DSIdentity);
+}
 
 void gxMClip()
 {
@@ -151,8 +188,7 @@ void gxMClip()
 
 void gxMProj(float fov, float aspect, float minz, float maxz)
 {
-    if (aspect < 0.0f)
-        aspect = float(gxvScrHeight) / float(gxvScrWidth);
+    if (aspect < 0.0f) aspect = float(gxvScrHeight) / float(gxvScrWidth);
     const float c = std::cos(fov * 0.5f) / std::sin(fov * 0.5f);
     const float q = maxz / (maxz - minz);
     D3DMATRIX p(0.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
@@ -173,12 +209,9 @@ constexpr float MIN_VIEW_LENGTH = 0.000001f;
 bool OrthogonalUp(const D3DVECTOR& view, const D3DVECTOR& up, D3DVECTOR& upv)
 {
     upv = up - DotProduct(view, up) * view;
-    if (Magnitude(upv) < MIN_VIEW_LENGTH)
-        upv = D3DVECTOR(0, 1, 0) - view.y * view;
-    if (Magnitude(upv) < MIN_VIEW_LENGTH)
-        upv = D3DVECTOR(0, 0, 1) - view.z * view;
-    if (Magnitude(upv) < MIN_VIEW_LENGTH)
-        return false;
+    if (Magnitude(upv) < MIN_VIEW_LENGTH) upv = D3DVECTOR(0, 1, 0) - view.y * view;
+    if (Magnitude(upv) < MIN_VIEW_LENGTH) upv = D3DVECTOR(0, 0, 1) - view.z * view;
+    if (Magnitude(upv) < MIN_VIEW_LENGTH) return false;
     upv = Normalize(upv);
     return true;
 }
@@ -188,12 +221,10 @@ bool OrthogonalUp(const D3DVECTOR& view, const D3DVECTOR& up, D3DVECTOR& upv)
 int gxMViewTo(const D3DVECTOR& cam, const D3DVECTOR& cam_tgt, const D3DVECTOR& up, float /*roll*/)
 {
     D3DVECTOR view = cam_tgt - cam;
-    if (Magnitude(view) < MIN_VIEW_LENGTH)
-        return -1;
+    if (Magnitude(view) < MIN_VIEW_LENGTH) return -1;
     view = Normalize(view);
     D3DVECTOR upv;
-    if (!OrthogonalUp(view, up, upv))
-        return -1;
+    if (!OrthogonalUp(view, up, upv)) return -1;
     const D3DVECTOR right = CrossProduct(upv, view);
     PremultiplyCurrent(D3DMATRIX(right.x, upv.x, view.x, 0, right.y, upv.y, view.y, 0, right.z, upv.z, view.z, 0,
                                  -DotProduct(cam, right), -DotProduct(cam, upv), -DotProduct(cam, view), 1));
@@ -203,15 +234,13 @@ int gxMViewTo(const D3DVECTOR& cam, const D3DVECTOR& cam_tgt, const D3DVECTOR& u
 void gxMInverse()
 {
     D3DMATRIX inverse;
-    if (CurrentSlot() && gxMInverse(*CurrentSlot(), inverse) == 0)
-        SetCurrent(inverse);
+    if (CurrentSlot() && gxMInverse(*CurrentSlot(), inverse) == 0) SetCurrent(inverse);
 }
 
 void gxMInverse3()
 {
     D3DMATRIX inverse;
-    if (CurrentSlot() && gxMInverse3(*CurrentSlot(), inverse) == 0)
-        SetCurrent(inverse);
+    if (CurrentSlot() && gxMInverse3(*CurrentSlot(), inverse) == 0) SetCurrent(inverse);
 }
 
 void gxMPush()
@@ -238,12 +267,10 @@ void gxMPop()
 
 void gxMFlush()
 {
-    if (!gxvD3DDevice)
-        return;  // nothing to send to: the slots stay dirty for the device that comes
+    if (!gxvD3DDevice) return;  // nothing to send to: the slots stay dirty for the device that comes
     for (uint32_t slot = GXM_WORLD; slot < GXM_COUNT; ++slot) {
         const uint32_t bit = 1u << slot;
-        if (!(gxvMatrixDirty & bit))
-            continue;
+        if (!(gxvMatrixDirty & bit)) continue;
         gxvD3DDevice->SetTransform(tab[slot - GXM_WORLD], ToDevice(gxvMatrices[slot]));
         gxvMatrixDirty &= ~bit;
     }
@@ -252,12 +279,10 @@ void gxMFlush()
 void gxZProjBias(float delta, D3DMATRIX* proj_bkp)
 {
     D3DMATRIX& proj = gxvMatrices[GXM_PROJ];
-    if (proj_bkp)
-        *proj_bkp = proj;
+    if (proj_bkp) *proj_bkp = proj;
     // An orthographic projection (_34 = 0, as gxMUpdate tells them apart) has no near and far distances in
     // this form: the formulas would turn it into a different depth mapping.
-    if (proj._34 == 0.0f)
-        return;
+    if (proj._34 == 0.0f) return;
     const float q = proj._33, t = proj._43;
     const float zn = -t / q;
     const float zf = -q * zn / (1.0f - q);
@@ -265,8 +290,7 @@ void gxZProjBias(float delta, D3DMATRIX* proj_bkp)
     const float q2 = zf2 / (zf2 - zn2);
     const float t2 = -q2 * zn2;
     // A degenerate projection has no near and far distances to move.
-    if (!std::isfinite(q2) || !std::isfinite(t2))
-        return;
+    if (!std::isfinite(q2) || !std::isfinite(t2)) return;
     proj._33 = q2;
     proj._43 = t2;
     gxvMatrixDirty |= 1u << GXM_PROJ;
@@ -308,8 +332,8 @@ void gxMUpdate()
     gxvVUp = D3DVECTOR(v._12, v._22, v._32);
     gxvVRight = D3DVECTOR(v._11, v._21, v._31);
     const D3DVECTOR t(v._41, v._42, v._43);
-    gxvViewFrom = D3DVECTOR(-DotProduct(t, gxMGetRow(v, 0)), -DotProduct(t, gxMGetRow(v, 1)),
-                            -DotProduct(t, gxMGetRow(v, 2)));
+    gxvViewFrom =
+        D3DVECTOR(-DotProduct(t, gxMGetRow(v, 0)), -DotProduct(t, gxMGetRow(v, 1)), -DotProduct(t, gxMGetRow(v, 2)));
     DeriveProjection(gxvMatrices[GXM_PROJ]);
     gxvVBase = gxvViewFrom + gxvVFront * gxvZn - gxvVRight * gxvHVW - gxvVUp * gxvHVH;
     gxvVU = gxvVRight * gxvHVW * 2.0f;
@@ -350,7 +374,10 @@ void gxMTransform(const D3DMATRIX& m, const D3DVECTOR& in, D3DVECTOR& out)
     out.z = p.x * m._13 + p.y * m._23 + p.z * m._33 + m._43;
 }
 
-void gxMTransform(const D3DVECTOR& in, D3DVECTOR& out) { gxMTransform(ReadSlot(), in, out); }
+void gxMTransform(const D3DVECTOR& in, D3DVECTOR& out)
+{
+    gxMTransform(ReadSlot(), in, out);
+}
 
 void gxMTransform3(const D3DMATRIX& m, const D3DVECTOR& in, D3DVECTOR& out)
 {
@@ -360,7 +387,10 @@ void gxMTransform3(const D3DMATRIX& m, const D3DVECTOR& in, D3DVECTOR& out)
     out.z = p.x * m._13 + p.y * m._23 + p.z * m._33;
 }
 
-void gxMTransform3(const D3DVECTOR& in, D3DVECTOR& out) { gxMTransform3(ReadSlot(), in, out); }
+void gxMTransform3(const D3DVECTOR& in, D3DVECTOR& out)
+{
+    gxMTransform3(ReadSlot(), in, out);
+}
 
 void gxMTransform4(const D3DMATRIX& m, const D3DVECTOR& in, D3DVECTOR& out, float& w)
 {
@@ -369,14 +399,15 @@ void gxMTransform4(const D3DMATRIX& m, const D3DVECTOR& in, D3DVECTOR& out, floa
     w = p.x * m._14 + p.y * m._24 + p.z * m._34 + m._44;
 }
 
-void gxMTransform4(const D3DVECTOR& in, D3DVECTOR& out, float& w) { gxMTransform4(ReadSlot(), in, out, w); }
+void gxMTransform4(const D3DVECTOR& in, D3DVECTOR& out, float& w)
+{
+    gxMTransform4(ReadSlot(), in, out, w);
+}
 
 int gxMInverse(const D3DMATRIX& a, D3DMATRIX& q)
 {
-    if (std::fabs(a._44 - 1.0f) > 0.001f)
-        return -1;
-    if (std::fabs(a._14) > 0.001f || std::fabs(a._24) > 0.001f || std::fabs(a._34) > 0.001f)
-        return -2;
+    if (std::fabs(a._44 - 1.0f) > 0.001f) return -1;
+    if (std::fabs(a._14) > 0.001f || std::fabs(a._24) > 0.001f || std::fabs(a._34) > 0.001f) return -2;
     const float det = Det3(a);
     if (!(std::fabs(det) >= SINGULAR_DET))  // also refuses a NaN determinant
         return -3;
@@ -409,8 +440,7 @@ void adrt(int i, int& i1, int& i2)
 int gxMInverse3(const D3DMATRIX& m, D3DMATRIX& ret)
 {
     const float det = Det3(m);
-    if (!(std::fabs(det) >= SINGULAR_DET))
-        return -1;
+    if (!(std::fabs(det) >= SINGULAR_DET)) return -1;
     D3DMATRIX r(0.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     for (int row = 0; row < 3; ++row) {
         int r1, r2;

@@ -27,16 +27,14 @@ std::vector<uint32_t> owners[GX_TEXTURE_COUNT];
 uint32_t OwnerLevels(uint32_t index)
 {
     uint32_t level = 0;
-    for (uint32_t owner : owners[index])
-        level |= owner;
+    for (uint32_t owner : owners[index]) level |= owner;
     return level;
 }
 
 // Trailing zero bits plus the run of one bits above them, less 8; 0 for an empty mask.
 int32_t FormatShift(uint32_t mask)
 {
-    if (mask == 0)
-        return 0;
+    if (mask == 0) return 0;
     int32_t bits = 0;
     while (!(mask & 1u)) {
         mask >>= 1;
@@ -60,34 +58,28 @@ void gxiTInit()
     delete[] gxvTFormats;
     gxvTFormats = nullptr;
     gxvTFormatCount = 0;
-    if (!gxvCurD3DDevice)
-        return;
+    if (!gxvCurD3DDevice) return;
     uint32_t count = 0;
-    for (const GX_TextureFormat* f = gxvCurD3DDevice->texture_formats; f; f = f->next)
-        ++count;
+    for (const GX_TextureFormat* f = gxvCurD3DDevice->texture_formats; f; f = f->next) ++count;
     gxvTFormats = new GXTFormat[count]();
     for (const GX_TextureFormat* f = gxvCurD3DDevice->texture_formats; f; f = f->next) {
         GXTFormat& entry = gxvTFormats[gxvTFormatCount++];
         entry.pf = f->format;
         entry.pixelsize = f->format.bit_count / 8;
-        for (int c = 0; c < 4; ++c)
-            entry.shift[c] = FormatShift(f->format.masks[c]);
+        for (int c = 0; c < 4; ++c) entry.shift[c] = FormatShift(f->format.masks[c]);
     }
 }
 
 void gxiTSetOwner(uint32_t index, uint32_t level)
 {
-    if (index < GX_TEXTURE_COUNT)
-        owners[index].assign(1, level);
+    if (index < GX_TEXTURE_COUNT) owners[index].assign(1, level);
 }
 
 void gxiTAddOwner(uint32_t index, uint32_t level)
 {
-    if (index >= GX_TEXTURE_COUNT || !gxvTTable[index])
-        return;
+    if (index >= GX_TEXTURE_COUNT || !gxvTTable[index]) return;
     std::vector<uint32_t>& list = owners[index];
-    if (std::find(list.begin(), list.end(), level) == list.end())
-        list.push_back(level);
+    if (std::find(list.begin(), list.end(), level) == list.end()) list.push_back(level);
 }
 
 uint32_t gxiTOwnerCount(uint32_t index)
@@ -102,11 +94,9 @@ void gxiTReleaseRecord(GXTexture* texture)
     // The device is asked as well as the cache: a state block may have bound the surface behind the cache.
     for (uint32_t stage = 0; stage < GX_STAGE_COUNT && texture->surface; ++stage) {
         bh::sw::SwSurface* bound = nullptr;
-        if (gxvD3DDevice)
-            gxvD3DDevice->GetTexture(stage, &bound);
+        if (gxvD3DDevice) gxvD3DDevice->GetTexture(stage, &bound);
         if (bound == texture->surface || gxvLastTextures[stage] == texture->surface) {
-            if (gxvD3DDevice)
-                gxvD3DDevice->SetTexture(stage, nullptr);
+            if (gxvD3DDevice) gxvD3DDevice->SetTexture(stage, nullptr);
             gxvLastTextures[stage] = nullptr;
         }
         bh::sw::SwRelease(bound);
@@ -119,8 +109,7 @@ void gxiTReleaseRecord(GXTexture* texture)
 
 void gxiTMoveRecord(uint32_t from, uint32_t to)
 {
-    if (from >= GX_TEXTURE_COUNT || to >= GX_TEXTURE_COUNT || from == to || !gxvTTable[from])
-        return;
+    if (from >= GX_TEXTURE_COUNT || to >= GX_TEXTURE_COUNT || from == to || !gxvTTable[from]) return;
     if (gxvTTable[to])
         gxiTReleaseRecord(gxvTTable[to]);
     else
@@ -134,8 +123,7 @@ void gxiTMoveRecord(uint32_t from, uint32_t to)
 
 int gxTDestroy(uint32_t index)
 {
-    if (index >= GX_TEXTURE_COUNT || !gxvTTable[index])
-        return -1;
+    if (index >= GX_TEXTURE_COUNT || !gxvTTable[index]) return -1;
     gxiTReleaseRecord(gxvTTable[index]);
     gxvTTable[index] = nullptr;
     owners[index].clear();
@@ -150,11 +138,9 @@ int ReleaseOwners(uint32_t index, Match matches)
 {
     GXTexture* texture = gxvTTable[index];
     std::vector<uint32_t>& list = owners[index];
-    if (list.empty())
-        list.push_back(texture->level);  // placed into the table without an owner: its level owns it
+    if (list.empty()) list.push_back(texture->level);  // placed into the table without an owner: its level owns it
     const auto released = std::remove_if(list.begin(), list.end(), matches);
-    if (released == list.end())
-        return 2;
+    if (released == list.end()) return 2;
     list.erase(released, list.end());
     if (!list.empty()) {
         texture->level = OwnerLevels(index);
@@ -168,8 +154,7 @@ int ReleaseOwners(uint32_t index, Match matches)
 
 int gxTRelease(uint32_t index, uint32_t level)
 {
-    if (index >= GX_TEXTURE_COUNT || !gxvTTable[index])
-        return -1;
+    if (index >= GX_TEXTURE_COUNT || !gxvTTable[index]) return -1;
     const int rc = ReleaseOwners(index, [&](uint32_t o) { return o == level; });
     return rc == 2 ? (gxiTOwnerCount(index) > 0 ? 1 : 0) : rc;
 }
@@ -177,19 +162,16 @@ int gxTRelease(uint32_t index, uint32_t level)
 uint32_t gxTDestroyAll(uint32_t level)
 {
     uint32_t destroyed = 0;
-    if (level == 0)
-        return 0;
+    if (level == 0) return 0;
     for (uint32_t i = 0; i < GX_TEXTURE_COUNT; ++i)
-        if (gxvTTable[i] && ReleaseOwners(i, [&](uint32_t o) { return (o & level) != 0; }) == 0)
-            ++destroyed;
+        if (gxvTTable[i] && ReleaseOwners(i, [&](uint32_t o) { return (o & level) != 0; }) == 0) ++destroyed;
     return destroyed;
 }
 
 void gxiTDestroy()
 {
     for (uint32_t i = 0; i < GX_TEXTURE_COUNT; ++i)
-        if (gxvTTable[i] && gxvTTable[i]->level != 0)
-            gxTDestroy(i);
+        if (gxvTTable[i] && gxvTTable[i]->level != 0) gxTDestroy(i);
     delete[] gxvTFormats;
     gxvTFormats = nullptr;
     gxvTFormatCount = 0;

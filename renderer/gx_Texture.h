@@ -68,8 +68,8 @@ extern char* gxvTDefaultPath[4];
 // format of at most `bpp` bits for the type, with the group bits `level`, for stage `tmu`, in slot `findex`
 // when that is below 2048 and free, else the lowest free slot. The handle, or 0xFFFFFFFF (no free slot, type
 // 5 or more, no qualifying format, no device, the device refused); the table is unchanged on failure.
-uint32_t gxTCreate(uint32_t w, uint32_t h, uint32_t bpp, uint32_t level, uint32_t dtype, uint32_t tmu,
-                   uint32_t dynamic, uint32_t findex);
+uint32_t gxTCreate(uint32_t w, uint32_t h, uint32_t bpp, uint32_t level, uint32_t dtype, uint32_t tmu, uint32_t dynamic,
+                   uint32_t findex);
 
 // Writes level `mip_level` (of cube face cube_map_flags & 7 when GX_CUBE_FACE_FLAG is set) from `data`, which
 // holds that level's width x height ARGB values. 0; -1 invalid handle, free slot or null data; -21 no such

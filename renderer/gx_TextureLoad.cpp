@@ -35,24 +35,23 @@ struct ArgbImage {
 bool TypeForPixelSize(uint32_t bpp, uint32_t* type)
 {
     switch (bpp) {
-    case 8:
-        *type = GX_TT_ALPHA;
-        return true;
-    case 24:
-        *type = GX_TT_COLOR;
-        return true;
-    case 32:
-        *type = GX_TT_COLOR_ALPHA;
-        return true;
-    default:
-        return false;  // no texture type belongs to other pixel sizes
+        case 8:
+            *type = GX_TT_ALPHA;
+            return true;
+        case 24:
+            *type = GX_TT_COLOR;
+            return true;
+        case 32:
+            *type = GX_TT_COLOR_ALPHA;
+            return true;
+        default:
+            return false;  // no texture type belongs to other pixel sizes
     }
 }
 
 uint32_t ArgbOf(const unsigned char* p, uint32_t bpp)
 {
-    if (bpp == 8)
-        return uint32_t(p[0]) << 24 | 0x00FFFFFFu;
+    if (bpp == 8) return uint32_t(p[0]) << 24 | 0x00FFFFFFu;
     const uint32_t a = bpp == 32 ? p[3] : 0xFF;
     return a << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
 }
@@ -60,20 +59,17 @@ uint32_t ArgbOf(const unsigned char* p, uint32_t bpp)
 bool LoadArgb(const char* file, ArgbImage& out)
 {
     TGAClass image;
-    if (image.LoadImageA(file) != TGA_OK || !image.imgDataPtr)
-        return false;
+    if (image.LoadImageA(file) != TGA_OK || !image.imgDataPtr) return false;
     const TGAHeaderStruct& header = image.TGA_header;
     ArgbImage result;
     result.width = header.width;
     result.height = header.height;
     result.bpp = header.pixel_size;
-    if (!TypeForPixelSize(result.bpp, &result.type) || result.width == 0 || result.height == 0)
-        return false;
+    if (!TypeForPixelSize(result.bpp, &result.type) || result.width == 0 || result.height == 0) return false;
     const size_t count = size_t(result.width) * result.height;
     const uint32_t bytes = result.bpp / 8;
     result.pixels = std::make_unique<uint32_t[]>(count);
-    for (size_t i = 0; i < count; ++i)
-        result.pixels[i] = ArgbOf(image.imgDataPtr + i * bytes, result.bpp);
+    for (size_t i = 0; i < count; ++i) result.pixels[i] = ArgbOf(image.imgDataPtr + i * bytes, result.bpp);
     out = std::move(result);
     return true;
 }
@@ -91,23 +87,18 @@ bool EndsWith(const std::string& file, const char* ext)
 // The texture of one file name, or 0xFFFFFFFF; a name longer than the system allows is never tried.
 uint32_t LoadOne(const std::string& file, bool cube, uint32_t level, uint32_t index)
 {
-    if (file.size() > GX_TEXTURE_PATH_MAX)
-        return GX_NO_TEXTURE;
+    if (file.size() > GX_TEXTURE_PATH_MAX) return GX_NO_TEXTURE;
     return cube ? gxTCreateEnv(file.c_str(), level, index) : gxTCreateTga(file.c_str(), level, index);
 }
 
 uint32_t LoadFile(const std::string& file, uint32_t level, uint32_t index)
 {
-    if (EndsWith(file, ".tga") || EndsWith(file, ".dds"))
-        return LoadOne(file, false, level, index);
+    if (EndsWith(file, ".tga") || EndsWith(file, ".dds")) return LoadOne(file, false, level, index);
     const bool cube = SupportsCubeMaps();
-    if (EndsWith(file, ".env") && cube)
-        return LoadOne(file, true, level, index);
+    if (EndsWith(file, ".env") && cube) return LoadOne(file, true, level, index);
     uint32_t handle = cube ? LoadOne(file + ".env", true, level, index) : GX_NO_TEXTURE;
-    if (handle == GX_NO_TEXTURE)
-        handle = LoadOne(file + ".tga", false, level, index);
-    if (handle == GX_NO_TEXTURE)
-        handle = LoadOne(file + ".dds", false, level, index);
+    if (handle == GX_NO_TEXTURE) handle = LoadOne(file + ".tga", false, level, index);
+    if (handle == GX_NO_TEXTURE) handle = LoadOne(file + ".dds", false, level, index);
     return handle;
 }
 
@@ -115,8 +106,7 @@ uint32_t LoadFile(const std::string& file, uint32_t level, uint32_t index)
 uint32_t AverageColor(GXTexture& texture)
 {
     SwSurfaceDesc desc{};
-    if (!texture.surface || texture.surface->Lock(nullptr, &desc, 0) != SW_OK)
-        return 0xFFFFFFFF;
+    if (!texture.surface || texture.surface->Lock(nullptr, &desc, 0) != SW_OK) return 0xFFFFFFFF;
     texture.lock_ptr = desc.bits;
     texture.lock_pitch = uint32_t(desc.pitch);
     const GXTFormat& format = *texture.actformat;
@@ -130,8 +120,7 @@ uint32_t AverageColor(GXTexture& texture)
             for (uint32_t b = 0; b < format.pixelsize; ++b)
                 pixel |= uint32_t(row[size_t(x) * format.pixelsize + b]) << (8 * b);
             const uint32_t argb = gxiTPixelToArgb(pixel, format, has_alpha);
-            for (int c = 0; c < 4; ++c)
-                sum[c] += (argb >> (8 * c)) & 0xFF;
+            for (int c = 0; c < 4; ++c) sum[c] += (argb >> (8 * c)) & 0xFF;
         }
     }
     if (texture.surface->Unlock(nullptr) == SW_OK) {
@@ -140,8 +129,7 @@ uint32_t AverageColor(GXTexture& texture)
     }
     const uint64_t count = uint64_t(desc.width) * desc.height;
     uint32_t result = 0;
-    for (int c = 0; c < 4; ++c)
-        result |= uint32_t(count ? sum[c] / count : 0) << (8 * c);
+    for (int c = 0; c < 4; ++c) result |= uint32_t(count ? sum[c] / count : 0) << (8 * c);
     return result;
 }
 
@@ -160,14 +148,12 @@ std::string gxiTFileName(const char* path, const char* name)
 uint32_t gxTCreateTga(const char* path, uint32_t level, uint32_t index)
 {
     ArgbImage image;
-    if (!path || !gxvDDraw || !LoadArgb(path, image))
-        return GX_NO_TEXTURE;
+    if (!path || !gxvDDraw || !LoadArgb(path, image)) return GX_NO_TEXTURE;
     const uint32_t saved = gxvTForceScaleDown;
     if (gxvCurD3DDevice) {
         const SwDeviceDesc& d = gxvCurD3DDevice->device;
         const uint32_t steps = gxiTScaleDownSteps(image.width, image.height, d.max_texture_width, d.max_texture_height);
-        if (steps > 0 && (saved == GX_SWITCH_OFF || saved < steps))
-            gxvTForceScaleDown = steps;
+        if (steps > 0 && (saved == GX_SWITCH_OFF || saved < steps)) gxvTForceScaleDown = steps;
     }
     const uint32_t s = gxvTForceScaleDown;
     uint32_t w = image.width, h = image.height;
@@ -176,43 +162,42 @@ uint32_t gxTCreateTga(const char* path, uint32_t level, uint32_t index)
         h = s < 32 ? h >> s : 0;
     }
     uint32_t handle = GX_NO_TEXTURE;
-    if (w != 0 && h != 0)
-        handle = gxTCreate(w, h, image.bpp, level, image.type, 0, 0, index);
-    if (handle != GX_NO_TEXTURE)
-        gxiTComputeMipLevels(handle, image.pixels.get(), image.width, image.height);
+    if (w != 0 && h != 0) handle = gxTCreate(w, h, image.bpp, level, image.type, 0, 0, index);
+    if (handle != GX_NO_TEXTURE) gxiTComputeMipLevels(handle, image.pixels.get(), image.width, image.height);
     gxvTForceScaleDown = saved;
     return handle;
 }
 
-uint32_t gxTCreateDds(const char* path, uint32_t level, uint32_t index) { return gxTCreateTga(path, level, index); }
+uint32_t gxTCreateDds(const char* path, uint32_t level, uint32_t index)
+{
+    return gxTCreateTga(path, level, index);
+}
 
 uint32_t gxTCreateEnv(const char* path, uint32_t level, uint32_t index)
 {
     ArgbImage image;
-    if (!path || !gxvDDraw || !LoadArgb(path, image))
-        return GX_NO_TEXTURE;
-    if (uint64_t(image.height) != uint64_t(image.width) * 6)
-        return GX_NO_TEXTURE;
-    const uint32_t handle = gxTCreate(image.width, image.height, image.bpp, level, image.type | GX_TT_CUBE, 0, 0, index);
-    if (handle != GX_NO_TEXTURE)
-        gxiTComputeMipLevels(handle, image.pixels.get(), image.width, image.height);
+    if (!path || !gxvDDraw || !LoadArgb(path, image)) return GX_NO_TEXTURE;
+    if (uint64_t(image.height) != uint64_t(image.width) * 6) return GX_NO_TEXTURE;
+    const uint32_t handle =
+        gxTCreate(image.width, image.height, image.bpp, level, image.type | GX_TT_CUBE, 0, 0, index);
+    if (handle != GX_NO_TEXTURE) gxiTComputeMipLevels(handle, image.pixels.get(), image.width, image.height);
     return handle;
 }
 
-uint32_t gxTCreateFxt(const char* /*path*/, uint32_t /*level*/, uint32_t /*index*/) { return GX_NO_TEXTURE; }
+uint32_t gxTCreateFxt(const char* /*path*/, uint32_t /*level*/, uint32_t /*index*/)
+{
+    return GX_NO_TEXTURE;
+}
 
 uint32_t gxTCreate(const char* path, const char* name, uint32_t level, uint32_t index)
 {
-    if (!gxvDDraw)
-        return GX_NO_TEXTURE;
+    if (!gxvDDraw) return GX_NO_TEXTURE;
     const uint32_t handle = LoadFile(gxiTFileName(path, name), level, index);
-    if (handle == GX_NO_TEXTURE)
-        return GX_NO_TEXTURE;
+    if (handle == GX_NO_TEXTURE) return GX_NO_TEXTURE;
     GXTexture& texture = *gxvTTable[handle];
     texture.path = CopyString(path ? path : "");
     texture.name = CopyString(name ? name : "");
-    if (gxvTForcePreload && gxvD3DDevice)
-        gxvD3DDevice->PreLoad(texture.surface);
+    if (gxvTForcePreload && gxvD3DDevice) gxvD3DDevice->PreLoad(texture.surface);
     texture.avg_color = gxvTForceAvgColorUpdate ? AverageColor(texture) : 0xFFFFFFFF;
     return handle;
 }
@@ -223,16 +208,14 @@ uint32_t gxTExist(const char* path, const char* name)
     const char* n = name ? name : "";
     for (uint32_t i = 0; i < GX_TEXTURE_COUNT; ++i) {
         const GXTexture* t = gxvTTable[i];
-        if (t && t->path && t->name && bh::StrICmp(t->name, n) == 0 && bh::StrICmp(t->path, p) == 0)
-            return i;
+        if (t && t->path && t->name && bh::StrICmp(t->name, n) == 0 && bh::StrICmp(t->path, p) == 0) return i;
     }
     return GX_NO_TEXTURE;
 }
 
 uint32_t gxTGet(const char* path, const char* name, uint32_t level)
 {
-    if (!gxvDDraw)
-        return GX_NO_TEXTURE;
+    if (!gxvDDraw) return GX_NO_TEXTURE;
     const uint32_t found = gxTExist(path, name);
     if (found != GX_NO_TEXTURE) {
         gxiTAddOwner(found, level);
@@ -243,20 +226,17 @@ uint32_t gxTGet(const char* path, const char* name, uint32_t level)
 
 int gxTLoad(uint32_t index, const char* path, const char* name)
 {
-    if (index >= GX_TEXTURE_COUNT || !gxvTTable[index])
-        return -1;
+    if (index >= GX_TEXTURE_COUNT || !gxvTTable[index]) return -1;
     // Load aside first: a file that fails to load must not cost the texture every holder of the handle uses.
     const uint32_t loaded = gxTCreate(path, name, gxvTTable[index]->level, GX_NO_TEXTURE);
-    if (loaded == GX_NO_TEXTURE)
-        return -1;
+    if (loaded == GX_NO_TEXTURE) return -1;
     gxiTMoveRecord(loaded, index);
     return int(index);
 }
 
 void gxTSetAdditionalPath(const char* p, uint32_t i)
 {
-    if (i >= 4 || !p)
-        return;
+    if (i >= 4 || !p) return;
     std::strncpy(gxvTDefaultPath[i], p, 255);
     gxvTDefaultPath[i][255] = '\0';
 }

@@ -21,8 +21,7 @@ struct Widths {
 Widths ChannelWidths(const SwPixelFormat& pf)
 {
     Widths w{};
-    for (int i = 0; i < 4; ++i)
-        w.c[i] = uint32_t(std::popcount(pf.masks[i]));
+    for (int i = 0; i < 4; ++i) w.c[i] = uint32_t(std::popcount(pf.masks[i]));
     return w;
 }
 
@@ -31,18 +30,18 @@ bool Qualifies(const SwPixelFormat& pf, uint32_t type)
     const bool rgb = (pf.flags & SW_PF_RGB) != 0;
     const bool alpha = (pf.flags & SW_PF_ALPHAPIXELS) != 0;
     switch (type) {
-    case GX_TT_COLOR:
-        return rgb && !alpha;
-    case GX_TT_ALPHA:
-        return alpha;
-    case GX_TT_COLOR_ALPHA:
-        return rgb && alpha;
-    case GX_TT_BUMP:
-        return (pf.flags & SW_PF_BUMPDUDV) && (pf.flags & SW_PF_BUMPLUMINANCE);
-    case GX_TT_TARGET:
-        return rgb;
-    default:
-        return false;
+        case GX_TT_COLOR:
+            return rgb && !alpha;
+        case GX_TT_ALPHA:
+            return alpha;
+        case GX_TT_COLOR_ALPHA:
+            return rgb && alpha;
+        case GX_TT_BUMP:
+            return (pf.flags & SW_PF_BUMPDUDV) && (pf.flags & SW_PF_BUMPLUMINANCE);
+        case GX_TT_TARGET:
+            return rgb;
+        default:
+            return false;
     }
 }
 
@@ -60,8 +59,7 @@ bool IsExactMatch(const Widths& w, uint32_t type)
 bool IsWider(const Widths& candidate, const Widths& best, uint32_t channels)
 {
     for (uint32_t i = 0; i < channels; ++i)
-        if (candidate.c[i] > best.c[i])
-            return true;
+        if (candidate.c[i] > best.c[i]) return true;
     return false;
 }
 
@@ -72,23 +70,20 @@ uint32_t ComparedChannels(uint32_t type)
 
 uint32_t ShiftBy(uint32_t value, int32_t s)
 {
-    if (s >= 32 || s <= -32)
-        return 0;
+    if (s >= 32 || s <= -32) return 0;
     return s >= 0 ? value << s : value >> -s;
 }
 
 uint32_t FreeSlot(uint32_t findex)
 {
-    if (findex < GX_TEXTURE_COUNT && !gxvTTable[findex])
-        return findex;
+    if (findex < GX_TEXTURE_COUNT && !gxvTTable[findex]) return findex;
     for (uint32_t i = 0; i < GX_TEXTURE_COUNT; ++i)
-        if (!gxvTTable[i])
-            return i;
+        if (!gxvTTable[i]) return i;
     return GX_NO_TEXTURE;
 }
 
-SwSurfaceDesc SurfaceDesc(const GXTFormat& format, uint32_t w, uint32_t h, uint32_t mips, uint32_t type,
-                          bool cube, uint32_t tmu, uint32_t dynamic)
+SwSurfaceDesc SurfaceDesc(const GXTFormat& format, uint32_t w, uint32_t h, uint32_t mips, uint32_t type, bool cube,
+                          uint32_t tmu, uint32_t dynamic)
 {
     SwSurfaceDesc desc{};
     desc.format = format.pf;
@@ -120,9 +115,9 @@ int FindLevel(GXTexture& texture, uint32_t mip_level, uint32_t cube_map_flags, S
     SwSurface* level = texture.surface;
     level->AddRef();
     if (cube_map_flags & GX_CUBE_FACE_FLAG) {
-        static constexpr uint32_t FACE_BITS[6] = {
-            SW_CAPS2_CUBEMAP_POSITIVEX, SW_CAPS2_CUBEMAP_NEGATIVEX, SW_CAPS2_CUBEMAP_POSITIVEY,
-            SW_CAPS2_CUBEMAP_NEGATIVEY, SW_CAPS2_CUBEMAP_POSITIVEZ, SW_CAPS2_CUBEMAP_NEGATIVEZ};
+        static constexpr uint32_t FACE_BITS[6] = {SW_CAPS2_CUBEMAP_POSITIVEX, SW_CAPS2_CUBEMAP_NEGATIVEX,
+                                                  SW_CAPS2_CUBEMAP_POSITIVEY, SW_CAPS2_CUBEMAP_NEGATIVEY,
+                                                  SW_CAPS2_CUBEMAP_POSITIVEZ, SW_CAPS2_CUBEMAP_NEGATIVEZ};
         const uint32_t face = cube_map_flags & 7;
         if (face >= 6) {
             SwRelease(level);
@@ -132,8 +127,7 @@ int FindLevel(GXTexture& texture, uint32_t mip_level, uint32_t cube_map_flags, S
             SwSurface* attached = nullptr;
             const int rc = level->GetAttachedSurface(SwSurfaceCaps{0, SW_CAPS2_CUBEMAP | FACE_BITS[face]}, &attached);
             SwRelease(level);
-            if (rc != SW_OK)
-                return -21;
+            if (rc != SW_OK) return -21;
             level = attached;
         }
     }
@@ -141,8 +135,7 @@ int FindLevel(GXTexture& texture, uint32_t mip_level, uint32_t cube_map_flags, S
         SwSurface* next = nullptr;
         const int rc = level->GetAttachedSurface(SwSurfaceCaps{0, SW_CAPS2_MIPMAPSUBLEVEL}, &next);
         SwRelease(level);
-        if (rc != SW_OK)
-            return -2;
+        if (rc != SW_OK) return -2;
         level = next;
     }
     *out = level;
@@ -151,15 +144,13 @@ int FindLevel(GXTexture& texture, uint32_t mip_level, uint32_t cube_map_flags, S
 
 void WritePixel(uint8_t* at, uint32_t value, uint32_t bytes)
 {
-    for (uint32_t b = 0; b < bytes; ++b)
-        at[b] = uint8_t(value >> (8 * b));
+    for (uint32_t b = 0; b < bytes; ++b) at[b] = uint8_t(value >> (8 * b));
 }
 
 uint32_t ReadPixel(const uint8_t* at, uint32_t bytes)
 {
     uint32_t value = 0;
-    for (uint32_t b = 0; b < bytes; ++b)
-        value |= uint32_t(at[b]) << (8 * b);
+    for (uint32_t b = 0; b < bytes; ++b) value |= uint32_t(at[b]) << (8 * b);
     return value;
 }
 
@@ -177,11 +168,9 @@ void HalveLocked(const SwSurfaceDesc& parent, const SwSurfaceDesc& child, const 
             uint32_t out = 0;
             for (int c = 0; c < 4; ++c) {
                 const uint32_t mask = format.pf.masks[c];
-                if (!mask)
-                    continue;
+                if (!mask) continue;
                 uint32_t sum = 0;
-                for (uint32_t v : p)
-                    sum += ShiftBy(v & mask, -format.shift[c]);
+                for (uint32_t v : p) sum += ShiftBy(v & mask, -format.shift[c]);
                 out |= ShiftBy(sum / 4, format.shift[c]) & mask;
             }
             WritePixel(child.bits + size_t(y) * child.pitch + size_t(x) * bytes, out, bytes);
@@ -248,11 +237,9 @@ int gxiTChooseFormat(const GXTFormat* formats, uint32_t count, uint32_t type, ui
     const uint32_t channels = ComparedChannels(type);
     for (uint32_t i = 0; i < count; ++i) {
         const GXTFormat& f = formats[i];
-        if (f.pixelsize > bpp / 8 || !Qualifies(f.pf, type))
-            continue;
+        if (f.pixelsize > bpp / 8 || !Qualifies(f.pf, type)) continue;
         const Widths w = ChannelWidths(f.pf);
-        if (IsExactMatch(w, type))
-            return int(i);
+        if (IsExactMatch(w, type)) return int(i);
         if (type == GX_TT_ALPHA) {
             if (w.c[3] > best_widths.c[3]) {
                 best = int(i);
@@ -274,8 +261,7 @@ uint32_t gxiTMipCount(uint32_t w, uint32_t h, uint32_t cap)
         side >>= 1;
         ++n;
     }
-    if (cap != 0 && cap != GX_SWITCH_OFF && n > cap)
-        n = cap;
+    if (cap != 0 && cap != GX_SWITCH_OFF && n > cap) n = cap;
     return n;
 }
 
@@ -294,18 +280,15 @@ uint32_t gxiTConvertPixel(uint32_t argb, const GXTFormat& format)
 {
     static constexpr int32_t CHANNEL_OFFSET[4] = {16, 8, 0, 24};
     uint32_t pixel = 0;
-    for (int c = 0; c < 4; ++c)
-        pixel |= ShiftBy(argb, format.shift[c] - CHANNEL_OFFSET[c]) & format.pf.masks[c];
+    for (int c = 0; c < 4; ++c) pixel |= ShiftBy(argb, format.shift[c] - CHANNEL_OFFSET[c]) & format.pf.masks[c];
     return pixel;
 }
 
 uint32_t gxiTPixelToArgb(uint32_t pixel, const GXTFormat& format, bool has_alpha)
 {
     uint32_t ch[4];
-    for (int c = 0; c < 4; ++c)
-        ch[c] = ShiftBy(pixel & format.pf.masks[c], -format.shift[c]) & 0xFF;
-    if (!has_alpha)
-        ch[3] = 255;
+    for (int c = 0; c < 4; ++c) ch[c] = ShiftBy(pixel & format.pf.masks[c], -format.shift[c]) & 0xFF;
+    if (!has_alpha) ch[3] = 255;
     return ch[3] << 24 | ch[0] << 16 | ch[1] << 8 | ch[2];
 }
 
@@ -320,8 +303,7 @@ void gxiTHalve(const uint32_t* in, uint32_t w, uint32_t h, uint32_t* out)
             uint32_t value = 0;
             for (int shift = 0; shift < 32; shift += 8) {
                 uint32_t sum = 0;
-                for (uint32_t v : p)
-                    sum += (v >> shift) & 0xFF;
+                for (uint32_t v : p) sum += (v >> shift) & 0xFF;
                 value |= (sum / 4) << shift;
             }
             out[size_t(y) * ow + x] = value;
@@ -332,33 +314,26 @@ void gxiTHalve(const uint32_t* in, uint32_t w, uint32_t h, uint32_t* out)
 uint32_t gxiTScaleDownSteps(uint32_t w, uint32_t h, uint32_t max_w, uint32_t max_h)
 {
     uint32_t steps = 0;
-    while (steps < 32 && ((w >> steps) > max_w || (h >> steps) > max_h))
-        ++steps;
+    while (steps < 32 && ((w >> steps) > max_w || (h >> steps) > max_h)) ++steps;
     return steps;
 }
 
 // ---------------------------------------------------------------------------------------------------------
 // Creating
 
-uint32_t gxTCreate(uint32_t w, uint32_t h, uint32_t bpp, uint32_t level, uint32_t dtype, uint32_t tmu,
-                   uint32_t dynamic, uint32_t findex)
+uint32_t gxTCreate(uint32_t w, uint32_t h, uint32_t bpp, uint32_t level, uint32_t dtype, uint32_t tmu, uint32_t dynamic,
+                   uint32_t findex)
 {
     const bool cube = (dtype & GX_TT_CUBE) != 0;
     uint32_t type = dtype & 0xFF;
-    if (cube)
-        h /= 6;
+    if (cube) h /= 6;
     const uint32_t slot = FreeSlot(findex);
-    if (slot == GX_NO_TEXTURE || !gxvDDraw || w == 0 || h == 0)
-        return GX_NO_TEXTURE;
-    if (gxvTForceBpp != GX_SWITCH_OFF)
-        bpp = gxvTForceBpp;
-    if (gxvTForceType != GX_SWITCH_OFF)
-        type = gxvTForceType;
-    if (type >= 5)
-        return GX_NO_TEXTURE;
+    if (slot == GX_NO_TEXTURE || !gxvDDraw || w == 0 || h == 0) return GX_NO_TEXTURE;
+    if (gxvTForceBpp != GX_SWITCH_OFF) bpp = gxvTForceBpp;
+    if (gxvTForceType != GX_SWITCH_OFF) type = gxvTForceType;
+    if (type >= 5) return GX_NO_TEXTURE;
     const int f = gxiTChooseFormat(gxvTFormats, gxvTFormatCount, type, bpp);
-    if (f < 0)
-        return GX_NO_TEXTURE;
+    if (f < 0) return GX_NO_TEXTURE;
     GXTFormat& format = gxvTFormats[f];
     const uint32_t mips = gxiTMipCount(w, h, gxvTForceMipmap);
     SwSurface* surface = nullptr;
@@ -386,12 +361,10 @@ uint32_t gxTCreate(uint32_t w, uint32_t h, uint32_t bpp, uint32_t level, uint32_
 int gxTFillTexture(uint32_t index, const uint32_t* data, uint32_t mip_level, uint32_t cube_map_flags)
 {
     GXTexture* texture = Record(index);
-    if (!texture || !data || !texture->surface)
-        return -1;
+    if (!texture || !data || !texture->surface) return -1;
     SwSurface* level = nullptr;
     const int rc = FindLevel(*texture, mip_level, cube_map_flags, &level);
-    if (rc != 0)
-        return rc;
+    if (rc != 0) return rc;
     SwSurfaceDesc desc{};
     if (level->Lock(nullptr, &desc, SW_LOCK_NOSYSLOCK | SW_LOCK_WRITEONLY) != SW_OK) {
         SwRelease(level);
@@ -415,8 +388,7 @@ int gxTFillTexture(uint32_t index, const uint32_t* data, uint32_t mip_level, uin
 int gxTComputeMipLevels(uint32_t index, uint32_t* data)
 {
     GXTexture* texture = Record(index);
-    if (!texture)
-        return -1;
+    if (!texture) return -1;
     const uint32_t s = gxvTForceScaleDown;
     const bool cube = (texture->type & GX_TT_CUBE) != 0;
     uint32_t w = texture->width, h = cube ? texture->height * 6 : texture->height;
@@ -430,10 +402,8 @@ int gxTComputeMipLevels(uint32_t index, uint32_t* data)
 int gxiTComputeMipLevels(uint32_t index, uint32_t* data, uint32_t data_w, uint32_t data_h)
 {
     GXTexture* texture = Record(index);
-    if (!texture || !texture->surface)
-        return -1;
-    if (!data)
-        return DeriveLevelsOnSurface(*texture);
+    if (!texture || !texture->surface) return -1;
+    if (!data) return DeriveLevelsOnSurface(*texture);
     const bool cube = (texture->type & GX_TT_CUBE) != 0;
     const uint32_t s = gxvTForceScaleDown;
     std::vector<uint32_t> scratch(size_t(data_w) * data_h / 2 + 1);
@@ -455,13 +425,11 @@ int gxiTComputeMipLevels(uint32_t index, uint32_t* data, uint32_t data_w, uint32
         if (cube) {
             const uint32_t face_h = h / 6;
             for (uint32_t face = 0; face < 6; ++face)
-                if (gxTFillTexture(index, cur + size_t(face) * w * face_h, k, face | GX_CUBE_FACE_FLAG) != 0)
-                    return 0;
+                if (gxTFillTexture(index, cur + size_t(face) * w * face_h, k, face | GX_CUBE_FACE_FLAG) != 0) return 0;
         } else {
             gxTFillTexture(index, cur, k, 0);
         }
-        if (w < 2 || h < 2)
-            break;
+        if (w < 2 || h < 2) break;
         gxiTHalve(cur, w, h, other);
         std::swap(cur, other);
         w /= 2;
@@ -471,19 +439,18 @@ int gxiTComputeMipLevels(uint32_t index, uint32_t* data, uint32_t data_w, uint32
     // no face level is ever left blank.
     if (cube && w == 1 && h == 6) {
         for (uint32_t face = 0; face < 6; ++face)
-            gxTFillTexture(index, cur + face, gxiTMipCount(texture->width, texture->width, 0), face | GX_CUBE_FACE_FLAG);
+            gxTFillTexture(index, cur + face, gxiTMipCount(texture->width, texture->width, 0),
+                           face | GX_CUBE_FACE_FLAG);
     }
     // Every level now holds the box filter of the pixels in ARGB; a refresh at the next bind would
     // replace it by the coarser average of the device pixels.
-    if (self_written[index].is_self_written)
-        self_written[index].version = texture->surface->Version();
+    if (self_written[index].is_self_written) self_written[index].version = texture->surface->Version();
     return 0;
 }
 
 void gxiTMoveMipState(uint32_t from, uint32_t to)
 {
-    if (from >= GX_TEXTURE_COUNT || to >= GX_TEXTURE_COUNT || from == to)
-        return;
+    if (from >= GX_TEXTURE_COUNT || to >= GX_TEXTURE_COUNT || from == to) return;
     self_written[to] = self_written[from];
     self_written[from] = SelfWritten{};
 }
@@ -491,11 +458,9 @@ void gxiTMoveMipState(uint32_t from, uint32_t to)
 void gxiTRefreshMipLevels(uint32_t index)
 {
     GXTexture* texture = Record(index);
-    if (!texture || !texture->surface || !self_written[index].is_self_written || texture->lock_ptr)
-        return;
+    if (!texture || !texture->surface || !self_written[index].is_self_written || texture->lock_ptr) return;
     const uint64_t version = texture->surface->Version();
-    if (version == self_written[index].version)
-        return;
+    if (version == self_written[index].version) return;
     DeriveLevelsOnSurface(*texture);
     self_written[index].version = texture->surface->Version();
 }

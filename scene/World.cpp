@@ -8,7 +8,10 @@
 World* world = nullptr;
 uint32_t darkmap = 0xFFFFFFFF;
 
-World::World() { AddDefaultGroups(); }
+World::World()
+{
+    AddDefaultGroups();
+}
 
 World::~World()
 {

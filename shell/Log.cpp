@@ -15,8 +15,7 @@ void LOG(const char* format, ...)
     const std::string text = bh::VFormat(format, args);
     va_end(args);
     std::FILE* file = std::fopen(bh::ResolvePath("Brackenhold\\trace.log").c_str(), "ab");
-    if (!file)
-        return;
+    if (!file) return;
     std::fputc('\n', file);
     std::fwrite(text.data(), 1, text.size(), file);
     std::fclose(file);

@@ -150,11 +150,11 @@ struct SwDeviceStats {
     uint32_t set_texture_calls;
     uint32_t set_transform_calls;
     uint32_t clear_calls;
-    uint32_t draw_calls;               // every Draw* call that drew (or tried to draw) something
-    uint32_t last_draw_primitive;      // primitive type of the last draw call
-    uint32_t last_draw_vertex_count;   // vertices of the last draw (for indexed draws: the vertex range)
-    uint32_t last_draw_index_count;    // 0 for non-indexed draws
-    uint64_t pixels_written;           // pixels that passed every test and were stored
+    uint32_t draw_calls;              // every Draw* call that drew (or tried to draw) something
+    uint32_t last_draw_primitive;     // primitive type of the last draw call
+    uint32_t last_draw_vertex_count;  // vertices of the last draw (for indexed draws: the vertex range)
+    uint32_t last_draw_index_count;   // 0 for non-indexed draws
+    uint64_t pixels_written;          // pixels that passed every test and were stored
 };
 
 class SwDevice : public SwObject {
@@ -166,8 +166,8 @@ public:
     int GetTextureStageState(uint32_t stage, uint32_t type, uint32_t* value) const;
     // Binds a texture's top surface to a stage (null unbinds); the device holds a reference.
     int SetTexture(uint32_t stage, SwSurface* texture);
-    int GetTexture(uint32_t stage, SwSurface** texture) const;   // with a new reference (or null)
-    int PreLoad(SwSurface* texture);                             // nothing to do; SW_OK
+    int GetTexture(uint32_t stage, SwSurface** texture) const;  // with a new reference (or null)
+    int PreLoad(SwSurface* texture);                            // nothing to do; SW_OK
 
     // SW_E_INVALID for transform types other than 1..6 and 16..23.
     int SetTransform(uint32_t type, const SwMatrix& matrix);
@@ -203,9 +203,9 @@ public:
     // only the pixel part (render and stage states, textures) or only the vertex part (transforms, viewport,
     // CULLMODE, CLIPPING, LIGHTING... every state that is not a pixel state). Handles start at 1.
     int CreateStateBlock(uint32_t type, uint32_t* handle);
-    int CaptureStateBlock(uint32_t handle);   // records the current values of what the block holds
+    int CaptureStateBlock(uint32_t handle);  // records the current values of what the block holds
     int ApplyStateBlock(uint32_t handle);
-    int DeleteStateBlock(uint32_t handle);    // SW_E_NOT_FOUND for an unknown handle
+    int DeleteStateBlock(uint32_t handle);  // SW_E_NOT_FOUND for an unknown handle
 
     // User clip planes are not offered: SW_E_UNSUPPORTED (max_user_clip_planes is 0).
     int SetClipPlane(uint32_t index, const float plane[4]);
@@ -228,33 +228,33 @@ private:
         uint32_t type;
         uint32_t render[SW_RS_COUNT];
         uint32_t stage[SW_STAGE_COUNT][SW_TSS_COUNT];
-        SwSurface* textures[SW_STAGE_COUNT];   // owned references
+        SwSurface* textures[SW_STAGE_COUNT];  // owned references
         SwMatrix transforms[24];
         SwViewport viewport;
     };
 
     void SetDefaults();
     int CheckDraw(uint32_t primitive, uint32_t fvf, uint32_t vertex_count, uint32_t index_count) const;
-    int Draw(uint32_t primitive, uint32_t fvf, const uint8_t* vertices, uint32_t vertex_count,
-             const uint16_t* indices, uint32_t index_count);
+    int Draw(uint32_t primitive, uint32_t fvf, const uint8_t* vertices, uint32_t vertex_count, const uint16_t* indices,
+             uint32_t index_count);
     void Capture(StateBlock& block) const;
     void Apply(const StateBlock& block);
     static bool IsPixelRenderState(uint32_t state);
 
-    SwDirect3D* d3d;          // owned reference
-    uint32_t device_index;    // which device of the driver
-    SwSurface* target;        // owned reference
-    SwSurface* zbuffer;       // owned reference, or null
+    SwDirect3D* d3d;        // owned reference
+    uint32_t device_index;  // which device of the driver
+    SwSurface* target;      // owned reference
+    SwSurface* zbuffer;     // owned reference, or null
     bool in_scene = false;
     uint32_t render[SW_RS_COUNT];
     uint32_t stage[SW_STAGE_COUNT][SW_TSS_COUNT];
-    SwSurface* textures[SW_STAGE_COUNT] = {};   // owned references
+    SwSurface* textures[SW_STAGE_COUNT] = {};  // owned references
     SwMatrix transforms[24];
     SwViewport viewport;
-    std::vector<std::unique_ptr<StateBlock>> blocks;   // handle h is blocks[h - 1]; null once deleted
+    std::vector<std::unique_ptr<StateBlock>> blocks;  // handle h is blocks[h - 1]; null once deleted
     std::unique_ptr<SwRasterizer> rasterizer;
     SwDeviceStats stats{};
-    std::unique_ptr<SwRenderQueue> queue;   // draws not yet run (threaded rendering); flushed before the rest
+    std::unique_ptr<SwRenderQueue> queue;  // draws not yet run (threaded rendering); flushed before the rest
 };
 
 }  // namespace bh::sw

@@ -40,7 +40,7 @@ private:
 
     const SwDeviceDesc* FindDevice(const SwGuid& guid, uint32_t* index) const;
 
-    SwDirectDraw* owner;   // owned reference
+    SwDirectDraw* owner;  // owned reference
 };
 
 }  // namespace bh::sw

@@ -87,8 +87,8 @@ private:
     uint32_t cooperative_flags = 0;
     uint32_t screen_width, screen_height;
     bool has_display_mode = false;
-    SwSurface* primary = nullptr;          // not owned: cleared when the primary goes
-    std::vector<SwSurface*> surfaces;      // not owned: every live surface, for restore and loss
+    SwSurface* primary = nullptr;      // not owned: cleared when the primary goes
+    std::vector<SwSurface*> surfaces;  // not owned: every live surface, for restore and loss
 };
 
 }  // namespace bh::sw

@@ -155,7 +155,8 @@ inline int32_t SwAddress(int32_t i, int32_t size, bool is_pow2, uint32_t mode)
 }
 
 // The two neighbouring texel indices i and i + 1 of one axis after addressing; -1 marks a border texel.
-[[gnu::always_inline]] inline void SwAddressPair(int32_t i, int32_t size, bool is_pow2, uint32_t mode, int32_t& a, int32_t& b)
+[[gnu::always_inline]] inline void SwAddressPair(int32_t i, int32_t size, bool is_pow2, uint32_t mode, int32_t& a,
+                                                 int32_t& b)
 {
     if (mode == SW_TADDRESS_WRAP && is_pow2) {
         a = i & (size - 1);

@@ -17,10 +17,10 @@ struct SwDrawSetup;
 // The device state one draw call reads.
 struct SwDrawState {
     SwSurface* target;
-    SwSurface* zbuffer;                         // null: no depth buffer
-    const uint32_t* render;                     // SW_RS_COUNT render states
-    const uint32_t (*stage)[SW_TSS_COUNT];      // SW_STAGE_COUNT stages
-    SwSurface* const* textures;                 // SW_STAGE_COUNT bound textures (or null)
+    SwSurface* zbuffer;                     // null: no depth buffer
+    const uint32_t* render;                 // SW_RS_COUNT render states
+    const uint32_t (*stage)[SW_TSS_COUNT];  // SW_STAGE_COUNT stages
+    SwSurface* const* textures;             // SW_STAGE_COUNT bound textures (or null)
     SwMatrix world, view, projection;
     SwViewport viewport;
 };
@@ -32,8 +32,8 @@ public:
 
     // Draws `vertex_count` vertices (through `indices` when not null) as `primitive`. The caller has checked
     // the primitive, the layout and every index. Returns the number of pixels stored.
-    uint64_t Draw(const SwDrawState& state, uint32_t primitive, const SwVertexLayout& layout,
-                  const uint8_t* vertices, uint32_t vertex_count, const uint16_t* indices, uint32_t index_count);
+    uint64_t Draw(const SwDrawState& state, uint32_t primitive, const SwVertexLayout& layout, const uint8_t* vertices,
+                  uint32_t vertex_count, const uint16_t* indices, uint32_t index_count);
 
     // The same draw in two halves: Prepare resolves the state on the calling thread (which must keep the
     // bound textures alive and unchanged until the draw has run); Execute draws it, touching only the rows

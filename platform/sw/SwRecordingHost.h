@@ -15,7 +15,7 @@ public:
     struct Presented {
         SwWindowId window;
         SwRect rect;
-        std::vector<uint32_t> pixels;   // rect's pixels, rows top-down, no padding (0xXXRRGGBB)
+        std::vector<uint32_t> pixels;  // rect's pixels, rows top-down, no padding (0xXXRRGGBB)
     };
 
     void SetWindowRect(SwWindowId window, const SwRect& rect) { windows[window] = rect; }

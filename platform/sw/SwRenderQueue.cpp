@@ -115,8 +115,7 @@ void ClearRows(SwSurface* target, SwSurface* zbuffer, const SwRect& r, uint32_t 
         if (flags & SW_CLEAR_ZBUFFER)
             std::fill(zbuffer->RawDepth() + base + r.left, zbuffer->RawDepth() + base + r.right, z);
         if (flags & SW_CLEAR_STENCIL)
-            std::fill(zbuffer->RawStencil() + base + r.left, zbuffer->RawStencil() + base + r.right,
-                      uint8_t(stencil));
+            std::fill(zbuffer->RawStencil() + base + r.left, zbuffer->RawStencil() + base + r.right, uint8_t(stencil));
     }
 }
 
@@ -218,8 +217,8 @@ void SwRenderQueue::RecordDraw(SwRasterizer& front, const SwDrawState& state, ui
     commands.push_back(c);
 }
 
-void SwRenderQueue::RecordClear(SwSurface* zbuffer, const std::vector<SwRect>& rects, uint32_t flags,
-                                uint32_t color, float z, uint32_t stencil)
+void SwRenderQueue::RecordClear(SwSurface* zbuffer, const std::vector<SwRect>& rects, uint32_t flags, uint32_t color,
+                                float z, uint32_t stencil)
 {
     MarkPending();
     Command c{};

@@ -78,8 +78,8 @@ public:
     uint8_t* RawStencil() { return stencil.data(); }
     SwSurface* AttachedZBuffer() const { return zbuffer; }
     SwSurface* NextLevel() const { return next_level; }
-    SwSurface* Face(uint32_t face) const;   // 0 this surface (+X), 1..5 -X +Y -Y +Z -Z; null when none
-    uint32_t LevelCount() const;            // this level and all smaller ones attached below it
+    SwSurface* Face(uint32_t face) const;  // 0 this surface (+X), 1..5 -X +Y -Y +Z -Z; null when none
+    uint32_t LevelCount() const;           // this level and all smaller ones attached below it
     bool IsCubeMap() const { return (caps.caps2 & SW_CAPS2_CUBEMAP) != 0; }
     void MarkLost() { is_lost = true; }
 

@@ -32,11 +32,11 @@ namespace bh::sw {
 struct SwDisplayModeInfo {
     uint32_t width, height;
     uint32_t bits_per_pixel;
-    uint32_t refresh_hz;   // 0: the mode reports no rate
+    uint32_t refresh_hz;  // 0: the mode reports no rate
 };
 
 struct SwDeviceInfo {
-    std::string name;          // as reported, e.g. "Direct3D T&L HAL"
+    std::string name;  // as reported, e.g. "Direct3D T&L HAL"
     std::string description;
     SwDeviceDesc desc;
     std::vector<SwPixelFormat> zbuffer_formats;
@@ -44,7 +44,7 @@ struct SwDeviceInfo {
 };
 
 struct SwDriverInfo {
-    bool has_guid;             // false: the primary display driver, reported without a GUID
+    bool has_guid;  // false: the primary display driver, reported without a GUID
     SwGuid guid;
     std::string name;
     std::string description;
@@ -55,20 +55,20 @@ struct SwDriverInfo {
 
 struct SwConfiguration {
     std::vector<SwDriverInfo> drivers;
-    uint32_t desktop_width, desktop_height;   // size of the windowed primary surface
-    uint32_t pitch_padding;                   // bytes added to every surface row (tests pad pitches)
+    uint32_t desktop_width, desktop_height;  // size of the windowed primary surface
+    uint32_t pitch_padding;                  // bytes added to every surface row (tests pad pitches)
 };
 
 // Steps that can be made to fail. Each names one kind of call; a surface creation is classified by its caps.
 enum class SwStep : uint32_t {
-    CREATE_DIRECTDRAW,       // SwDirectDrawCreate
-    QUERY_DIRECT3D,          // SwDirectDraw::QueryDirect3D
-    GET_CAPS,                // SwDirectDraw::GetCaps
+    CREATE_DIRECTDRAW,  // SwDirectDrawCreate
+    QUERY_DIRECT3D,     // SwDirectDraw::QueryDirect3D
+    GET_CAPS,           // SwDirectDraw::GetCaps
     SET_COOPERATIVE_LEVEL,
     SET_DISPLAY_MODE,
-    CREATE_PRIMARY,          // primary surface without flip chain
-    CREATE_FLIP_CHAIN,       // primary surface with back buffers
-    CREATE_OFFSCREEN,        // off-screen plain surface
+    CREATE_PRIMARY,     // primary surface without flip chain
+    CREATE_FLIP_CHAIN,  // primary surface with back buffers
+    CREATE_OFFSCREEN,   // off-screen plain surface
     CREATE_ZBUFFER,
     CREATE_TEXTURE,
     GET_ATTACHED_SURFACE,
@@ -78,9 +78,9 @@ enum class SwStep : uint32_t {
     SET_CLIPPER,
     CREATE_DEVICE,
     CREATE_VERTEX_BUFFER,
-    LOCK,                    // surface and vertex-buffer locks
+    LOCK,  // surface and vertex-buffer locks
     UNLOCK,
-    RESTORE,                 // RestoreAllSurfaces and SwSurface::Restore
+    RESTORE,  // RestoreAllSurfaces and SwSurface::Restore
     CLEAR,
     BEGIN_SCENE,
     END_SCENE,

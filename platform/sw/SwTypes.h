@@ -18,15 +18,15 @@ namespace bh::sw {
 // Results. Every operation returns SW_OK or one of these negative codes; nothing throws.
 // ---------------------------------------------------------------------------------------------------------
 constexpr int SW_OK = 0;
-constexpr int SW_E_FAIL = -1;            // the step failed (also every injected failure, see SwSystem)
-constexpr int SW_E_INVALID = -2;         // bad argument: null pointer, bad number, index past a count
-constexpr int SW_E_NO_MEMORY = -3;       // the request is too large to allocate
-constexpr int SW_E_UNSUPPORTED = -4;     // the device does not offer this (user clip planes, GetInfo, ...)
-constexpr int SW_E_SURFACE_LOST = -5;    // the surface must be restored first
-constexpr int SW_E_LOCKED = -6;          // the surface or buffer is locked already / still locked
-constexpr int SW_E_NOT_LOCKED = -7;      // unlock without a lock
-constexpr int SW_E_NOT_FOUND = -8;       // no attached surface of that kind, no such state block
-constexpr int SW_E_WRONG_STATE = -9;     // begin scene twice, end scene without begin, ...
+constexpr int SW_E_FAIL = -1;          // the step failed (also every injected failure, see SwSystem)
+constexpr int SW_E_INVALID = -2;       // bad argument: null pointer, bad number, index past a count
+constexpr int SW_E_NO_MEMORY = -3;     // the request is too large to allocate
+constexpr int SW_E_UNSUPPORTED = -4;   // the device does not offer this (user clip planes, GetInfo, ...)
+constexpr int SW_E_SURFACE_LOST = -5;  // the surface must be restored first
+constexpr int SW_E_LOCKED = -6;        // the surface or buffer is locked already / still locked
+constexpr int SW_E_NOT_LOCKED = -7;    // unlock without a lock
+constexpr int SW_E_NOT_FOUND = -8;     // no attached surface of that kind, no such state block
+constexpr int SW_E_WRONG_STATE = -9;   // begin scene twice, end scene without begin, ...
 
 // ---------------------------------------------------------------------------------------------------------
 // Small records.
@@ -63,23 +63,23 @@ using SwWindowId = uint64_t;
 // ---------------------------------------------------------------------------------------------------------
 // Pixel formats.
 // ---------------------------------------------------------------------------------------------------------
-constexpr uint32_t SW_PF_ALPHAPIXELS = 0x1;         // colour format with an alpha mask
-constexpr uint32_t SW_PF_ALPHA = 0x2;               // alpha only
-constexpr uint32_t SW_PF_RGB = 0x40;                // colour masks are valid
-constexpr uint32_t SW_PF_ZBUFFER = 0x400;           // depth format
-constexpr uint32_t SW_PF_STENCILBUFFER = 0x4000;    // depth format with stencil bits
+constexpr uint32_t SW_PF_ALPHAPIXELS = 0x1;       // colour format with an alpha mask
+constexpr uint32_t SW_PF_ALPHA = 0x2;             // alpha only
+constexpr uint32_t SW_PF_RGB = 0x40;              // colour masks are valid
+constexpr uint32_t SW_PF_ZBUFFER = 0x400;         // depth format
+constexpr uint32_t SW_PF_STENCILBUFFER = 0x4000;  // depth format with stencil bits
 constexpr uint32_t SW_PF_LUMINANCE = 0x20000;
-constexpr uint32_t SW_PF_BUMPLUMINANCE = 0x40000;   // bump format with a luminance mask
-constexpr uint32_t SW_PF_BUMPDUDV = 0x80000;        // bump format: du, dv masks
+constexpr uint32_t SW_PF_BUMPLUMINANCE = 0x40000;  // bump format with a luminance mask
+constexpr uint32_t SW_PF_BUMPDUDV = 0x80000;       // bump format: du, dv masks
 
 // A pixel format. Colour formats use masks 0..3 as red, green, blue, alpha; bump formats as du, dv,
 // luminance and an unused fourth. Depth formats give their z and stencil depth in bits.
 struct SwPixelFormat {
     uint32_t flags;
-    uint32_t bit_count;      // bits per pixel (for a depth format: z + stencil bits)
-    uint32_t masks[4];       // red/du, green/dv, blue/luminance, alpha
-    uint32_t z_bits;         // depth formats only
-    uint32_t stencil_bits;   // depth formats only
+    uint32_t bit_count;     // bits per pixel (for a depth format: z + stencil bits)
+    uint32_t masks[4];      // red/du, green/dv, blue/luminance, alpha
+    uint32_t z_bits;        // depth formats only
+    uint32_t stencil_bits;  // depth formats only
 };
 
 // The formats the default device offers (see SwSystem::DefaultConfiguration for their report order).
@@ -91,7 +91,7 @@ SwPixelFormat SwFormatX1R5G5B5();
 SwPixelFormat SwFormatA1R5G5B5();
 SwPixelFormat SwFormatA4R4G4B4();
 SwPixelFormat SwFormatA8();
-SwPixelFormat SwFormatV8U8L8();      // 24-bit bump map: du, dv, luminance bytes
+SwPixelFormat SwFormatV8U8L8();  // 24-bit bump map: du, dv, luminance bytes
 SwPixelFormat SwFormatDepth(uint32_t z_bits, uint32_t stencil_bits);
 
 // ---------------------------------------------------------------------------------------------------------
@@ -147,12 +147,12 @@ struct SwSurfaceCaps {
 struct SwSurfaceDesc {
     uint32_t flags;
     uint32_t width, height;
-    int32_t pitch;              // bytes from one row to the next (Lock, GetSurfaceDesc)
+    int32_t pitch;  // bytes from one row to the next (Lock, GetSurfaceDesc)
     uint32_t backbuffer_count;
     uint32_t mipmap_count;
-    uint32_t refresh_rate;      // display modes: Hz, with SW_SD_REFRESHRATE
+    uint32_t refresh_rate;  // display modes: Hz, with SW_SD_REFRESHRATE
     uint32_t texture_stage;
-    uint8_t* bits;              // Lock: first byte of the locked rectangle; null otherwise
+    uint8_t* bits;  // Lock: first byte of the locked rectangle; null otherwise
     SwPixelFormat format;
     SwSurfaceCaps caps;
 };
@@ -197,12 +197,12 @@ constexpr uint32_t SW_TEXCAPS_CUBEMAP = 0x800;
 
 struct SwDeviceDesc {
     uint32_t dev_caps;
-    uint32_t tri_texture_caps;       // texture caps of the triangle capabilities
+    uint32_t tri_texture_caps;  // texture caps of the triangle capabilities
     uint32_t line_texture_caps;
     uint32_t max_texture_width, max_texture_height;
     uint32_t max_texture_blend_stages;
     uint32_t max_simultaneous_textures;
-    uint32_t max_user_clip_planes;   // 0: SetClipPlane is refused
+    uint32_t max_user_clip_planes;  // 0: SetClipPlane is refused
     uint32_t max_active_lights;
     uint32_t max_texture_coordinate_sets;
     SwGuid device_guid;
@@ -243,7 +243,7 @@ constexpr uint32_t SW_RS_STENCILREF = 57;
 constexpr uint32_t SW_RS_STENCILMASK = 58;
 constexpr uint32_t SW_RS_STENCILWRITEMASK = 59;
 constexpr uint32_t SW_RS_TEXTUREFACTOR = 60;
-constexpr uint32_t SW_RS_WRAP0 = 128;   // WRAP0..WRAP7 are 128..135
+constexpr uint32_t SW_RS_WRAP0 = 128;  // WRAP0..WRAP7 are 128..135
 constexpr uint32_t SW_RS_CLIPPING = 136;
 constexpr uint32_t SW_RS_LIGHTING = 137;
 constexpr uint32_t SW_RS_AMBIENT = 139;
@@ -257,7 +257,7 @@ constexpr uint32_t SW_RS_AMBIENTMATERIALSOURCE = 147;
 constexpr uint32_t SW_RS_EMISSIVEMATERIALSOURCE = 148;
 constexpr uint32_t SW_RS_VERTEXBLEND = 151;
 constexpr uint32_t SW_RS_CLIPPLANEENABLE = 152;
-constexpr uint32_t SW_RS_COUNT = 256;   // states 0..255 are stored; larger numbers are refused
+constexpr uint32_t SW_RS_COUNT = 256;  // states 0..255 are stored; larger numbers are refused
 
 // ---------------------------------------------------------------------------------------------------------
 // Texture-stage states (number = state). Stages 0..7.
@@ -273,20 +273,20 @@ constexpr uint32_t SW_TSS_BUMPENVMAT01 = 8;
 constexpr uint32_t SW_TSS_BUMPENVMAT10 = 9;
 constexpr uint32_t SW_TSS_BUMPENVMAT11 = 10;
 constexpr uint32_t SW_TSS_TEXCOORDINDEX = 11;
-constexpr uint32_t SW_TSS_ADDRESS = 12;    // sets ADDRESSU and ADDRESSV together
+constexpr uint32_t SW_TSS_ADDRESS = 12;  // sets ADDRESSU and ADDRESSV together
 constexpr uint32_t SW_TSS_ADDRESSU = 13;
 constexpr uint32_t SW_TSS_ADDRESSV = 14;
 constexpr uint32_t SW_TSS_BORDERCOLOR = 15;
 constexpr uint32_t SW_TSS_MAGFILTER = 16;
 constexpr uint32_t SW_TSS_MINFILTER = 17;
 constexpr uint32_t SW_TSS_MIPFILTER = 18;
-constexpr uint32_t SW_TSS_MIPMAPLODBIAS = 19;   // float bits
+constexpr uint32_t SW_TSS_MIPMAPLODBIAS = 19;  // float bits
 constexpr uint32_t SW_TSS_MAXMIPLEVEL = 20;
 constexpr uint32_t SW_TSS_MAXANISOTROPY = 21;
 constexpr uint32_t SW_TSS_BUMPENVLSCALE = 22;
 constexpr uint32_t SW_TSS_BUMPENVLOFFSET = 23;
 constexpr uint32_t SW_TSS_TEXTURETRANSFORMFLAGS = 24;
-constexpr uint32_t SW_TSS_COUNT = 32;   // states 0..31 are stored
+constexpr uint32_t SW_TSS_COUNT = 32;  // states 0..31 are stored
 constexpr uint32_t SW_STAGE_COUNT = 8;
 
 // Stage operations (COLOROP, ALPHAOP).
@@ -353,8 +353,8 @@ constexpr uint32_t SW_BLEND_INVDESTALPHA = 8;
 constexpr uint32_t SW_BLEND_DESTCOLOR = 9;
 constexpr uint32_t SW_BLEND_INVDESTCOLOR = 10;
 constexpr uint32_t SW_BLEND_SRCALPHASAT = 11;
-constexpr uint32_t SW_BLEND_BOTHSRCALPHA = 12;      // source SRCALPHA and destination INVSRCALPHA
-constexpr uint32_t SW_BLEND_BOTHINVSRCALPHA = 13;   // source INVSRCALPHA and destination SRCALPHA
+constexpr uint32_t SW_BLEND_BOTHSRCALPHA = 12;     // source SRCALPHA and destination INVSRCALPHA
+constexpr uint32_t SW_BLEND_BOTHINVSRCALPHA = 13;  // source INVSRCALPHA and destination SRCALPHA
 
 // Compare functions (ZFUNC, ALPHAFUNC, STENCILFUNC).
 constexpr uint32_t SW_CMP_NEVER = 1;
@@ -387,7 +387,7 @@ constexpr uint32_t SW_TRANSFORM_PROJECTION = 3;
 constexpr uint32_t SW_TRANSFORM_WORLD1 = 4;
 constexpr uint32_t SW_TRANSFORM_WORLD2 = 5;
 constexpr uint32_t SW_TRANSFORM_WORLD3 = 6;
-constexpr uint32_t SW_TRANSFORM_TEXTURE0 = 16;   // TEXTURE0..TEXTURE7 are 16..23
+constexpr uint32_t SW_TRANSFORM_TEXTURE0 = 16;  // TEXTURE0..TEXTURE7 are 16..23
 
 // ---------------------------------------------------------------------------------------------------------
 // Primitives and vertex layouts.
@@ -416,12 +416,25 @@ constexpr uint32_t SW_FVF_DIFFUSE = 0x40;
 constexpr uint32_t SW_FVF_SPECULAR = 0x80;
 constexpr uint32_t SW_FVF_TEXCOUNT_MASK = 0xF00;
 constexpr uint32_t SW_FVF_TEXCOUNT_SHIFT = 8;
-constexpr uint32_t SW_FVF_TEX1 = 0x100;   // TEX0..TEX8 are count << 8
+constexpr uint32_t SW_FVF_TEX1 = 0x100;  // TEX0..TEX8 are count << 8
 // Coordinate-set sizes: code 0 two floats, 1 three, 2 four, 3 one; two bits per set from bit 16.
-constexpr uint32_t SW_FVF_TEXCOORDSIZE1(uint32_t set) { return 3u << (set * 2 + 16); }
-constexpr uint32_t SW_FVF_TEXCOORDSIZE2(uint32_t set) { (void)set; return 0u; }
-constexpr uint32_t SW_FVF_TEXCOORDSIZE3(uint32_t set) { return 1u << (set * 2 + 16); }
-constexpr uint32_t SW_FVF_TEXCOORDSIZE4(uint32_t set) { return 2u << (set * 2 + 16); }
+constexpr uint32_t SW_FVF_TEXCOORDSIZE1(uint32_t set)
+{
+    return 3u << (set * 2 + 16);
+}
+constexpr uint32_t SW_FVF_TEXCOORDSIZE2(uint32_t set)
+{
+    (void)set;
+    return 0u;
+}
+constexpr uint32_t SW_FVF_TEXCOORDSIZE3(uint32_t set)
+{
+    return 1u << (set * 2 + 16);
+}
+constexpr uint32_t SW_FVF_TEXCOORDSIZE4(uint32_t set)
+{
+    return 2u << (set * 2 + 16);
+}
 constexpr uint32_t SW_MAX_TEXCOORD_SETS = 8;
 
 // Largest vertex or index count of one draw call (the renderer's batches hold at most 65,536 vertices).
@@ -450,7 +463,7 @@ constexpr uint32_t SW_SBT_VERTEXSTATE = 3;
 constexpr uint32_t SW_VBCAPS_SYSTEMMEMORY = 0x800;
 constexpr uint32_t SW_VBCAPS_WRITEONLY = 0x10000;
 constexpr uint32_t SW_VBCAPS_OPTIMIZED = 0x80000000;
-constexpr uint32_t SW_MAX_VERTEX_BUFFER_VERTICES = 65536;   // largest vertex count of one buffer
+constexpr uint32_t SW_MAX_VERTEX_BUFFER_VERTICES = 65536;  // largest vertex count of one buffer
 
 struct SwVertexBufferDesc {
     uint32_t caps;

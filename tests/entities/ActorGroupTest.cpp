@@ -15,9 +15,15 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // The relation array as the record lays it out: type, flag, three zero bytes.
-Bytes Relation(uint8_t type, uint8_t turn) { return {type, 0, 0, 0, turn, 0, 0, 0}; }
+Bytes Relation(uint8_t type, uint8_t turn)
+{
+    return {type, 0, 0, 0, turn, 0, 0, 0};
+}
 
-Bytes Text(const char* s) { return Bytes(s, s + std::strlen(s)); }
+Bytes Text(const char* s)
+{
+    return Bytes(s, s + std::strlen(s));
+}
 
 std::vector<Bytes> ReadArrays(const char* path)
 {
@@ -39,7 +45,10 @@ std::vector<std::string> Names(World& scene)
     return names;
 }
 
-std::string Fixture(const char* name) { return std::string(BH_FIXTURE_DIR) + "/entities/CActorGroup/" + name; }
+std::string Fixture(const char* name)
+{
+    return std::string(BH_FIXTURE_DIR) + "/entities/CActorGroup/" + name;
+}
 
 }  // namespace
 
@@ -60,7 +69,11 @@ TEST(CActorGroupTest, AskingForARelationGrowsTheListWithNeutralRecords)
 
 TEST(CActorGroupTest, TypeTextsMatchIgnoringCaseAndUnknownTextKeepsTheType)
 {
-    struct Case { const char* name; const char* text; EActorGroupType expected; };
+    struct Case {
+        const char* name;
+        const char* text;
+        EActorGroupType expected;
+    };
     // clang-format off
     const Case cases[] = {
         {"capitals",      "ENEMY",   AGT_Enemy},
@@ -128,10 +141,8 @@ TEST(CActorGroupTest, RecordOfThreeGroupsHasTheHandWrittenLayout)
         ASSERT_TRUE(file.CloseChunkFile());
     }
     const std::vector<Bytes> expected = {
-        {3, 0, 0, 0},
-        Text("Player"), Relation(2, 0), Relation(0, 0), Relation(0, 0),
-        Text("Bots"),   Relation(0, 0), Relation(0, 0), Relation(1, 1),
-        Text("Guards"), Relation(0, 0), Relation(0, 0), Relation(0, 0),
+        {3, 0, 0, 0},   Text("Player"), Relation(2, 0), Relation(0, 0), Relation(0, 0), Text("Bots"),   Relation(0, 0),
+        Relation(0, 0), Relation(1, 1), Text("Guards"), Relation(0, 0), Relation(0, 0), Relation(0, 0),
     };
     EXPECT_EQ(ReadArrays("groups.bhp"), expected);
     EXPECT_EQ(expected[1].size(), 6u);
@@ -149,9 +160,8 @@ TEST(CActorGroupTest, StoredGroupsReplaceDefaultsOfTheSameNameIgnoringCase)
     ASSERT_EQ(CActorGroup::ReadAIGroups(file, scene), 1);
     // "player" replaced the default "Player"; "Bots" replaced "Bots"; the stored order is kept.
     ASSERT_EQ(Names(scene), (std::vector<std::string>{"player", "Bots", "Guards"}));
-    const EActorGroupType types[3][3] = {{AGT_Ally, AGT_Enemy, AGT_Neutral},
-                                         {AGT_Enemy, AGT_Ally, AGT_Neutral},
-                                         {AGT_Neutral, AGT_Enemy, AGT_Ally}};
+    const EActorGroupType types[3][3] = {
+        {AGT_Ally, AGT_Enemy, AGT_Neutral}, {AGT_Enemy, AGT_Ally, AGT_Neutral}, {AGT_Neutral, AGT_Enemy, AGT_Ally}};
     const unsigned char turns[3][3] = {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}};
     for (int g = 0; g < 3; g++) {
         CActorGroup* group = scene.actor_groups.Get(g);
@@ -185,8 +195,8 @@ TEST(CActorGroupTest, TableWithoutDefaultsFollowsThemAndEmptyNameRoundTrips)
 TEST(CActorGroupTest, DamagedRecordsAreRefusedAndTheSceneKeepsItsGroups)
 {
     bh_test::TempDir dir;
-    const char* damaged[] = {"count_negative.bhp",  "count_past_arrays.bhp", "count_huge.bhp",
-                             "count_short.bhp",     "relation_short.bhp",    "relation_missing.bhp",
+    const char* damaged[] = {"count_negative.bhp",    "count_past_arrays.bhp", "count_huge.bhp",
+                             "count_short.bhp",       "relation_short.bhp",    "relation_missing.bhp",
                              "type_out_of_range.bhp", "type_negative.bhp"};
     for (const char* name : damaged) {
         SCOPED_TRACE(name);

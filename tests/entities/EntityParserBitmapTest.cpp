@@ -15,8 +15,10 @@ namespace {
 // A definition up to its BITMAP line; `complete` adds the rest, else the text ends inside the image block.
 std::string Definition(const std::string& header, const std::string& bitmap, bool complete = true)
 {
-    const std::string head = "#" + header + "\n#Type <X>\n#TraceType <T>\n#EntityLocation <A>\n#EditorImage\n{\n"
-                             "    BITMAP " + bitmap + "\n";
+    const std::string head = "#" + header +
+                             "\n#Type <X>\n#TraceType <T>\n#EntityLocation <A>\n#EditorImage\n{\n"
+                             "    BITMAP " +
+                             bitmap + "\n";
     return complete ? head + "}\n#Parameters\n{\n    INT a = 1;\n}\n" : head;
 }
 
@@ -40,7 +42,10 @@ protected:
 
 TEST_F(EntityParserBitmapTest, ADroppedTemplateKeepsABitmapAnAcceptedOneShows)
 {
-    struct Case { const char* name; std::string dropped; };
+    struct Case {
+        const char* name;
+        std::string dropped;
+    };
     const Case CASES[] = {
         {"the same image named again", Definition("Second", "entities_textures\\lamp", false)},
         {"a copy of the base", "#Derived extends Lamp\n#Type <unterminated"},
@@ -60,8 +65,8 @@ TEST_F(EntityParserBitmapTest, ADroppedTemplateKeepsABitmapAnAcceptedOneShows)
 
 TEST_F(EntityParserBitmapTest, ADroppedTemplateReleasesItsOwnBitmap)
 {
-    auto parser = Parse(Definition("Lamp", "entities_textures\\lamp") +
-                        Definition("Solo", "entities_textures\\solo", false));
+    auto parser =
+        Parse(Definition("Lamp", "entities_textures\\lamp") + Definition("Solo", "entities_textures\\solo", false));
     ASSERT_EQ(parser->GetTemplateCount(), 1);
     EXPECT_NE(gxTExist("entities_textures", "lamp"), 0xFFFFFFFFu);
     EXPECT_EQ(gxTExist("entities_textures", "solo"), 0xFFFFFFFFu);

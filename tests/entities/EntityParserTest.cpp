@@ -53,7 +53,11 @@ std::string Expand(const char* text)
 
 TEST(EntityParserMacroTest, MacrosExpandAsTheDefinitionsDemand)
 {
-    struct Case { const char* name; const char* text; const char* expected; };
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* expected;
+    };
     // clang-format off
     const Case CASES[] = {
         {"braced value with its blanks, any case", "%define $Red {255 0 0}\nCOLOR $red;", "COLOR  {255 0 0}\n;"},
@@ -115,7 +119,11 @@ TEST_F(EntityParserTest, ACompleteTemplateCarriesEverySection)
 
 TEST_F(EntityParserTest, HeadersSplitIntoDirectoryAndName)
 {
-    struct Case { const char* header; const char* directory; const char* name; };
+    struct Case {
+        const char* header;
+        const char* directory;
+        const char* name;
+    };
     const Case CASES[] = {{"Lights\\Omni", "Lights", "Omni"}, {"A\\B\\C", "A", "C"}, {"Solo", "", "Solo"}};
     for (const Case& c : CASES) {
         SCOPED_TRACE(c.header);
@@ -128,8 +136,9 @@ TEST_F(EntityParserTest, HeadersSplitIntoDirectoryAndName)
 
 TEST_F(EntityParserTest, SectionValuesAndLabelsIgnoreCase)
 {
-    auto parser = Parse("#s\n#type <SOUND_EFFECTOR>\n#TRACETYPE <notrace>\n#entitylocation <onecellonly>\n"
-                        "#EditorImage { }\n#Parameters { }\n");
+    auto parser = Parse(
+        "#s\n#type <SOUND_EFFECTOR>\n#TRACETYPE <notrace>\n#entitylocation <onecellonly>\n"
+        "#EditorImage { }\n#Parameters { }\n");
     ASSERT_EQ(parser->GetTemplateCount(), 1);
     Entity* s = parser->GetTemplate(0, 0);
     EXPECT_STREQ(s->GetTypeStr(), "SOUND_EFFECTOR");
@@ -150,8 +159,9 @@ TEST_F(EntityParserTest, AnIncompleteTemplateStopsTheParse)
 
 TEST_F(EntityParserTest, ExtendsCopiesTheBaseAndRedeclaresInPlace)
 {
-    const std::string omni2 = "#Lights\\Omni2 extends Omni\n#Parameters\n{\n"
-                              "    FLOAT range = 250.5; // farther\n    INT extra = -42;\n}\n";
+    const std::string omni2 =
+        "#Lights\\Omni2 extends Omni\n#Parameters\n{\n"
+        "    FLOAT range = 250.5; // farther\n    INT extra = -42;\n}\n";
     auto parser = Parse(OMNI + omni2);
     ASSERT_EQ(parser->GetTemplateCount(), 2);
     Entity* e = parser->GetTemplate("Omni2", 0);
@@ -225,8 +235,16 @@ TEST_F(EntityParserTest, ParameterValuesFollowTheirTypes)
 
 TEST_F(EntityParserTest, EditorImageKeywordsSetTheImage)
 {
-    struct Case { const char* name; const char* image; EntityModel model; uint32_t color; _D3DVECTOR size;
-                  _D3DVECTOR offset; const char* mesh; const char* actor; };
+    struct Case {
+        const char* name;
+        const char* image;
+        EntityModel model;
+        uint32_t color;
+        _D3DVECTOR size;
+        _D3DVECTOR offset;
+        const char* mesh;
+        const char* actor;
+    };
     const _D3DVECTOR D(32.0f, 32.0f, 32.0f), Z(0.0f);
     // clang-format off
     const Case CASES[] = {
@@ -282,7 +300,10 @@ TEST_F(EntityParserTest, MacrosAreExpandedBeforeParsing)
 
 TEST_F(EntityParserTest, DamagedDefinitionsKeepOnlyTheTemplatesBeforeThem)
 {
-    struct Case { const char* file; int count; };
+    struct Case {
+        const char* file;
+        int count;
+    };
     // clang-format off
     const Case CASES[] = {
         {"good.def", 2}, {"end_inside_parameters.def", 1}, {"end_inside_constant_block.def", 1},

@@ -17,7 +17,10 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // Little-endian pieces written out plainly, not through the code under test.
-Bytes U32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+Bytes U32(uint32_t v)
+{
+    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+}
 Bytes F32(float f)
 {
     uint32_t bits;
@@ -228,7 +231,7 @@ TEST_F(EntityRecordTest, AStoredEntityIsRebuiltFromItsTemplateAndTheRecord)
     EXPECT_EQ(color.dw_color, 0xFF102030u);
     EXPECT_EQ(color.g, 0.5f);
     EXPECT_EQ(e.GetParameterStr("level")->p_int, 3);  // not in the record: the template's default
-    EXPECT_EQ(e.GetParameterIndex("enabled"), 0);      // order stays the template's
+    EXPECT_EQ(e.GetParameterIndex("enabled"), 0);     // order stays the template's
 }
 
 TEST_F(EntityRecordTest, AStoredParameterOfAnotherTypeOrUnknownNameIsDropped)
@@ -257,12 +260,15 @@ TEST_F(EntityRecordTest, AStoredParameterOfAnotherTypeOrUnknownNameIsDropped)
 
 TEST_F(EntityRecordTest, OldParameterNamesAreConverted)
 {
-    struct Case { const char* name; const char* old_value; bool template_has_it; const char* expected; };
+    struct Case {
+        const char* name;
+        const char* old_value;
+        bool template_has_it;
+        const char* expected;
+    };
     const Case CASES[] = {
-        {"capitals", "MOVE&LOOK", false, "look"},
-        {"move only", "move_only", false, "ignore"},
-        {"attack", "move&attack", true, "attack"},
-        {"attack when hit", "Move&Attack_When_Hit", true, "look_until_hit"},
+        {"capitals", "MOVE&LOOK", false, "look"},   {"move only", "move_only", false, "ignore"},
+        {"attack", "move&attack", true, "attack"},  {"attack when hit", "Move&Attack_When_Hit", true, "look_until_hit"},
         {"unknown word", "dance", false, "attack"},
     };
     for (const Case& c : CASES) {
@@ -318,7 +324,12 @@ TEST_F(EntityRecordTest, AnInitialOrientationBecomesTheOrientation)
 
 TEST_F(EntityRecordTest, LoadReadsLinksByTheContainersVersion)
 {
-    struct Case { const char* name; int version; Bytes links; std::vector<uint32_t> expected; };
+    struct Case {
+        const char* name;
+        int version;
+        Bytes links;
+        std::vector<uint32_t> expected;
+    };
     const Case CASES[] = {
         {"old, none", 0x101, U32(0xFFFFFFFFu), {}},
         {"old, one", 0x101, U32(42), {42}},
@@ -360,10 +371,24 @@ TEST_F(EntityRecordTest, LoadReadsLinksByTheContainersVersion)
 TEST_F(EntityRecordTest, DamagedRecordsAreRefusedAndChangeNothing)
 {
     const char* const DAMAGED[] = {
-        "parameter_count_negative", "parameter_count_huge", "parameter_count_past_arrays", "name_unterminated",
-        "name_too_long", "name_empty_array", "type_short", "bool_value_long", "color_value_short",
-        "text_value_too_long", "text_value_unterminated", "float_not_finite", "value_missing",
-        "second_parameter_damaged", "position_short", "position_not_finite", "link_ids_short", "link_count_huge",
+        "parameter_count_negative",
+        "parameter_count_huge",
+        "parameter_count_past_arrays",
+        "name_unterminated",
+        "name_too_long",
+        "name_empty_array",
+        "type_short",
+        "bool_value_long",
+        "color_value_short",
+        "text_value_too_long",
+        "text_value_unterminated",
+        "float_not_finite",
+        "value_missing",
+        "second_parameter_damaged",
+        "position_short",
+        "position_not_finite",
+        "link_ids_short",
+        "link_count_huge",
     };
     for (const char* name : DAMAGED) {
         SCOPED_TRACE(name);

@@ -189,7 +189,12 @@ TEST(EntityTest, ParameterLookUpIsExactButOrientationAndRangeIgnoreCase)
 
 TEST(EntityTest, OrientationWrapsOnceIntoTheCircle)
 {
-    struct Case { const char* name; float start; int angle; float expected; };
+    struct Case {
+        const char* name;
+        float start;
+        int angle;
+        float expected;
+    };
     const Case CASES[] = {
         {"past 360", 350.0f, 30, 20.0f},
         {"below 0", 10.0f, -30, 340.0f},

@@ -15,9 +15,15 @@
 
 namespace {
 
-std::string Fixture(const char* name) { return std::string(BH_FIXTURE_DIR) + "/entities/CScriptSyntax/" + name; }
+std::string Fixture(const char* name)
+{
+    return std::string(BH_FIXTURE_DIR) + "/entities/CScriptSyntax/" + name;
+}
 
-void WriteFile(const char* path, const char* text) { std::ofstream(path, std::ios::binary) << text; }
+void WriteFile(const char* path, const char* text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
 
 std::vector<std::string> Tokens(const char* text)
 {
@@ -119,8 +125,12 @@ TEST(CScriptSyntaxTest, IndexOfIgnoresCaseAndAnswersTheFirstOfEqualNames)
     WriteFile("syntax.def", "#Alpha\n#Beta\na = int, 1, x\n#BETA\n#gamma\n");
     CScriptSyntax syntax("syntax.def");
     ASSERT_EQ(syntax.GetCount(), 4);
-    struct Case { const char* name; const char* query; int index; };
-    const Case cases[] = {{"exact", "Alpha", 0}, {"lower", "beta", 1}, {"upper", "GAMMA", 3},
+    struct Case {
+        const char* name;
+        const char* query;
+        int index;
+    };
+    const Case cases[] = {{"exact", "Alpha", 0},    {"lower", "beta", 1},   {"upper", "GAMMA", 3},
                           {"missing", "delta", -1}, {"prefix", "Alph", -1}, {"null", nullptr, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,7 +142,11 @@ TEST(CScriptSyntaxTest, IndexOfIgnoresCaseAndAnswersTheFirstOfEqualNames)
 
 TEST(CScriptSyntaxTest, TokensSplitAtSeparatorsQuotesAndParentheses)
 {
-    struct Case { const char* name; const char* text; std::vector<std::string> tokens; };
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<std::string> tokens;
+    };
     // clang-format off
     const Case cases[] = {
         {"mixed line",        "A, B; \"c d\" (x) // comment, more", {"A", "B", "c d", "(", "x)"}},
@@ -194,7 +208,15 @@ TEST(CScriptSyntaxTest, GetLineKeepsTheLineEndsThatFollowTheFirstLine)
 
 TEST(CScriptSyntaxTest, IntValuesReadLiteralsDefaultsAndRanges)
 {
-    struct Case { const char* name; const char* text; const char* def; bool ok; int type; int arg1; int arg2; };
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* def;
+        bool ok;
+        int type;
+        int arg1;
+        int arg2;
+    };
     // clang-format off
     const Case cases[] = {
         {"literal",            "12",             nullptr, true,  CScriptInt::EVALUE, 12, 0},
@@ -238,7 +260,11 @@ TEST(CScriptSyntaxTest, IntValuesReadLiteralsDefaultsAndRanges)
 
 TEST(CScriptSyntaxTest, IntRangesDrawBothEndsInEitherOrderFromTheGenerator)
 {
-    struct Case { const char* name; int a; int b; };
+    struct Case {
+        const char* name;
+        int a;
+        int b;
+    };
     const Case cases[] = {{"ascending", 1, 3}, {"descending", 3, 1}, {"single", 5, 5}, {"negative", -2, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,7 +296,15 @@ TEST(CScriptSyntaxTest, IntRangesDrawBothEndsInEitherOrderFromTheGenerator)
 
 TEST(CScriptSyntaxTest, FloatValuesParseAndRangesStayBetweenTheirEnds)
 {
-    struct Case { const char* name; const char* text; const char* def; bool ok; int type; float arg1; float arg2; };
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* def;
+        bool ok;
+        int type;
+        float arg1;
+        float arg2;
+    };
     // clang-format off
     const Case cases[] = {
         {"literal",     "2.5",              nullptr, true,  CScriptFloat::EVALUE, 2.5f, 0.0f},
@@ -312,7 +346,14 @@ TEST(CScriptSyntaxTest, FloatValuesParseAndRangesStayBetweenTheirEnds)
 
 TEST(CScriptSyntaxTest, StringValuesTakeLiteralsDefaultsAndPrefixedRanges)
 {
-    struct Case { const char* name; const char* text; const char* def; bool ok; int type; const char* value; };
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* def;
+        bool ok;
+        int type;
+        const char* value;
+    };
     // clang-format off
     const Case cases[] = {
         {"word",           "door1 x",        nullptr, true,  CScriptString::EVALUE, "door1"},
@@ -356,11 +397,17 @@ TEST(CScriptSyntaxTest, StringValuesTakeLiteralsDefaultsAndPrefixedRanges)
 
 TEST(CScriptSyntaxTest, BoolValuesAcceptOnlyTheFourWords)
 {
-    struct Case { const char* name; const char* text; const char* def; bool ok; bool value; };
-    const Case cases[] = {{"On", "On", nullptr, true, true},         {"FALSE", "FALSE x", nullptr, true, false},
-                          {"true", "true", nullptr, true, true},     {"off", " off", nullptr, true, false},
-                          {"one", "1", nullptr, false, false},       {"yes", "yes", nullptr, false, false},
-                          {"default", "?", "off", true, false},      {"marker word", "?x", "on", true, true},
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* def;
+        bool ok;
+        bool value;
+    };
+    const Case cases[] = {{"On", "On", nullptr, true, true},          {"FALSE", "FALSE x", nullptr, true, false},
+                          {"true", "true", nullptr, true, true},      {"off", " off", nullptr, true, false},
+                          {"one", "1", nullptr, false, false},        {"yes", "yes", nullptr, false, false},
+                          {"default", "?", "off", true, false},       {"marker word", "?x", "on", true, true},
                           {"no default", "?", nullptr, false, false}, {"empty", "", nullptr, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -379,7 +426,11 @@ TEST(CScriptSyntaxTest, OldScriptsTakeTheTablesSpellingAndKeepCommentsAndQuotes)
     WriteFile("syntax.def", "#AbcDef\n#Wait\n");
     CScriptSyntax syntax("syntax.def");
     ASSERT_EQ(syntax.GetCount(), 2);
-    struct Case { const char* name; const char* old_text; const char* new_text; };
+    struct Case {
+        const char* name;
+        const char* old_text;
+        const char* new_text;
+    };
     // clang-format off
     const Case cases[] = {
         {"terms and quotes",   "Abc_Def \"a b\" x_y",            "AbcDef \"a b\" x_y"},

@@ -79,16 +79,16 @@ TEST_F(DefFileObjectTest, ReadsAMaterialScriptAsTheTextureWindowWritesIt)
 TEST_F(DefFileObjectTest, ClassifiesLinesByTheirFirstCharacter)
 {
     WriteBytes("a.def",
-               "BEFORE = 1\n"         // outside a section: dropped
+               "BEFORE = 1\n"  // outside a section: dropped
                "// comment\n"
                "#First\n"
                "  { \n"
                "\tA = 1\n"
                "/ also a comment\n"
-               "#Second\n"             // no '}' before it: a new section, A stays in First
+               "#Second\n"  // no '}' before it: a new section, A stays in First
                "B = 2\n"
                "}\n"
-               "BETWEEN = 3\n"         // after '}': dropped
+               "BETWEEN = 3\n"  // after '}': dropped
                "# Spaced Name \n"
                "C\n");
     DefFileObject file("a.def");
@@ -119,7 +119,7 @@ TEST_F(DefFileObjectTest, OpenSectionFindsTheFirstOfThatNameIgnoringCase)
     EXPECT_FALSE(file.OpenNextCommand());
     EXPECT_FALSE(file.OpenSection("Missing"));
     EXPECT_STREQ(file.GetSectionName(), "Settings");  // unchanged
-    EXPECT_EQ(file.GetCommandName(), nullptr);         // but the command walk starts again
+    EXPECT_EQ(file.GetCommandName(), nullptr);        // but the command walk starts again
     ASSERT_TRUE(file.OpenNextCommand());
     EXPECT_STREQ(file.GetCommandName(), "ONE");
     ASSERT_TRUE(file.OpenSection("other"));
@@ -253,7 +253,8 @@ TEST_F(DefFileObjectTest, ReadsFromTheStorageBeforeTheFileLayer)
 
 TEST_F(DefFileObjectTest, ReadsDefinitionFilesFromALibrary)
 {
-    bh_test::ArchiveBuilder().AddPacked("Brackenhold", "mpgames.def", "#Games\n{\n\tGAME = Deathmatch;\n}\n")
+    bh_test::ArchiveBuilder()
+        .AddPacked("Brackenhold", "mpgames.def", "#Games\n{\n\tGAME = Deathmatch;\n}\n")
         .WriteTo("Data/base.fs");
     FileObject::AddFileLibrary("Data\\base.fs", 0);
     DefFileObject file("Brackenhold\\mpgames.def");

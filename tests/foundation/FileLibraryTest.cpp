@@ -94,9 +94,15 @@ TEST_F(FileLibraryTest, PathsIgnoreSlashesCaseDotsAndALeadingSeparator)
         bool found;
     };
     const Case CASES[] = {
-        {"textures/A.TGA", true},          {"\\Textures\\a.tga", true},    {"/textures/a.tga", true},
-        {"Textures\\.\\a.tga", true},      {"Maps\\..\\Textures\\a.tga", true}, {"root.txt", true},
-        {"Textures\\", false},             {"Textures", false},            {"Other\\a.tga", false},
+        {"textures/A.TGA", true},
+        {"\\Textures\\a.tga", true},
+        {"/textures/a.tga", true},
+        {"Textures\\.\\a.tga", true},
+        {"Maps\\..\\Textures\\a.tga", true},
+        {"root.txt", true},
+        {"Textures\\", false},
+        {"Textures", false},
+        {"Other\\a.tga", false},
         {"", false},
     };
     for (const Case& c : CASES) {
@@ -292,9 +298,15 @@ TEST(FileLibraryWildcardTest, OnlyTheStarIsSpecial)
         bool matches;
     };
     const Case CASES[] = {
-        {"*.TGA", "wall.tga", true}, {"w*l*.tga", "wall.tga", true}, {"a?c", "abc", false},
-        {"a?c", "a?C", true},        {"", "", true},                 {"", "a", false},
-        {"*", "", true},             {"**", "x", true},              {"*.tga", "wall.tg", false},
+        {"*.TGA", "wall.tga", true},
+        {"w*l*.tga", "wall.tga", true},
+        {"a?c", "abc", false},
+        {"a?c", "a?C", true},
+        {"", "", true},
+        {"", "a", false},
+        {"*", "", true},
+        {"**", "x", true},
+        {"*.tga", "wall.tg", false},
     };
     for (const Case& c : CASES) {
         SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.name);

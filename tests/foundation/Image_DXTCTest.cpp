@@ -3,19 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "foundation/ImageTestSupport.h"
-#include "support/TempDir.h"
 #include "foundation/TGAClass.h"
 #include "platform/ByteOrder.h"
+#include "support/TempDir.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+using bh_test::TempDir;
 using image_test::FixturePath;
 using image_test::ReadBytes;
 using image_test::ReadRgba;
 using image_test::Rgba;
-using bh_test::TempDir;
 using image_test::WriteBytes;
 
 namespace {
@@ -39,7 +39,7 @@ std::vector<uint8_t> MakeDds(uint32_t width, uint32_t height, const Format& f, c
 {
     bh::ByteWriter w;
     w.WriteBytes("DDS ", 4);
-    const uint32_t head[] = {124, 0x1007u | (f.four_cc ? 0x80000u : 0x8u), height, width, uint32_t(data.size()), 0,
+    const uint32_t head[] = {124,      0x1007u | (f.four_cc ? 0x80000u : 0x8u), height, width, uint32_t(data.size()), 0,
                              mip_count};
     for (uint32_t v : head) w.WriteU32(v);
     for (int i = 0; i < 11; i++) w.WriteU32(0);
@@ -103,7 +103,8 @@ TEST(Image_DXTCTest, ImageMagickDdsFixturesLoadToTheirPixels)
         int max_g_gap;
     };
     const Case CASES[] = {
-        {"rgb24", 24, 0, 0}, {"argb32", 32, 0, 0}, {"dxt1_8x8", 24, 7, 3}, {"dxt1_6x6", 24, 7, 3}, {"dxt5_8x8", 32, 7, 3},
+        {"rgb24", 24, 0, 0},    {"argb32", 32, 0, 0},   {"dxt1_8x8", 24, 7, 3},
+        {"dxt1_6x6", 24, 7, 3}, {"dxt5_8x8", 32, 7, 3},
     };
     for (const Case& c : CASES) {
         SCOPED_TRACE(c.name);
@@ -143,8 +144,14 @@ TEST(Image_DXTCTest, Dxt1ColoursWidenByShiftAndMixRoundingDown)
         {"four colours", WARM, COOL, {{24, 160, 248}, {240, 40, 16}, {96, 120, 170}, {168, 80, 93}}},
         // c0 < c1: the half-way colour, and index 3 is the transparent texel (red 0, green and blue 255).
         {"three colours", COOL, WARM, {{240, 40, 16}, {24, 160, 248}, {132, 100, 132}, {255, 255, 0}}},
-        {"equal end points count as three", WARM, WARM, {{24, 160, 248}, {24, 160, 248}, {24, 160, 248}, {255, 255, 0}}},
-        {"top values widen to 248 and 252", 0xFFFF, 0x0000, {{248, 252, 248}, {0, 0, 0}, {165, 168, 165}, {82, 84, 82}}},
+        {"equal end points count as three",
+         WARM,
+         WARM,
+         {{24, 160, 248}, {24, 160, 248}, {24, 160, 248}, {255, 255, 0}}},
+        {"top values widen to 248 and 252",
+         0xFFFF,
+         0x0000,
+         {{248, 252, 248}, {0, 0, 0}, {165, 168, 165}, {82, 84, 82}}},
     };
     // Row y lists indices 0,1,2,3 turned by y, leftmost texel in the lowest bits.
     const uint8_t rows[4] = {0xE4, 0x39, 0x4E, 0x93};

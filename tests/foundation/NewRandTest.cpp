@@ -8,7 +8,10 @@
 namespace {
 
 // Back to the state of a fresh run: never seeded.
-void FreshRun() { NewRand::left = -1; }
+void FreshRun()
+{
+    NewRand::left = -1;
+}
 
 // The 1998 seeding, written out plainly: x = 4357 | 1, then x *= 69069 per word.
 std::mt19937 ReferenceSeededLikeTheEditor()

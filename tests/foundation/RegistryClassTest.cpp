@@ -128,11 +128,12 @@ TEST_F(RegistryClassTest, TheSettingsFileIsPlainTextWrittenAtomically)
         reg.SetKeyValue("Dir", "a\\b \"c\"\x01");
         reg.SetKeyValue("Pos", bytes, sizeof bytes);
     }
-    EXPECT_EQ(ReadBytes(SettingsFile()), "; Brackenhold settings\n"
-                                         "[HKEY_CURRENT_USER\\Software\\Tallowin\\Brackenhold]\n"
-                                         "\"UndoStates\"=dword:0000002a\n"
-                                         "\"Dir\"=\"a\\\\b \\\"c\\\"\\x01\"\n"
-                                         "\"Pos\"=hex:01,ab,00\n");
+    EXPECT_EQ(ReadBytes(SettingsFile()),
+              "; Brackenhold settings\n"
+              "[HKEY_CURRENT_USER\\Software\\Tallowin\\Brackenhold]\n"
+              "\"UndoStates\"=dword:0000002a\n"
+              "\"Dir\"=\"a\\\\b \\\"c\\\"\\x01\"\n"
+              "\"Pos\"=hex:01,ab,00\n");
     std::vector<std::string> expected = {"Brackenhold.settings"};  // no temporary left behind
     EXPECT_EQ(bh_test::FolderNames(config.Path() + "/Tallowin"), expected);
 }
@@ -169,15 +170,16 @@ TEST_F(RegistryClassTest, ValuesSurviveReloadingTheFile)
 
 TEST_F(RegistryClassTest, DamagedLinesOfTheSettingsFileArePassedOver)
 {
-    WriteBytes(SettingsFile(), "[HKEY_CURRENT_USER\\Software\\Tallowin\\Brackenhold]\r\n"
-                               "\"Good\"=dword:00000007\r\n"
-                               "\"Short\"=dword:7\n"
-                               "\"BadHex\"=hex:0g,01\n"
-                               "\"Unclosed=\"x\"\n"
-                               "\"BadEscape\"=\"\\x4\"\n"
-                               "garbage without quotes\n"
-                               "\"Also\"=hex:02,03\n"
-                               "\"Good\"=dword:00000009\n");  // a second spelling: the first one stays
+    WriteBytes(SettingsFile(),
+               "[HKEY_CURRENT_USER\\Software\\Tallowin\\Brackenhold]\r\n"
+               "\"Good\"=dword:00000007\r\n"
+               "\"Short\"=dword:7\n"
+               "\"BadHex\"=hex:0g,01\n"
+               "\"Unclosed=\"x\"\n"
+               "\"BadEscape\"=\"\\x4\"\n"
+               "garbage without quotes\n"
+               "\"Also\"=hex:02,03\n"
+               "\"Good\"=dword:00000009\n");  // a second spelling: the first one stays
     RegistryClass reg;
     ASSERT_EQ(reg.OpenKeyDirectory(HKEY_CURRENT_USER, KEY), 1);
     int32_t v = 0;

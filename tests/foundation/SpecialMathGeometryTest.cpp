@@ -33,8 +33,7 @@ TEST(SpecialMathTest, DifferenceWeightsAreThoseOfEachDetailLevel)
     // clang-format on
     for (int k = 0; k < 4; ++k)
         for (int d = 0; d < 2; ++d)
-            for (int m = 0; m < 3; ++m)
-                EXPECT_EQ(s_math.B[k][d][m], expected[k][d][m]) << k << d << m;
+            for (int m = 0; m < 3; ++m) EXPECT_EQ(s_math.B[k][d][m], expected[k][d][m]) << k << d << m;
     EXPECT_EQ(s_math.P[1][9][0][0], 0.0f) << "beyond the level's samples the table stays zero";
 }
 
@@ -52,13 +51,11 @@ TEST(SpecialMathTest, CurvesAndPatchesFollowTheBezierFormula)
     for (int k = 0; k < 4; ++k) {
         SCOPED_TRACE(k);
         s_math.GetVerticesAlongBezierCurve3CP(wavy, v, k, samples[k]);
-        for (int i = 0; i < samples[k]; ++i)
-            ExpectVector(v[i], Bezier(wavy, float(i) / float(samples[k] - 1)), 1e-4f);
+        for (int i = 0; i < samples[k]; ++i) ExpectVector(v[i], Bezier(wavy, float(i) / float(samples[k] - 1)), 1e-4f);
     }
 
     _D3DVECTOR grid[9];
-    for (int i = 0; i < 9; ++i)
-        grid[i] = _D3DVECTOR(float(i % 3) * 2, float(i / 3) * 3, float(i * i % 5));
+    for (int i = 0; i < 9; ++i) grid[i] = _D3DVECTOR(float(i % 3) * 2, float(i / 3) * 3, float(i * i % 5));
     _D3DVECTOR patch[17 * 17];
     s_math.GetVerticesAlongBezierPatch3CP(grid, patch, 0, 17);
     EXPECT_EQ(patch[0], grid[0]);
@@ -68,8 +65,7 @@ TEST(SpecialMathTest, CurvesAndPatchesFollowTheBezierFormula)
     // An inner sample: the curve of the three row curves at the first parameter.
     const float s = 5.0f / 16, t = 11.0f / 16;
     _D3DVECTOR rows[3];
-    for (int a = 0; a < 3; ++a)
-        rows[a] = Bezier(&grid[3 * a], t);
+    for (int a = 0; a < 3; ++a) rows[a] = Bezier(&grid[3 * a], t);
     ExpectVector(patch[5 * 17 + 11], Bezier(rows, s), 1e-5f);
 }
 
@@ -121,8 +117,8 @@ TEST(SpecialMathTest, PointInTriangleCountsEdgesAndVerticesEitherWinding)
         bool inside;
     };
     const Case cases[] = {
-        {"vertex", a, true},           {"on an edge", {2, 0, 0}, true}, {"on the hypotenuse", {2, 2, 0}, true},
-        {"inside", {1, 1, 0}, true},   {"outside", {3, 3, 0}, false},  {"beyond a vertex", {-1, 0, 0}, false},
+        {"vertex", a, true},         {"on an edge", {2, 0, 0}, true}, {"on the hypotenuse", {2, 2, 0}, true},
+        {"inside", {1, 1, 0}, true}, {"outside", {3, 3, 0}, false},   {"beyond a vertex", {-1, 0, 0}, false},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -212,8 +208,8 @@ TEST(SpecialMathTest, FullAngleRunsOverTheWholeCircle)
     EXPECT_NEAR(SpecialMath::CalculateFullAngle(x, -y, n), 6.2831855f - 1.5707964f, 1e-5f);
     EXPECT_NEAR(SpecialMath::CalculateFullAngle(x, x * 3.0f, _D3DVECTOR(1, 0, 0)), 0.0f, 1e-3f)
         << "parallel lines whose cosine rounds past 1 still give an angle";
-    EXPECT_FALSE(std::isnan(SpecialMath::CalculateFullAngle(_D3DVECTOR(0.1f, 0.7f, 0.3f),
-                                                            _D3DVECTOR(0.1f, 0.7f, 0.3f) * 7.0f, n)));
+    EXPECT_FALSE(std::isnan(
+        SpecialMath::CalculateFullAngle(_D3DVECTOR(0.1f, 0.7f, 0.3f), _D3DVECTOR(0.1f, 0.7f, 0.3f) * 7.0f, n)));
     EXPECT_FLOAT_EQ(SpecialMath::SquareDistanceLinePoint(_D3DVECTOR(0, 0, 0), x, _D3DVECTOR(5, 3, 4)), 25.0f);
     ExpectVector(SpecialMath::ClosestPointOnLine(_D3DVECTOR(0, 0, 0), _D3DVECTOR(2, 0, 0), _D3DVECTOR(7, 1, 0)),
                  {2, 0, 0});

@@ -298,8 +298,7 @@ TEST(PlaneTest, SignedDistanceIsPositiveOnTheNormalSide)
         {"below y = 5", PLANE(_D3DVECTOR(0, 5, 0), _D3DVECTOR(0, 1, 0)), {0, 1, 0}, -4.0f},
         {"on the plane", PLANE(_D3DVECTOR(1, 1, 1), _D3DVECTOR(0.6f, 0, 0.8f)), {1, 9, 1}, 0.0f},
         {"zero normal", PLANE(0, 0, 0, 3), {1, 2, 3}, 0.0f},
-        {"through three points", PLANE(_D3DVECTOR(0, 3, 0), _D3DVECTOR(1, 3, 0), _D3DVECTOR(0, 3, 1)),
-         {5, 4, 5}, 1.0f},
+        {"through three points", PLANE(_D3DVECTOR(0, 3, 0), _D3DVECTOR(1, 3, 0), _D3DVECTOR(0, 3, 1)), {5, 4, 5}, 1.0f},
     };
     for (const Case& c : CASES) {
         SCOPED_TRACE(c.name);

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+using bh_test::TempDir;
 using image_test::FixturePath;
 using image_test::ReadBytes;
 using image_test::ReadRgba;
 using image_test::Rgba;
-using bh_test::TempDir;
 using image_test::WriteBytes;
 
 namespace {
@@ -67,7 +67,10 @@ std::vector<uint8_t> TinyTga()
     return bytes;
 }
 
-bool ImageMagickAvailable() { return std::system("convert -version >/dev/null 2>&1") == 0; }
+bool ImageMagickAvailable()
+{
+    return std::system("convert -version >/dev/null 2>&1") == 0;
+}
 
 }  // namespace
 
@@ -80,8 +83,8 @@ TEST(TGAClassTest, ImageMagickTgaFixturesLoadToTheirPixels)
         uint8_t alpha_bits;
     };
     const Case CASES[] = {
-        {"grey8_bottom", 3, 8, 0},  {"rgb24_bottom", 2, 24, 0},   {"rgb24_top", 2, 24, 0},
-        {"rgb24_id7", 2, 24, 0},    {"rgba32_bottom", 2, 32, 8}, {"rgba32_top", 2, 32, 8},
+        {"grey8_bottom", 3, 8, 0}, {"rgb24_bottom", 2, 24, 0},  {"rgb24_top", 2, 24, 0},
+        {"rgb24_id7", 2, 24, 0},   {"rgba32_bottom", 2, 32, 8}, {"rgba32_top", 2, 32, 8},
     };
     for (const Case& c : CASES) {
         SCOPED_TRACE(c.name);
@@ -175,7 +178,7 @@ TEST(TGAClassTest, DamagedFixtureFilesAreRefused)
         int info_code;  // reading the header alone notices only a damaged header
     };
     const Case CASES[] = {
-        {"pixels_cut_short.tga", 1, 0},   {"id_field_past_end.tga", 1, 0}, {"size_65535_square.tga", 1, 0},
+        {"pixels_cut_short.tga", 1, 0},    {"id_field_past_end.tga", 1, 0}, {"size_65535_square.tga", 1, 0},
         {"top_level_cut_short.dds", 1, 0}, {"unknown_fourcc.dds", 1, 1},    {"width_65536.dds", 1, 1},
     };
     for (const Case& c : CASES) {
@@ -199,8 +202,8 @@ TEST(TGAClassTest, ExtensionIsTheLastThreeLettersOfNamesLongerThanFour)
         int code;
     };
     const Case CASES[] = {
-        {"IMAGE.TGA", false, 0}, {"abtga", false, 0},       {"xtga", false, 4},   {"x.tga.bak", false, 4},
-        {"pic.Dds", true, 0},    {"picdds", true, 0},        {"gone.tga", false, 1}, {"gone.bak", false, 1},
+        {"IMAGE.TGA", false, 0}, {"abtga", false, 0}, {"xtga", false, 4},     {"x.tga.bak", false, 4},
+        {"pic.Dds", true, 0},    {"picdds", true, 0}, {"gone.tga", false, 1}, {"gone.bak", false, 1},
     };
     for (const Case& c : CASES) {
         SCOPED_TRACE(c.name);
@@ -270,11 +273,9 @@ TEST(TGAClassTest, HeaderInfoComesFromTheFileAlone)
         uint16_t height;
     };
     const Case CASES[] = {
-        {"rgba32_bottom.tga", 2, 32, 8, 7, 5},
-        {"rle24.tga", 10, 24, 0, 7, 5},  // reported as it stands: only loading refuses it
-        {"grey8_bottom.tga", 3, 8, 0, 7, 5},
-        {"dxt1_6x6.dds", 2, 24, 0, 6, 6},
-        {"dxt5_8x8.dds", 2, 32, 8, 8, 8},
+        {"rgba32_bottom.tga", 2, 32, 8, 7, 5}, {"rle24.tga", 10, 24, 0, 7, 5},  // reported as it stands: only loading
+                                                                                // refuses it
+        {"grey8_bottom.tga", 3, 8, 0, 7, 5},   {"dxt1_6x6.dds", 2, 24, 0, 6, 6}, {"dxt5_8x8.dds", 2, 32, 8, 8, 8},
         {"argb32.dds", 2, 32, 8, 7, 5},
     };
     for (const Case& c : CASES) {

@@ -70,9 +70,9 @@ TEST_F(UChunkFileTest, AnEmptyFileIsTheHeaderAndAnEmptyDirectory)
 TEST_F(UChunkFileTest, OneChunkIsLaidOutByteForByte)
 {
     Write("one.bhp", {{"A", 7, {"WXYZ"}}});
-    std::string expected = MAGIC + U32(1) + "WXYZ"                      // header, the one array
+    std::string expected = MAGIC + U32(1) + "WXYZ"                                      // header, the one array
                            + U32(0xCDD44DDC) + U32(2) + U32(1) + std::string("A\0", 2)  // names at T = 29
-                           + U32(28) + U32(1)                           // header block: 28 bytes, 1 record
+                           + U32(28) + U32(1)  // header block: 28 bytes, 1 record
                            + U32(0) + U32(7) + U32(0) + U32(25) + U32(1) + U32(0) + U32(4)  // type 0, length 4
                            + U32(29);
     ASSERT_EQ(expected.size(), 83u);
@@ -85,10 +85,9 @@ TEST_F(UChunkFileTest, ChunkTypeFollowsTheArrayLengths)
     std::string bytes = ReadBytes("types.bhp");
     // Data: 12 + 12 bytes from 25, so T = 49; names "Same", "Mixed", "None" take 16 bytes.
     std::string directory = U32(0xCDD44DDC) + U32(16) + U32(3) + std::string("Same\0Mixed\0None\0", 16) +
-                            U32(28 + 32 + 28) + U32(3) +
-                            U32(0) + U32(1) + U32(0) + U32(25) + U32(3) + U32(0) + U32(4) +
-                            U32(1) + U32(2) + U32(0x01000000) + U32(37) + U32(2) + U32(0) + U32(4) + U32(8) +
-                            U32(2) + U32(3) + U32(0) + U32(49) + U32(0) + U32(0) + U32(0) + U32(49);
+                            U32(28 + 32 + 28) + U32(3) + U32(0) + U32(1) + U32(0) + U32(25) + U32(3) + U32(0) + U32(4) +
+                            U32(1) + U32(2) + U32(0x01000000) + U32(37) + U32(2) + U32(0) + U32(4) + U32(8) + U32(2) +
+                            U32(3) + U32(0) + U32(49) + U32(0) + U32(0) + U32(0) + U32(49);
     EXPECT_EQ(bytes, MAGIC + U32(1) + "aaaabbbbcccc" + "123412345678" + directory);
 
     UChunkFile file("types.bhp", CFM_Open);
@@ -131,7 +130,7 @@ TEST_F(UChunkFileTest, ACaseChangeThatKeepsTheByteSumStillMatches)
     EXPECT_TRUE(file.OpenChunk("aB", CHUNK_ANY_ID, COT_One));  // 'a' + 'B' == 'A' + 'b'
     EXPECT_FALSE(file.OpenChunk("ab", CHUNK_ANY_ID, COT_One));
     EXPECT_FALSE(file.OpenChunk("bA", CHUNK_ANY_ID, COT_One));  // same sum, not the same name
-    EXPECT_EQ(UChunkFile::FastSearchID("\xff\x01"), 0);        // bytes count as signed
+    EXPECT_EQ(UChunkFile::FastSearchID("\xff\x01"), 0);         // bytes count as signed
 }
 
 TEST_F(UChunkFileTest, OpenNextChunkFollowsTheOpenType)
@@ -178,7 +177,7 @@ TEST_F(UChunkFileTest, ArrayReadsRefuseBadIndicesAndBuffersTooSmall)
     ASSERT_TRUE(file.OpenChunk("C", CHUNK_ANY_ID, COT_One));
     char buffer[16] = {};
     EXPECT_FALSE(file.GetNextArray(buffer, 7));  // 8 bytes do not fit in 7
-    EXPECT_EQ(file.GetCurrentArrayLength(), 8);   // the index did not move
+    EXPECT_EQ(file.GetCurrentArrayLength(), 8);  // the index did not move
     EXPECT_TRUE(file.GetNextArray(buffer, 8));
     EXPECT_TRUE(file.GetNextArray(nullptr, 0));  // the empty array
     EXPECT_TRUE(file.GetNextArray(buffer, sizeof buffer));
@@ -254,12 +253,23 @@ TEST_F(UChunkFileTest, ReadsAChunkFileFromALibrary)
 TEST_F(UChunkFileTest, RefusesDamagedFiles)
 {
     const char* FILES[] = {
-        "too_short.bhp",        "magic_wrong.bhp",           "trailer_past_end.bhp",
-        "trailer_inside_header.bhp", "directory_magic_wrong.bhp", "name_count_over_block.bhp",
-        "name_block_past_end.bhp", "names_missing_terminator.bhp", "header_count_too_large.bhp",
-        "header_block_past_end.bhp", "chunk_type_2.bhp",      "name_index_out_of_range.bhp",
-        "array_past_directory.bhp", "type0_count_times_length_overflows.bhp", "type1_lengths_past_block.bhp",
-        "file_offset_inside_header.bhp", "type0_count_beyond_int.bhp",
+        "too_short.bhp",
+        "magic_wrong.bhp",
+        "trailer_past_end.bhp",
+        "trailer_inside_header.bhp",
+        "directory_magic_wrong.bhp",
+        "name_count_over_block.bhp",
+        "name_block_past_end.bhp",
+        "names_missing_terminator.bhp",
+        "header_count_too_large.bhp",
+        "header_block_past_end.bhp",
+        "chunk_type_2.bhp",
+        "name_index_out_of_range.bhp",
+        "array_past_directory.bhp",
+        "type0_count_times_length_overflows.bhp",
+        "type1_lengths_past_block.bhp",
+        "file_offset_inside_header.bhp",
+        "type0_count_beyond_int.bhp",
     };
     for (const char* name : FILES) {
         SCOPED_TRACE(name);

@@ -2,11 +2,11 @@
 // The loaders read files through the file layer, so a fuzz input is written to a file first; a memory
 // file system (/dev/shm) keeps that cheap. One file per process and suffix, rewritten for every input.
 
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace bh_fuzz {
 

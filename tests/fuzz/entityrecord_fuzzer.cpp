@@ -24,8 +24,10 @@ Entity* LightTemplate()
         EntityParameter par;
         par.name = CopyString(names[k]);
         par.type = types[k];
-        if (par.IsText()) par.p_string = CopyString("slow");
-        else par.p_color = COLOR{0, 0.0f, 0.0f, 0.0f, 0.0f};
+        if (par.IsText())
+            par.p_string = CopyString("slow");
+        else
+            par.p_color = COLOR{0, 0.0f, 0.0f, 0.0f, 0.0f};
         temp->AddParameter(par, "help");
     }
     return temp;
@@ -38,8 +40,10 @@ std::string Describe(Entity& e)
     for (int k = 0; k < e.GetParameterCount(); k++) {
         const EntityParameter* par = e.GetParameter(k);
         out += "|" + std::string(par->name) + ":" + std::to_string(par->type) + "=";
-        if (par->IsText()) out += par->p_string ? par->p_string : "(null)";
-        else out += std::to_string(par->p_color.dw_color);
+        if (par->IsText())
+            out += par->p_string ? par->p_string : "(null)";
+        else
+            out += std::to_string(par->p_color.dw_color);
         for (int c = 0; c < par->constant_count; c++) out += std::string(",") + par->constant[c];
     }
     return out;

@@ -17,8 +17,8 @@ namespace {
 
 Entity* KeyTemplate()
 {
-    static const char* const names[] = {"delay", "speed", "tension", "continuity", "bias",
-                                        "ease_to", "ease_from", "rotation", "fov", "time_scale"};
+    static const char* const names[] = {"delay",   "speed",     "tension",  "continuity", "bias",
+                                        "ease_to", "ease_from", "rotation", "fov",        "time_scale"};
     Entity* temp = new Entity;
     EntityParameter trigger;
     trigger.name = CopyString("trigger");
@@ -29,8 +29,10 @@ Entity* KeyTemplate()
         EntityParameter par;
         par.name = CopyString(names[k]);
         par.type = k == 7 ? EPT_INT : (k == 8 ? EPT_STRING : EPT_FLOAT);  // a text one must never take a value
-        if (par.type == EPT_STRING) par.p_string = CopyString("x");
-        else par.p_int = 0;
+        if (par.type == EPT_STRING)
+            par.p_string = CopyString("x");
+        else
+            par.p_int = 0;
         temp->AddParameter(par, nullptr);
     }
     return temp;

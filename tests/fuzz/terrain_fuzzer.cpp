@@ -10,12 +10,12 @@
 #include "objects/PhysicsData.h"
 #include "platform/ByteOrder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <memory>
 #include <vector>
 

@@ -26,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         gxText(0, 0, counted.get(), uint32_t(size));
         gxText(0, 0, terminated.get(), 0xFFFFFFFF);
     }
-    for (size_t i = 0; i < size; ++i)
-        gxiParseMarkup(counted.get() + i, uint32_t(size - i));
+    for (size_t i = 0; i < size; ++i) gxiParseMarkup(counted.get() + i, uint32_t(size - i));
     gxTextFont(GXF_8x12);
     return 0;
 }

@@ -31,11 +31,9 @@ bool OpenRenderer()
 
 void CheckAndDrop(uint32_t handle, uint32_t max_side)
 {
-    if (handle >= GX_TEXTURE_COUNT)
-        return;
+    if (handle >= GX_TEXTURE_COUNT) return;
     const GXTexture* t = gxvTTable[handle];
-    if (!t || t->width == 0 || t->height == 0 || t->width > max_side || t->height > max_side)
-        __builtin_trap();
+    if (!t || t->width == 0 || t->height == 0 || t->width > max_side || t->height > max_side) __builtin_trap();
     gxTDestroy(handle);
 }
 
@@ -44,25 +42,20 @@ void CheckAndDrop(uint32_t handle, uint32_t max_side)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool is_open = OpenRenderer();
-    if (!is_open)
-        __builtin_trap();
+    if (!is_open) __builtin_trap();
     // Larger inputs only repeat the per-pixel work; the sizes that matter (past the 64-pixel limit, odd,
     // a side of 1, six stacked faces) all fit in 16 KB. Keeps the smoke runs short.
-    if (size > 16384)
-        return 0;
+    if (size > 16384) return 0;
     const std::string file = bh_fuzz::WriteInput(data, size, ".tga");
-    if (file.empty())
-        return 0;
+    if (file.empty()) return 0;
     CheckAndDrop(gxTCreateTga(file.c_str(), 4, 0xFFFFFFFF), 64);
     CheckAndDrop(gxTCreateEnv(file.c_str(), 4, 0xFFFFFFFF), 0xFFFF);  // cube maps are not scaled
-    if (size > 4096)
-        return 0;
+    if (size > 4096) return 0;
     const size_t slash = file.rfind('/');
     const std::string folder = file.substr(0, slash), name = file.substr(slash + 1, file.size() - slash - 5);
     for (uint32_t type = 0; type < 2; ++type) {
         const int bump = gxTCreateBumpmap(folder.c_str(), name.c_str(), 4, type, 0xFFFFFFFF);
-        if (bump >= 0)
-            CheckAndDrop(uint32_t(bump), 0xFFFF);
+        if (bump >= 0) CheckAndDrop(uint32_t(bump), 0xFFFF);
     }
     return 0;
 }

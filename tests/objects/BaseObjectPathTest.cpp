@@ -20,7 +20,7 @@
 
 namespace {
 
-const char* const VALUE_NAMES[10] = {"delay", "speed",    "tension", "continuity", "bias",
+const char* const VALUE_NAMES[10] = {"delay",   "speed",     "tension",  "continuity", "bias",
                                      "ease_to", "ease_from", "rotation", "fov",        "time_scale"};
 
 EntityParameter FloatParameter(const char* name, float value)
@@ -170,7 +170,8 @@ TEST_F(BaseObjectPathTest, SavedChunkHoldsTheBytesOfItsTable)
         Entity* key;
         uint32_t trigger;
         float delay, speed, fov;
-    } groups[3] = {{k0, door->GetObjectID(), 5.0f, 0.0f, 0.0f}, {k1, 0xFFFFFFFF, 1.0f, 25.0f, 75.0f},
+    } groups[3] = {{k0, door->GetObjectID(), 5.0f, 0.0f, 0.0f},
+                   {k1, 0xFFFFFFFF, 1.0f, 25.0f, 75.0f},
                    {t0, 0xFFFFFFFF, 0.0f, 0.0f, 0.0f}};
     for (int g = 0; g < 3; g++) {
         if (g == 2) PutU32(want, 1);
@@ -261,16 +262,19 @@ TEST_F(BaseObjectPathTest, TriggerThatNamesNoEntityLoadsEmpty)
     for (bool as_brush : {true, false}) {
         SCOPED_TRACE(as_brush);
         door->SetObjectID(0x7FFFFF00u);
-        if (as_brush) brush_trigger.SetObjectID(door_id);
-        else brush_trigger.SetObjectID(900);
+        if (as_brush)
+            brush_trigger.SetObjectID(door_id);
+        else
+            brush_trigger.SetObjectID(900);
         UChunkFile file("t.mvi", CFM_Open);
         uint32_t stored = 0;
         ASSERT_TRUE(OpenPath(file, stored));
         Brush loaded;
         ASSERT_EQ(loaded.LoadPath(&file, temp.get(), temp.get(), 0), 0);
         ASSERT_EQ(loaded.GetPath()->GetCount(), 1);
-        EXPECT_STREQ(BaseObject::GetObjectFromID(loaded.GetPath()->Get(0))->GetEntity()->GetParameterStr("trigger")->p_string,
-                     "");
+        EXPECT_STREQ(
+            BaseObject::GetObjectFromID(loaded.GetPath()->Get(0))->GetEntity()->GetParameterStr("trigger")->p_string,
+            "");
     }
 }
 
@@ -306,8 +310,8 @@ TEST_F(BaseObjectPathTest, DamagedPathChunksAreRefusedAndChangeNothing)
 {
     struct Case {
         const char* file;
-        bool loads;         // LoadPath accepts it
-        float movie_time;   // ComputeMovieTime: 0 where the path keys are damaged
+        bool loads;        // LoadPath accepts it
+        float movie_time;  // ComputeMovieTime: 0 where the path keys are damaged
     };
     const Case cases[] = {
         {"three_keys.mvi", true, 11.0f},

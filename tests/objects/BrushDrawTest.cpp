@@ -66,7 +66,10 @@ uint32_t SolidTexture(uint32_t type, uint32_t argb, uint32_t level = 4)
     return t;
 }
 
-uint32_t State(uint32_t state) { return gxvLastStateValues[state]; }
+uint32_t State(uint32_t state)
+{
+    return gxvLastStateValues[state];
+}
 
 class BrushDrawTest : public BrushRenderTest {};
 

@@ -61,7 +61,8 @@ double CapArea(const Brush& b, int s)
     for (int t = 0; t < b.surface_tri_count[s]; t++) {
         const TRIANGLE& tri = b.surface_tri_indices[s][t];
         const std::vector<_D3DVECTOR>& v = b.surface_vertices[s];
-        area += std::sqrt(double(SquareMagnitude(CrossProduct(v[tri.i[1]] - v[tri.i[0]], v[tri.i[2]] - v[tri.i[0]])))) / 2.0;
+        area += std::sqrt(double(SquareMagnitude(CrossProduct(v[tri.i[1]] - v[tri.i[0]], v[tri.i[2]] - v[tri.i[0]])))) /
+                2.0;
     }
     return area;
 }

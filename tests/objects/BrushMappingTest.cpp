@@ -59,8 +59,7 @@ int FlatFacing(const Brush& b, const _D3DVECTOR& n)
 int FanFacing(const Brush& b, const _D3DVECTOR& n)
 {
     for (int s = 0; s < b.curved_surface_count; s++)
-        if (b.curved_surface_cp_count[s] == 4 && SquareMagnitude(b.curved_surface_normal[s][0] - n) < 1e-6f)
-            return s;
+        if (b.curved_surface_cp_count[s] == 4 && SquareMagnitude(b.curved_surface_normal[s][0] - n) < 1e-6f) return s;
     return -1;
 }
 

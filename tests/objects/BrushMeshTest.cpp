@@ -161,11 +161,21 @@ TEST_F(BrushMeshTest, CopyOfACustomBrushKeepsItsMesh)
 TEST_F(BrushMeshTest, DamagedOrMissingMeshFilesBuildNothingAndEnterNoMaterial)
 {
     const char* files[] = {
-        "info_short.msh",           "vertex_count_above_65536.msh", "vertex_count_negative.msh",
-        "triangle_count_negative.msh", "vertices_short.msh",        "triangle_count_past_array.msh",
-        "triangles_short.msh",      "index_past_vertices.msh",      "material_unterminated.msh",
-        "material_field_too_long.msh", "arrays_missing.msh",        "second_surface_damaged.msh",
-        "not_a_chunk_file.msh",     "no_surfaces.msh",              "does_not_exist.msh",
+        "info_short.msh",
+        "vertex_count_above_65536.msh",
+        "vertex_count_negative.msh",
+        "triangle_count_negative.msh",
+        "vertices_short.msh",
+        "triangle_count_past_array.msh",
+        "triangles_short.msh",
+        "index_past_vertices.msh",
+        "material_unterminated.msh",
+        "material_field_too_long.msh",
+        "arrays_missing.msh",
+        "second_surface_damaged.msh",
+        "not_a_chunk_file.msh",
+        "no_surfaces.msh",
+        "does_not_exist.msh",
         "vertex_not_finite.msh",
     };
     for (const char* name : files) {

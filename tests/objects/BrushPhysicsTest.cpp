@@ -81,7 +81,8 @@ TEST_F(BrushTest, PhysicsMassIsTheBrushsOwnOnlyWhenDynamic)
         uint32_t properties;
         float mass;
     };
-    const Case cases[] = {{"static", 0, 1e9f}, {"dynamic", BRUSH_PROP_DYNAMIC, 25.0f},
+    const Case cases[] = {{"static", 0, 1e9f},
+                          {"dynamic", BRUSH_PROP_DYNAMIC, 25.0f},
                           {"dynamic among others", BRUSH_PROP_DYNAMIC | BRUSH_PROP_LADDER, 25.0f},
                           {"other flags only", BRUSH_PROP_LADDER, 1e9f}};
     for (const Case& c : cases) {
@@ -100,7 +101,7 @@ TEST_F(BrushTest, PhysicsMassIsTheBrushsOwnOnlyWhenDynamic)
         EXPECT_EQ(p.GetTimeScale(), 2.0f);
         EXPECT_EQ(p.GetRotationFactor(), 0.5f);
         EXPECT_EQ(p.GetInertiaMomentum()._11, c.mass);  // the unit diagonal scaled from mass 1
-        EXPECT_EQ(p.points.Size(), 0);                 // no mesh without `compute`
+        EXPECT_EQ(p.points.Size(), 0);                  // no mesh without `compute`
         EXPECT_EQ(p.tainted, 0);
     }
 }
@@ -137,8 +138,8 @@ TEST_F(BrushTest, PortalsOccludersAndUntexturedBrushesGetNoMesh)
         uint32_t type;
         bool textured;
     };
-    const Case cases[] = {{"portal", BRUSH_PORTAL, true}, {"occluder", BRUSH_OCCLUDER, true},
-                          {"untextured box", BRUSH_BOX, false}};
+    const Case cases[] = {
+        {"portal", BRUSH_PORTAL, true}, {"occluder", BRUSH_OCCLUDER, true}, {"untextured box", BRUSH_BOX, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto b = MakeBrush(c.type, {0, 0, 0}, {2, 2, 2}, {1, 1, 1});

@@ -81,10 +81,10 @@ TEST_F(BrushPickTest, WireTestFindsTheEdgesOfABoxSeenInTheFrontView)
     SetFrontCamera();
     // x -50..50, y -30..30: the outline of pixels 78..178 x 98..158.
     auto box = MakeBrush(BRUSH_BOX, {-50, -30, 10}, {50, 30, 60}, {0, 0, 35});
-    EXPECT_TRUE(box->TestWireSelection(CPoint(80, 130)));   // 2 pixels right of the left side
-    EXPECT_TRUE(box->TestWireSelection(CPoint(130, 160)));  // 2 pixels below the bottom
-    EXPECT_FALSE(box->TestWireSelection(CPoint(128, 128))); // the middle
-    EXPECT_FALSE(box->TestWireSelection(CPoint(70, 128)));  // 8 pixels left
+    EXPECT_TRUE(box->TestWireSelection(CPoint(80, 130)));    // 2 pixels right of the left side
+    EXPECT_TRUE(box->TestWireSelection(CPoint(130, 160)));   // 2 pixels below the bottom
+    EXPECT_FALSE(box->TestWireSelection(CPoint(128, 128)));  // the middle
+    EXPECT_FALSE(box->TestWireSelection(CPoint(70, 128)));   // 8 pixels left
 }
 
 TEST_F(BrushPickTest, PickRayThroughAPixelHitsTheFrontFaceWhereItIsDrawn)

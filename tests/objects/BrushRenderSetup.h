@@ -11,12 +11,17 @@
 #include "renderer/GxFixture.h"
 #include "windows/TextureDlg.h"
 
-
 namespace brush_render {
 
 // World x and y of screen pixel coordinates at depth z in the perspective view.
-inline float WorldX(float screen_x, float z) { return (screen_x / 128.0f - 1.0f) * z; }
-inline float WorldY(float screen_y, float z) { return (1.0f - screen_y / 128.0f) * z; }
+inline float WorldX(float screen_x, float z)
+{
+    return (screen_x / 128.0f - 1.0f) * z;
+}
+inline float WorldY(float screen_y, float z)
+{
+    return (1.0f - screen_y / 128.0f) * z;
+}
 
 // A box whose front face (at depth z0, facing the camera) covers pixels left+1..right, top+1..bottom.
 inline void BoxOnScreen(float left, float right, float top, float bottom, float z0, float z1, _D3DVECTOR& lo,

@@ -103,7 +103,7 @@ TEST_F(BrushTest, TerrainNormalsShadingAndTextureSpaceComeFromTheGrid)
     const _D3DVECTOR sum = {-510, 200, -510};
     ExpectNear(b.surface_normal[0][0], sum / std::sqrt(SquareMagnitude(sum)), 1e-5f);
     ExpectNear(b.surface_normal[0][8], {0, 1, 0}, 0.0f);
-    EXPECT_EQ(b.surface_diffuse[0][8], 0x007F7F7Fu);  // light 0.5 of white
+    EXPECT_EQ(b.surface_diffuse[0][8], 0x007F7F7Fu);                       // light 0.5 of white
     for (const _D3DVECTOR& n : b.surface_normal[0]) EXPECT_GT(n.y, 0.0f);  // every normal points up
     // A terrain's texture space uses the normal (0, 1, 0), whatever the first vertex normal is.
     ExpectNear(b.texture_space[0].ts_x, {1, 0, 0}, 0.0f);
@@ -154,7 +154,7 @@ TEST_F(BrushTest, HeightsAreBilinearAndExtrapolateLeftOfAndAboveTheMap)
     const Case cases[] = {
         {"at pixel (0, 0)", {0, 0, 0}, 51},
         {"half way along x: u 0.5", {-5, 0, 0}, 76.5f},            // 51 + 51 * 0.5
-        {"half way along both", {-5, 0, 5}, 127.5f},              // 76.5 + (178.5 - 76.5) * 0.5
+        {"half way along both", {-5, 0, 5}, 127.5f},               // 76.5 + (178.5 - 76.5) * 0.5
         {"left of the map: u -0.5", {5, 0, 0}, 25.5f},             // 51 + 51 * -0.5
         {"above the map: v -0.5", {0, 0, -5}, 0.0f},               // 51 + 102 * -0.5
         {"beyond the last pixel stays on it", {-30, 0, 30}, 204},  // u = v = 3, clamped to pixel 1
@@ -234,8 +234,8 @@ TEST_F(BrushTest, RaiseAndLowerFollowTheCosineOfTheDistanceOverTheRadius)
         EXPECT_NEAR(Height(*b, 1, 0), sign * 9.238795f, 1e-5f);
         EXPECT_NEAR(Height(*b, 2, 0), sign * 7.071068f, 1e-5f);
         EXPECT_NEAR(Height(*b, 0, 2), sign * 7.071068f, 1e-5f);
-        EXPECT_EQ(Height(*b, 4, 0), 0.0f);  // exactly at the radius
-        EXPECT_EQ(Height(*b, 4, 4), 0.0f);  // beyond it
+        EXPECT_EQ(Height(*b, 4, 0), 0.0f);            // exactly at the radius
+        EXPECT_EQ(Height(*b, 4, 4), 0.0f);            // beyond it
         EXPECT_NEAR(b->pivot.y, sign * 5.0f, 1e-5f);  // the box follows the heights
     }
 }
@@ -327,8 +327,11 @@ TEST_F(BrushTest, ModifiersLeaveADamagedGridOrAZeroRadiusAlone)
         float radius;
     };
     const Case cases[] = {
-        {"grid larger than the surface", {5, 5}, 100}, {"grid smaller", {2, 2}, 100}, {"negative grid", {-3, -3}, 100},
-        {"radius 0", {3, 3}, 0},                       {"radius not a number", {3, 3}, std::nanf("")},
+        {"grid larger than the surface", {5, 5}, 100},
+        {"grid smaller", {2, 2}, 100},
+        {"negative grid", {-3, -3}, 100},
+        {"radius 0", {3, 3}, 0},
+        {"radius not a number", {3, 3}, std::nanf("")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

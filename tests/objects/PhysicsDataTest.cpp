@@ -39,8 +39,8 @@ TEST(CPhysicsDataTest, VerticesCloserThanTheWeldDistanceBecomeOnePoint)
         float gap;
         int points;
     };
-    const Case cases[] = {{"0.005 apart", 0.005f, 1}, {"0.0099 apart", 0.0099f, 1}, {"0.02 apart", 0.02f, 2},
-                          {"1 apart", 1.0f, 2}};
+    const Case cases[] = {
+        {"0.005 apart", 0.005f, 1}, {"0.0099 apart", 0.0099f, 1}, {"0.02 apart", 0.02f, 2}, {"1 apart", 1.0f, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CPhysicsData p;

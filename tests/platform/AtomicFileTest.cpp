@@ -5,8 +5,8 @@
 #include "platform/DiskFile.h"
 #include "support/TempDir.h"
 
-#include <filesystem>
 #include <sys/stat.h>
+#include <filesystem>
 
 using bh_test::FolderNames;
 using bh_test::ReadBytes;

@@ -12,7 +12,10 @@ struct CompareCase {
     int sign;
 };
 
-int Sign(int v) { return (v > 0) - (v < 0); }
+int Sign(int v)
+{
+    return (v > 0) - (v < 0);
+}
 
 TEST(CaseCompareTest, ComparesAsciiIgnoringCaseAndLatin1Exactly)
 {

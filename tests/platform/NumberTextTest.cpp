@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <locale.h>
 #include <clocale>
 #include <cmath>
-#include <locale.h>
 
 namespace {
 

@@ -75,7 +75,8 @@ TEST_F(PathsTest, MakeDirectoryCreatesInsideAnExistingFolderOfAnyCaseAndNeverATw
 
 TEST_F(PathsTest, ListsAFolderSortedByNameIgnoringCase)
 {
-    for (const char* name : {"b.txt", "A.txt", "c.TXT", "B2.txt", "a.txt"}) WriteBytes(std::string("Scripts/") + name, "");
+    for (const char* name : {"b.txt", "A.txt", "c.TXT", "B2.txt", "a.txt"})
+        WriteBytes(std::string("Scripts/") + name, "");
     std::filesystem::create_directories("Scripts/Sub");
     std::vector<bh::DirEntry> entries;
     ASSERT_TRUE(bh::ListDirectory("SCRIPTS", entries));
@@ -107,10 +108,17 @@ TEST(PathsPatternTest, MatchesSearchPatternsLikeTheOriginalDirectorySearch)
         bool matches;
     };
     const Case CASES[] = {
-        {"*.fs", "Base.FS", true},   {"*.fs", "base.fsx", false}, {"*.*", "noextension", true},
-        {"*", "", true},             {"a?c", "abc", true},        {"a?c", "ac", false},
-        {"w*l*.tga", "wall.tga", true}, {"*a*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
-        {"", "", true},              {"", "x", false},            {"abc", "ABC", true},
+        {"*.fs", "Base.FS", true},
+        {"*.fs", "base.fsx", false},
+        {"*.*", "noextension", true},
+        {"*", "", true},
+        {"a?c", "abc", true},
+        {"a?c", "ac", false},
+        {"w*l*.tga", "wall.tga", true},
+        {"*a*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
+        {"", "", true},
+        {"", "x", false},
+        {"abc", "ABC", true},
     };
     for (const Case& c : CASES) {
         SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.name);

@@ -69,8 +69,7 @@ TEST(GxAuxMathTest, FillsTheFogTableByAPower)
     EXPECT_EQ(gxvFogTable[128], 191);  // (1 - 0.25) x 255 = 191.25
     // A negative density makes every power past index 0 exceed 1: no entry may wrap round to a bright one.
     gxFogTablePow(-1.0f);
-    for (int i = 0; i < 256; ++i)
-        EXPECT_EQ(gxvFogTable[i], 0) << "entry " << i;
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(gxvFogTable[i], 0) << "entry " << i;
 }
 
 namespace {
@@ -79,10 +78,8 @@ class GxAuxTest : public GxRunningTest {
 protected:
     void TearDown() override
     {
-        for (uint32_t i = 0; i < GX_DRVB_COUNT; ++i)
-            gxDRVBDestroy(i);
-        for (uint32_t i = 0; i < GX_VB_COUNT; ++i)
-            gxVBDestroy(i);
+        for (uint32_t i = 0; i < GX_DRVB_COUNT; ++i) gxDRVBDestroy(i);
+        for (uint32_t i = 0; i < GX_VB_COUNT; ++i) gxVBDestroy(i);
         GxRunningTest::TearDown();
     }
 };

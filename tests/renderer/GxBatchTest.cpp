@@ -15,7 +15,10 @@ using gxtest::GxRunningTest;
 
 namespace {
 
-void WriteColor(uint32_t argb) { std::memcpy(gxvPtr + gxvFvfOffsets[GXO_DIFF], &argb, sizeof argb); }
+void WriteColor(uint32_t argb)
+{
+    std::memcpy(gxvPtr + gxvFvfOffsets[GXO_DIFF], &argb, sizeof argb);
+}
 
 void Vertex(float x, float y, float z, uint32_t argb = 0xFFFFFFFF)
 {
@@ -99,8 +102,7 @@ TEST_F(GxRunningTest, CountsFacesByPrimitive)
         SCOPED_TRACE(c.name);
         gxvStatFaces = 0;
         gxBegin(c.pt, VT_XYZ | VT_DIFFUSE);
-        for (uint32_t i = 0; i < c.vertices; ++i)
-            Vertex(float(i), float(i % 2), 5);
+        for (uint32_t i = 0; i < c.vertices; ++i) Vertex(float(i), float(i % 2), 5);
         gxEnd(0);
         EXPECT_EQ(gxvStatFaces, c.faces);
     }
@@ -134,8 +136,7 @@ TEST_F(GxRunningTest, AnIndexedBatchWithoutIndicesFlushesTheMatricesButDrawsNoth
 TEST_F(GxRunningTest, AnIndexedLineListCountsIndicesOverThree)
 {
     gxBeginIndexed(VT_XYZ | VT_DIFFUSE, PT_LINE_LIST);
-    for (int i = 0; i < 4; ++i)
-        Vertex(float(i), 0, 5);
+    for (int i = 0; i < 4; ++i) Vertex(float(i), 0, 5);
     gxIndex(0);
     gxIndex(1);
     gxIndexFace(1, 2, 2);
@@ -223,8 +224,7 @@ TEST_F(GxRunningTest, AReservedTransparentBatchIsWrittenAndRecordedWhole)
     const uint32_t count = 30000;  // 480,000 bytes: more than a fresh pool
     gxBeginAlpha(BM_SRCALPHA, BM_INVSRCALPHA, PT_TRI_LIST, VT_XYZ | VT_DIFFUSE, 0xFFFFFFFF, CM_NONE);
     ASSERT_EQ(gxReserve(count, 0), 0);
-    for (uint32_t i = 0; i < count; ++i)
-        Vertex(float(i), 0, 5);
+    for (uint32_t i = 0; i < count; ++i) Vertex(float(i), 0, 5);
     gxEnd(0);
     ASSERT_EQ(gxvTFCount, 1u);
     EXPECT_EQ(gxvTFBuffer[0].vertc, count);
@@ -250,8 +250,7 @@ TEST_F(GxRunningTest, WritersThatRunOutOfRoomDropTheBatchInsteadOfOverrunning)
     gxBeginIndexed(VT_XYZ | VT_DIFFUSE, PT_LINE_LIST);
     Vertex(0, 0, 5);
     Vertex(1, 0, 5);
-    for (uint32_t i = 0; i < GX_INDEX_BUFFER_SIZE + 2; ++i)
-        gxIndex(uint16_t(i & 1));
+    for (uint32_t i = 0; i < GX_INDEX_BUFFER_SIZE + 2; ++i) gxIndex(uint16_t(i & 1));
     EXPECT_EQ(gxvIPtr, gxvIndexBuffer + GX_INDEX_BUFFER_SIZE);
     gxEnd(0);
     EXPECT_EQ(Stats().draw_calls, 0u);
@@ -411,8 +410,7 @@ TEST_F(GxRunningTest, RingBatchesDrawTheirIndicesRelativeToTheFirstFreeVertexAnd
     Vertex(0, 0, 5);
     Vertex(1, 0, 5);
     Vertex(0, 1, 5);
-    for (uint32_t i = 0; i < 13; ++i)
-        gxIndex(uint16_t(6 + i % 3));
+    for (uint32_t i = 0; i < 13; ++i) gxIndex(uint16_t(6 + i % 3));
     gxEnd(0);
     EXPECT_EQ(Stats().draw_calls, 2u) << "more indices than the buffer holds: dropped";
     EXPECT_EQ(ring->ic, 0u);

@@ -20,7 +20,10 @@ protected:
     bh_test::TempDir folder;
 };
 
-uint32_t Byte(uint32_t value, int shift) { return (value >> shift) & 0xFF; }
+uint32_t Byte(uint32_t value, int shift)
+{
+    return (value >> shift) & 0xFF;
+}
 
 }  // namespace
 
@@ -29,8 +32,7 @@ TEST(GxBumpValuesTest, GivesAFlatNormalForAUniformHeight)
     const std::vector<uint8_t> grey(5 * 4, 77);
     std::vector<uint32_t> out(5 * 4);
     gxiNormalMapValues(grey.data(), 5, 4, out.data());
-    for (uint32_t v : out)
-        EXPECT_EQ(v, 0x8080FFu);  // 128, 128, 255, corners and edges included
+    for (uint32_t v : out) EXPECT_EQ(v, 0x8080FFu);  // 128, 128, 255, corners and edges included
 }
 
 TEST(GxBumpValuesTest, TiltsNormalsAwayFromRisingHeight)
@@ -39,8 +41,7 @@ TEST(GxBumpValuesTest, TiltsNormalsAwayFromRisingHeight)
     // neighbour is real, so the normal is (-1, 0, 1) / sqrt(2): x byte 128 - 90 = 38, z byte 128 + 90 = 218.
     std::vector<uint8_t> grey(6 * 3);
     for (uint32_t y = 0; y < 3; ++y)
-        for (uint32_t x = 0; x < 6; ++x)
-            grey[y * 6 + x] = uint8_t(25 * x);
+        for (uint32_t x = 0; x < 6; ++x) grey[y * 6 + x] = uint8_t(25 * x);
     std::vector<uint32_t> out(6 * 3);
     gxiNormalMapValues(grey.data(), 6, 3, out.data());
     const uint32_t centre = out[1 * 6 + 2];
@@ -82,7 +83,7 @@ TEST_F(GxBumpTest, MakesBumpAndNormalMapTexturesFromHeightImages)
     const int bump = gxTCreateBumpmap("Bumps", "rock", 1, 0, 0xFFFFFFFF);
     ASSERT_GE(bump, 0);
     EXPECT_EQ(gxvTTable[bump]->type, GX_TT_BUMP);
-    EXPECT_EQ(gxvTTable[bump]->path, nullptr);  // never found by gxTGet
+    EXPECT_EQ(gxvTTable[bump]->path, nullptr);          // never found by gxTGet
     EXPECT_EQ(gxvTTable[bump]->surface->Bits()[0], 9);  // luminance in the lowest byte, du and dv 0
 
     const int normal = gxTCreateBumpmap("Bumps", "height", 1, 1, 0xFFFFFFFF);

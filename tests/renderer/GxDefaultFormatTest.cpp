@@ -15,11 +15,9 @@ namespace {
 
 bool SameFormat(const SwPixelFormat& a, const SwPixelFormat& b)
 {
-    if (a.flags != b.flags || a.bit_count != b.bit_count)
-        return false;
+    if (a.flags != b.flags || a.bit_count != b.bit_count) return false;
     for (int c = 0; c < 4; ++c)
-        if (a.masks[c] != b.masks[c])
-            return false;
+        if (a.masks[c] != b.masks[c]) return false;
     return true;
 }
 

@@ -23,15 +23,13 @@ inline GX_D3DDevice* FindDevice(const char* name)
 {
     for (GX_DDDevice* dd = gxGetRootDevice(); dd; dd = dd->next)
         for (GX_D3DDevice* d3d = dd->devices; d3d; d3d = d3d->next)
-            if (std::strcmp(d3d->name, name) == 0)
-                return d3d;
+            if (std::strcmp(d3d->name, name) == 0) return d3d;
     return nullptr;
 }
 
 inline void ResetLayerGlobals()
 {
-    for (D3DMATRIX& m : gxvMatrices)
-        m = D3DMATRIX(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    for (D3DMATRIX& m : gxvMatrices) m = D3DMATRIX(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     gxvMatrixDirty = 0;
     cur_matrix = GXM_WORLD;
     istack = 0;
@@ -61,8 +59,7 @@ protected:
     bool Choose(const char* name = "Direct3D T&L HAL")
     {
         GX_D3DDevice* d3d = FindDevice(name);
-        if (!d3d)
-            return false;
+        if (!d3d) return false;
         gxiSetRenderer(d3d->top, d3d);
         return true;
     }
@@ -124,8 +121,7 @@ protected:
     }
     void TearDown() override
     {
-        if (gxvD3DDevice)
-            gxvD3DDevice->EndScene();
+        if (gxvD3DDevice) gxvD3DDevice->EndScene();
         GxEnumeratedTest::TearDown();
     }
     const bh::sw::SwDeviceStats& Stats() const { return gxvD3DDevice->Stats(); }

@@ -145,8 +145,7 @@ protected:
     {
         std::filesystem::current_path(previous);
         gxvD3DDevice->EndScene();
-        for (uint32_t& f : gxvFonts)
-            f = GX_NO_TEXTURE;
+        for (uint32_t& f : gxvFonts) f = GX_NO_TEXTURE;
         gxTextColor(0xFFFFFFFF);
         GxTextureFixture::TearDown();
     }
@@ -175,8 +174,7 @@ uint32_t Count(Tint tint, uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1)
 
 TEST_F(GxTextDrawTest, DrawsTheGeneratedFontInTheColoursOfItsMarkUp)
 {
-    for (uint32_t f = 0; f < GXF_COUNT; ++f)
-        ASSERT_EQ(gxLoadFont(f, GX_FONT_FILES[f]), 0) << GX_FONT_FILES[f];
+    for (uint32_t f = 0; f < GXF_COUNT; ++f) ASSERT_EQ(gxLoadFont(f, GX_FONT_FILES[f]), 0) << GX_FONT_FILES[f];
     EXPECT_EQ(gxLoadFont(3, GX_FONT_FILES[0]), -1);
     EXPECT_EQ(gxLoadFont(0, "data\\nofont.tga"), -2);
     const uint32_t loaded = gxtest::OccupiedSlots();

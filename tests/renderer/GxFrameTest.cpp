@@ -16,7 +16,10 @@ namespace {
 constexpr float PI = 3.14159265358979f;
 
 uint32_t fake_now = 0;
-uint32_t FakeTicks() { return fake_now; }
+uint32_t FakeTicks()
+{
+    return fake_now;
+}
 
 uint32_t BackPixel(uint32_t x, uint32_t y)
 {
@@ -149,15 +152,14 @@ TEST(GxClipPlanesTest, FrustumPointsFallInsideOrOutsideTheRightPlanes)
         int outside;  // the plane it lies outside of, -1 for none
     };
     const Case cases[] = {
-        {"middle", {0, 0, 50}, -1},      {"before the near plane", {0, 0, 0.5f}, 0},
-        {"beyond far", {0, 0, 101}, 1},  {"left", {-60, 0, 50}, 2},
-        {"right", {60, 0, 50}, 3},       {"above", {0, 60, 50}, 4},
-        {"below", {0, -60, 50}, 5},      {"just inside the right", {49, 0, 50}, -1},
+        {"middle", {0, 0, 50}, -1},     {"before the near plane", {0, 0, 0.5f}, 0},
+        {"beyond far", {0, 0, 101}, 1}, {"left", {-60, 0, 50}, 2},
+        {"right", {60, 0, 50}, 3},      {"above", {0, 60, 50}, 4},
+        {"below", {0, -60, 50}, 5},     {"just inside the right", {49, 0, 50}, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (int i = 0; i < 6; ++i)
-            EXPECT_EQ(p[i].is_inside(c.point), i != c.outside) << "plane " << i;
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(p[i].is_inside(c.point), i != c.outside) << "plane " << i;
     }
     EXPECT_NEAR(Magnitude(p[3].normal), 1.0f, 1e-6f);
     gxtest::ResetLayerGlobals();
@@ -329,11 +331,16 @@ TEST_F(GxRunningTest, TheTransparentPassSetsItsStatesEvenWithNothingRecorded)
         uint32_t state, value;
     };
     const Case cases[] = {
-        {"alpha test on", GX_RS_ALPHATESTENABLE, 1},   {"alpha reference", GX_RS_ALPHAREF, 0},
-        {"alpha greater", GX_RS_ALPHAFUNC, 5},         {"blending on", GX_RS_ALPHABLENDENABLE, 1},
-        {"source alpha", GX_RS_SRCBLEND, 5},           {"inverse source alpha", GX_RS_DESTBLEND, 6},
-        {"depth test on", GX_RS_ZENABLE, 1},           {"depth writes off", GX_RS_ZWRITEENABLE, 0},
-        {"fog off", GX_RS_FOGENABLE, 0},               {"specular off", GX_RS_SPECULARENABLE, 0},
+        {"alpha test on", GX_RS_ALPHATESTENABLE, 1},
+        {"alpha reference", GX_RS_ALPHAREF, 0},
+        {"alpha greater", GX_RS_ALPHAFUNC, 5},
+        {"blending on", GX_RS_ALPHABLENDENABLE, 1},
+        {"source alpha", GX_RS_SRCBLEND, 5},
+        {"inverse source alpha", GX_RS_DESTBLEND, 6},
+        {"depth test on", GX_RS_ZENABLE, 1},
+        {"depth writes off", GX_RS_ZWRITEENABLE, 0},
+        {"fog off", GX_RS_FOGENABLE, 0},
+        {"specular off", GX_RS_SPECULARENABLE, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -26,19 +26,20 @@ glm::mat4 AsGlm(const D3DMATRIX& m)
 {
     glm::mat4 g;
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            g[i][j] = m(i, j);
+        for (int j = 0; j < 4; ++j) g[i][j] = m(i, j);
     return g;
 }
 
 void ExpectNear(const D3DMATRIX& ours, const glm::mat4& reference, float tolerance = 1e-5f)
 {
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            EXPECT_NEAR(ours(i, j), reference[i][j], tolerance) << "element " << i + 1 << j + 1;
+        for (int j = 0; j < 4; ++j) EXPECT_NEAR(ours(i, j), reference[i][j], tolerance) << "element " << i + 1 << j + 1;
 }
 
-D3DMATRIX Identity() { return D3DMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1); }
+D3DMATRIX Identity()
+{
+    return D3DMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+}
 
 class GxMatrixTest : public ::testing::Test {
 protected:
@@ -161,8 +162,7 @@ TEST_F(GxMatrixTest, InverseMatchesGlmOnRandomAffineMatrices)
         D3DMATRIX m(value(random), value(random), value(random), 0, value(random), value(random), value(random), 0,
                     value(random), value(random), value(random), 0, value(random), value(random), value(random), 1);
         const float det = glm::determinant(AsGlm(m));
-        if (std::fabs(det) < 0.1f)
-            continue;
+        if (std::fabs(det) < 0.1f) continue;
         D3DMATRIX inverse;
         ASSERT_EQ(gxMInverse(m, inverse), 0);
         ExpectNear(inverse, glm::inverse(AsGlm(m)), 1e-3f);
@@ -320,8 +320,7 @@ TEST_F(GxMatrixTest, AnOrthographicProjectionLeavesTheViewVolumeFinite)
     gxGetClipPlanes(planes);
     auto inside = [&planes](const D3DVECTOR& p) {
         for (const PLANE& plane : planes)
-            if (!plane.is_inside(p))
-                return false;
+            if (!plane.is_inside(p)) return false;
         return true;
     };
     for (const PLANE& plane : planes) {

@@ -31,8 +31,14 @@ struct Cube {
 };
 
 // World coordinates of the screen edges at half pixels, at the depth of the front face.
-float WorldX(float screen_x, float z) { return (screen_x / 128.0f - 1.0f) * z; }
-float WorldY(float screen_y, float z) { return (1.0f - screen_y / 128.0f) * z; }
+float WorldX(float screen_x, float z)
+{
+    return (screen_x / 128.0f - 1.0f) * z;
+}
+float WorldY(float screen_y, float z)
+{
+    return (1.0f - screen_y / 128.0f) * z;
+}
 
 // Covers screen pixels [left + 0.5, right + 0.5) x [top + 0.5, bottom + 0.5) with its front face at z0.
 Cube CubeOnScreen(float left, float right, float top, float bottom, float z0, float z1, uint32_t color)
@@ -54,8 +60,7 @@ void Vertex(const D3DVECTOR& p, uint32_t argb)
 // One triangle wound as the brushes are: (b - a) x (c - a) points out of the solid, away from its centre.
 void Triangle(D3DVECTOR a, D3DVECTOR b, D3DVECTOR c, const D3DVECTOR& centre, uint32_t argb)
 {
-    if (DotProduct(CrossProduct(b - a, c - a), a - centre) < 0.0f)
-        std::swap(b, c);
+    if (DotProduct(CrossProduct(b - a, c - a), a - centre) < 0.0f) std::swap(b, c);
     Vertex(a, argb);
     Vertex(b, argb);
     Vertex(c, argb);
@@ -152,8 +157,7 @@ TEST_F(GxRunningTest, PickRaysThroughViewPixelsHitWhatWasDrawnThere)
             D3DVECTOR hit;
             float t;
             const D3DVECTOR front_point(0, 0, cubes[i].min.z);
-            if (!SpecialMath::PlaneIntersectRay(camera, ray, front_point, D3DVECTOR(0, 0, -1), hit, t))
-                continue;
+            if (!SpecialMath::PlaneIntersectRay(camera, ray, front_point, D3DVECTOR(0, 0, -1), hit, t)) continue;
             const bool on_face = hit.x >= cubes[i].min.x && hit.x <= cubes[i].max.x && hit.y >= cubes[i].min.y &&
                                  hit.y <= cubes[i].max.y;
             if (on_face && (nearest < 0 || t < nearest_t)) {

@@ -78,9 +78,9 @@ TEST_F(GxEnumeratedTest, MergesDisplayModesBySizeAndSkipsEightAndTwentyFourBits)
 {
     SwConfiguration config = SwSystem::DefaultConfiguration();
     config.drivers[0].modes = {
-        {640, 480, 8, 60}, {640, 480, 16, 60}, {640, 480, 24, 60}, {640, 480, 32, 60},
-        {640, 480, 32, 60},  // reported twice: adds nothing
-        {800, 600, 16, 0},   {800, 600, 16, 75}, {1024, 768, 8, 60},
+        {640, 480, 8, 60},  {640, 480, 16, 60}, {640, 480, 24, 60},
+        {640, 480, 32, 60}, {640, 480, 32, 60},  // reported twice: adds nothing
+        {800, 600, 16, 0},  {800, 600, 16, 75}, {1024, 768, 8, 60},
     };
     SwSystem::Get().Install(config);
     gxInit(gxtest::WINDOW);
@@ -99,14 +99,12 @@ TEST_F(GxEnumeratedTest, MergesDisplayModesBySizeAndSkipsEightAndTwentyFourBits)
 
     auto depths = [](GX_DisplayMode* m) {
         std::vector<uint32_t> v;
-        for (GX_RenderDepth* d = m->depth; d; d = d->next)
-            v.push_back(d->bpp);
+        for (GX_RenderDepth* d = m->depth; d; d = d->next) v.push_back(d->bpp);
         return v;
     };
     auto rates = [](GX_DisplayMode* m) {
         std::vector<uint32_t> v;
-        for (GX_Refresh* r = m->refresh; r; r = r->next)
-            v.push_back(r->n);
+        for (GX_Refresh* r = m->refresh; r; r = r->next) v.push_back(r->n);
         return v;
     };
     EXPECT_EQ(depths(m640), (std::vector<uint32_t>{32, 16}));
@@ -188,8 +186,7 @@ TEST_F(GxEnumeratedTest, ReportsTheFailedStepAndLeavesNothingBehindForTheNextAtt
         SwSystem::Get().InjectFailure(c.step, 0, c.count);
         EXPECT_EQ(gxSetMode(640, 480, 32, 32, 0, 0, c.windowed), c.code);
         SwSystem::Get().ClearFailures();
-        if (c.code != 0)
-            ExpectNothingOpen();
+        if (c.code != 0) ExpectNothingOpen();
         // The second attempt, as the shell makes it with 16-bit depth, succeeds on what is left.
         ASSERT_EQ(gxSetMode(640, 480, 32, 16, 0, 0, c.windowed), 0);
         EXPECT_NE(gxvD3DDevice, nullptr);
@@ -209,8 +206,7 @@ TEST_F(GxEnumeratedTest, OpensWithEveryCacheUnknownButLightingAndColorVertex)
         EXPECT_EQ(gxvLastStateValues[s], expected) << "state " << s;
     }
     for (uint32_t stage = 0; stage < GX_STAGE_COUNT; ++stage)
-        for (uint32_t t = 0; t < GX_STAGE_STATE_COUNT; ++t)
-            EXPECT_EQ(gxvLastStageValues[stage][t], GX_STATE_UNKNOWN);
+        for (uint32_t t = 0; t < GX_STAGE_STATE_COUNT; ++t) EXPECT_EQ(gxvLastStageValues[stage][t], GX_STATE_UNKNOWN);
     uint32_t value = 1;
     gxvD3DDevice->GetRenderState(GX_RS_COLORVERTEX, &value);
     EXPECT_EQ(value, 0u) << "the device was told, not only the cache";
@@ -273,12 +269,10 @@ TEST_F(GxEnumeratedTest, ASecondModeReplacesTheFirst)
 
 TEST_F(GxEnumeratedTest, TransparentPoolGrowsKeepingItsRecordsAndStartsAfreshAfterFree)
 {
-    for (uint32_t i = 0; i < 600; ++i)
-        gxiGetTFRec()->tex = i;
+    for (uint32_t i = 0; i < 600; ++i) gxiGetTFRec()->tex = i;
     EXPECT_EQ(gxvTFCount, 600u);
     EXPECT_EQ(gxvTFMaxCount, 1024u);
-    for (uint32_t i = 0; i < 600; ++i)
-        ASSERT_EQ(gxvTFBuffer[i].tex, i);
+    for (uint32_t i = 0; i < 600; ++i) ASSERT_EQ(gxvTFBuffer[i].tex, i);
 
     EXPECT_EQ(gxiGetTFData(100), 0u);
     EXPECT_EQ(gxvTFDataSize, GX_TF_DATA_STEP);

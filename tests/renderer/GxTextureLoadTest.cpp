@@ -111,13 +111,13 @@ TEST_F(GxTextureLoadTest, KeepsASharedTextureAliveWhileAnyOwnerGroupHoldsIt)
     WriteTga("Textures/alone.tga", 2, 2, 24, Uniform(2, 2, {6, 6, 6}));
     const uint32_t shared = gxTGet("Textures", "shared", 4);  // a material texture
     const uint32_t alone = gxTGet("Textures", "alone", 4);
-    EXPECT_EQ(gxTGet("Textures", "shared", 0), shared);      // an entity preview uses it too
-    EXPECT_EQ(gxvTTable[shared]->level, 4u);                 // filed under its first owner's group
-    EXPECT_EQ(gxTDestroyAll(12), 1u);                        // File New: the scene's groups go
+    EXPECT_EQ(gxTGet("Textures", "shared", 0), shared);  // an entity preview uses it too
+    EXPECT_EQ(gxvTTable[shared]->level, 4u);             // filed under its first owner's group
+    EXPECT_EQ(gxTDestroyAll(12), 1u);                    // File New: the scene's groups go
     EXPECT_EQ(gxvTTable[alone], nullptr);
     ASSERT_NE(gxvTTable[shared], nullptr);
     EXPECT_EQ(gxvTTable[shared]->level, 0u);
-    EXPECT_EQ(gxTGet("Textures", "shared", 4), shared);      // the next scene finds it again
+    EXPECT_EQ(gxTGet("Textures", "shared", 4), shared);  // the next scene finds it again
     EXPECT_EQ(gxTDestroyAll(4), 0u);
     EXPECT_NE(gxvTTable[shared], nullptr);
 }
@@ -159,8 +159,7 @@ TEST_F(GxTextureLoadTest, LoadsCubeMapsOfSixStackedSquareFaces)
     std::vector<uint8_t> bytes;
     const uint8_t FACE_BLUE[6] = {10, 20, 30, 40, 50, 60};
     for (uint32_t face = 0; face < 6; ++face)
-        for (uint32_t i = 0; i < 64 * 64; ++i)
-            bytes.insert(bytes.end(), {FACE_BLUE[face], 0, 0});
+        for (uint32_t i = 0; i < 64 * 64; ++i) bytes.insert(bytes.end(), {FACE_BLUE[face], 0, 0});
     WriteTga("Textures/sky.tga", 64, 384, 24, bytes);
     bytes.resize(64 * 383 * 3);
     WriteTga("Textures/short.tga", 64, 383, 24, bytes);
@@ -218,8 +217,7 @@ TEST_F(GxTextureSmallDeviceTest, HalvesImagesBeyondTheDeviceLimitUntilTheyFit)
         for (uint32_t x : {0u, c.tw / 2, c.tw - 1}) {
             // The average of the columns f x .. f x + f - 1 of the image, each halving rounding down.
             uint32_t expected = (f * x) % 256;
-            if (f == 2)
-                expected = ((2 * x) % 256 + (2 * x + 1) % 256) / 2;
+            if (f == 2) expected = ((2 * x) % 256 + (2 * x + 1) % 256) / 2;
             EXPECT_EQ(top[x] & 0xFF, expected) << "column " << x;
             EXPECT_EQ(top[size_t(c.th - 1) * c.tw + x] & 0xFF, expected) << "last row, column " << x;
         }
@@ -260,8 +258,7 @@ TEST_F(GxTextureLoadTest, AReloadedSlotKeepsTheMipLevelsOfTheTextureNowInIt)
     bh::sw::SwSurfaceDesc desc{};
     ASSERT_EQ(top->Lock(nullptr, &desc, 0), bh::sw::SW_OK);
     const size_t row_bytes = size_t(desc.width) * gxvTTable[page]->actformat->pixelsize;
-    for (uint32_t y = 0; y < desc.height; ++y)
-        std::memset(desc.bits + size_t(y) * desc.pitch, 0xFF, row_bytes);
+    for (uint32_t y = 0; y < desc.height; ++y) std::memset(desc.bits + size_t(y) * desc.pitch, 0xFF, row_bytes);
     top->Unlock(nullptr);
     gxTexture(page, 0);
     EXPECT_EQ(LevelTexels(page, 1), std::vector<uint32_t>(4, 0xFFFF0000u));

@@ -24,8 +24,7 @@ namespace gxtest {
 inline void WriteTga(const std::string& file, uint32_t w, uint32_t h, uint32_t bpp, const std::vector<uint8_t>& bytes)
 {
     std::filesystem::path p(file);
-    if (p.has_parent_path())
-        std::filesystem::create_directories(p.parent_path());
+    if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
     TGAHeaderStruct header;
     header.imageType = bpp == 8 ? 3 : 2;
     header.width = uint16_t(w);
@@ -44,21 +43,17 @@ inline void WriteTga(const std::string& file, uint32_t w, uint32_t h, uint32_t b
 inline std::vector<uint8_t> Uniform(uint32_t w, uint32_t h, std::vector<uint8_t> pixel)
 {
     std::vector<uint8_t> bytes;
-    for (uint32_t i = 0; i < w * h; ++i)
-        bytes.insert(bytes.end(), pixel.begin(), pixel.end());
+    for (uint32_t i = 0; i < w * h; ++i) bytes.insert(bytes.end(), pixel.begin(), pixel.end());
     return bytes;
 }
 
 // Level `level` (of cube face `face`) of a texture as 0xAARRGGBB texels; empty when it does not exist.
 inline std::vector<uint32_t> LevelTexels(uint32_t handle, uint32_t level, uint32_t face = 0)
 {
-    if (handle >= GX_TEXTURE_COUNT || !gxvTTable[handle])
-        return {};
+    if (handle >= GX_TEXTURE_COUNT || !gxvTTable[handle]) return {};
     bh::sw::SwSurface* s = gxvTTable[handle]->surface->Face(face);
-    for (uint32_t k = 0; s && k < level; ++k)
-        s = s->NextLevel();
-    if (!s)
-        return {};
+    for (uint32_t k = 0; s && k < level; ++k) s = s->NextLevel();
+    if (!s) return {};
     const uint32_t* t = s->Texels();
     return std::vector<uint32_t>(t, t + size_t(s->Width()) * s->Height());
 }
@@ -66,23 +61,20 @@ inline std::vector<uint32_t> LevelTexels(uint32_t handle, uint32_t level, uint32
 inline uint32_t LevelWidth(uint32_t handle, uint32_t level)
 {
     bh::sw::SwSurface* s = gxvTTable[handle]->surface;
-    for (uint32_t k = 0; s && k < level; ++k)
-        s = s->NextLevel();
+    for (uint32_t k = 0; s && k < level; ++k) s = s->NextLevel();
     return s ? s->Width() : 0;
 }
 
 // Level-0 textures outlive gxRelease by design; tests destroy everything they made.
 inline void DestroyEveryTexture()
 {
-    for (uint32_t i = 0; i < GX_TEXTURE_COUNT; ++i)
-        gxTDestroy(i);
+    for (uint32_t i = 0; i < GX_TEXTURE_COUNT; ++i) gxTDestroy(i);
 }
 
 inline uint32_t OccupiedSlots()
 {
     uint32_t n = 0;
-    for (GXTexture* t : gxvTTable)
-        n += t != nullptr;
+    for (GXTexture* t : gxvTTable) n += t != nullptr;
     return n;
 }
 
@@ -97,7 +89,7 @@ protected:
         GxEnumeratedTest::SetUp();
         bh::sw::SwConfiguration config = bh::sw::SwSystem::DefaultConfiguration();
         bh::sw::SwDeviceInfo& device = config.drivers[0].devices[0];
-        device.texture_formats = {bh::sw::SwFormatR5G6B5(),    bh::sw::SwFormatR8G8B8(), bh::sw::SwFormatA8R8G8B8(),
+        device.texture_formats = {bh::sw::SwFormatR5G6B5(),   bh::sw::SwFormatR8G8B8(), bh::sw::SwFormatA8R8G8B8(),
                                   bh::sw::SwFormatX8R8G8B8(), bh::sw::SwFormatA8(),     bh::sw::SwFormatV8U8L8()};
         device.desc.max_texture_width = device.desc.max_texture_height = max_side;
         Reopen(config);

@@ -1,5 +1,5 @@
-#include "renderer/gx_Texture.h"
 #include "renderer/gx_Aux.h"
+#include "renderer/gx_Texture.h"
 
 #include "GxFixture.h"
 #include "GxTextureSupport.h"
@@ -165,8 +165,7 @@ TEST(GxTextureFormatTest, HalvesOddSizedImagesWithTheirOwnRowStride)
     const uint32_t w = 5, h = 3;
     std::vector<uint32_t> in(w * h);
     for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x)
-            in[y * w + x] = (10 * y + x) * 0x01010101u;
+        for (uint32_t x = 0; x < w; ++x) in[y * w + x] = (10 * y + x) * 0x01010101u;
     std::vector<uint32_t> out(2);
     gxiTHalve(in.data(), w, h, out.data());
     // (0 + 1 + 10 + 11) / 4 = 5 and (2 + 3 + 12 + 13) / 4 = 7 (7.5 rounded down), in every channel.
@@ -193,8 +192,7 @@ TEST_F(GxTextureTest, CreatesIntoTheWantedSlotOrTheLowestFreeOne)
 
 TEST_F(GxTextureTest, RefusesWhenEverySlotIsTakenAndChangesNothing)
 {
-    for (uint32_t i = 0; i < GX_TEXTURE_COUNT; ++i)
-        ASSERT_EQ(gxTCreate(2, 2, 32, 1, 0, 0, 0, 0xFFFFFFFF), i);
+    for (uint32_t i = 0; i < GX_TEXTURE_COUNT; ++i) ASSERT_EQ(gxTCreate(2, 2, 32, 1, 0, 0, 0, 0xFFFFFFFF), i);
     GXTexture* first = gxvTTable[0];
     EXPECT_EQ(gxTCreate(2, 2, 32, 1, 0, 0, 0, 0xFFFFFFFF), 0xFFFFFFFFu);
     EXPECT_EQ(gxvTTable[0], first);
@@ -236,8 +234,7 @@ TEST_F(GxTextureTest, FillsRowsWiderThanEightKilobytes)
     const uint32_t h = gxTCreate(2050, 2, 32, 1, 2, 0, 0, 0xFFFFFFFF);
     ASSERT_NE(h, 0xFFFFFFFFu);
     std::vector<uint32_t> data(2050 * 2);
-    for (uint32_t i = 0; i < data.size(); ++i)
-        data[i] = 0xFF000000u | i;
+    for (uint32_t i = 0; i < data.size(); ++i) data[i] = 0xFF000000u | i;
     ASSERT_EQ(gxTFillTexture(h, data.data(), 0, 0), 0);
     EXPECT_EQ(LevelTexels(h, 0), data);
 }
@@ -306,8 +303,7 @@ TEST_F(GxTextureTest, DestroysGroupsByTheirLevelBits)
 {
     const uint32_t levels[] = {1, 4, 8, 16, 0};
     uint32_t handles[5];
-    for (int i = 0; i < 5; ++i)
-        handles[i] = gxTCreate(4, 4, 32, levels[i], 0, 0, 0, 0xFFFFFFFF);
+    for (int i = 0; i < 5; ++i) handles[i] = gxTCreate(4, 4, 32, levels[i], 0, 0, 0, 0xFFFFFFFF);
     EXPECT_EQ(gxTDestroyAll(0), 0u);
     EXPECT_EQ(gxTDestroyAll(12), 2u);
     EXPECT_NE(gxvTTable[handles[0]], nullptr);
@@ -330,8 +326,7 @@ TEST_F(GxTextureTest, FillsTheLowerLevelsOfTexturesItsOwnerWritesThroughALock)
     SwSurface* top = gxvTTable[page]->surface;
     ASSERT_EQ(top->Lock(nullptr, &desc, 0), SW_OK);
     for (uint32_t y = 0; y < 16; ++y)
-        for (uint32_t x = 0; x < 16; ++x)
-            std::memcpy(desc.bits + y * desc.pitch + x * 4, "\x40\x80\xC0\x00", 4);
+        for (uint32_t x = 0; x < 16; ++x) std::memcpy(desc.bits + y * desc.pitch + x * 4, "\x40\x80\xC0\x00", 4);
     top->Unlock(nullptr);
     gxTexture(page, 1);
     for (uint32_t level = 1; level < 4; ++level) {
@@ -373,8 +368,7 @@ TEST_F(GxTextureTest, KeepsTheArgbMipChainOfATextureCreatedWithTheCapAtZero)
     ASSERT_EQ(gxvTTable[h]->actformat->pf.masks[0], 0xF800u);
     std::vector<uint32_t> data(16, 0xFF0F0000u);
     for (uint32_t y = 1; y < 4; y += 2)
-        for (uint32_t x = 1; x < 4; x += 2)
-            data[y * 4 + x] = 0xFF030000u;
+        for (uint32_t x = 1; x < 4; x += 2) data[y * 4 + x] = 0xFF030000u;
     ASSERT_EQ(gxTComputeMipLevels(h, data.data()), 0);
     gxTexture(h, 0);
     SwSurface* level1 = gxvTTable[h]->surface->NextLevel();

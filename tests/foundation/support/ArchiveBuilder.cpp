@@ -14,7 +14,10 @@ std::string U32(uint32_t v)
     return s;
 }
 
-std::string U16(uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; }
+std::string U16(uint16_t v)
+{
+    return std::string{char(v & 0xFF), char(v >> 8)};
+}
 
 std::string PackFileData(const std::string& data)
 {
@@ -72,6 +75,9 @@ std::string ArchiveBuilder::Build() const
     return data + header + dir_names + file_names + records + U32(header_offset);
 }
 
-void ArchiveBuilder::WriteTo(const std::string& path) const { WriteBytes(path, Build()); }
+void ArchiveBuilder::WriteTo(const std::string& path) const
+{
+    WriteBytes(path, Build());
+}
 
 }  // namespace bh_test

@@ -50,8 +50,7 @@ SwMatrix Perspective()
 
 class SceneMaker {
 public:
-    SceneMaker(SwTestDevice& t_in, uint32_t seed, bool lines_only_in)
-        : t(t_in), random(seed), lines_only(lines_only_in)
+    SceneMaker(SwTestDevice& t_in, uint32_t seed, bool lines_only_in) : t(t_in), random(seed), lines_only(lines_only_in)
     {
         for (uint32_t k = 0; k < 3; ++k) {
             std::vector<uint32_t> texels(32 * 32);
@@ -134,11 +133,16 @@ private:
     void StageStates()
     {
         SwDevice* d = t.device;
-        const uint32_t ops[] = {SW_TOP_SELECTARG1, SW_TOP_SELECTARG2, SW_TOP_MODULATE, SW_TOP_MODULATE2X,
-                                SW_TOP_ADD, SW_TOP_SUBTRACT, SW_TOP_ADDSIGNED, SW_TOP_BLENDTEXTUREALPHA,
-                                SW_TOP_ADDSMOOTH, SW_TOP_DOTPRODUCT3};
-        const uint32_t args[] = {SW_TA_DIFFUSE, SW_TA_CURRENT, SW_TA_TEXTURE, SW_TA_TFACTOR, SW_TA_SPECULAR,
-                                 SW_TA_TEXTURE | SW_TA_COMPLEMENT, SW_TA_TEXTURE | SW_TA_ALPHAREPLICATE};
+        const uint32_t ops[] = {SW_TOP_SELECTARG1, SW_TOP_SELECTARG2, SW_TOP_MODULATE,  SW_TOP_MODULATE2X,
+                                SW_TOP_ADD,        SW_TOP_SUBTRACT,   SW_TOP_ADDSIGNED, SW_TOP_BLENDTEXTUREALPHA,
+                                SW_TOP_ADDSMOOTH,  SW_TOP_DOTPRODUCT3};
+        const uint32_t args[] = {SW_TA_DIFFUSE,
+                                 SW_TA_CURRENT,
+                                 SW_TA_TEXTURE,
+                                 SW_TA_TFACTOR,
+                                 SW_TA_SPECULAR,
+                                 SW_TA_TEXTURE | SW_TA_COMPLEMENT,
+                                 SW_TA_TEXTURE | SW_TA_ALPHAREPLICATE};
         for (uint32_t s = 0; s < 2; ++s) {
             d->SetTextureStageState(s, SW_TSS_COLOROP, s == 1 && Pick(3) == 0 ? SW_TOP_DISABLE : ops[Pick(10)]);
             d->SetTextureStageState(s, SW_TSS_COLORARG1, args[Pick(7)]);
@@ -193,8 +197,15 @@ private:
 
     Vertex RandomVertex(float cx, float cy, float cz, float spread)
     {
-        return Vertex{cx + Real(-spread, spread), cy + Real(-spread, spread), cz + Real(-spread, spread),
-                      uint32_t(random()), uint32_t(random()), Real(-2, 3), Real(-2, 3), Real(0, 1), Real(0, 1)};
+        return Vertex{cx + Real(-spread, spread),
+                      cy + Real(-spread, spread),
+                      cz + Real(-spread, spread),
+                      uint32_t(random()),
+                      uint32_t(random()),
+                      Real(-2, 3),
+                      Real(-2, 3),
+                      Real(0, 1),
+                      Real(0, 1)};
     }
 
     void WorldDraw()
@@ -246,8 +257,15 @@ private:
         const float cx = Real(0, float(W)), cy = Real(0, float(H)), spread = Real(2, 120);
         for (ScreenVertex2& x : v) {
             float rhw = Real(0.05f, 1.0f);
-            x = ScreenVertex2{cx + Real(-spread, spread), cy + Real(-spread, spread), Real(0, 1), rhw,
-                              uint32_t(random()), uint32_t(random()), Real(-1, 2), Real(-1, 2), Real(0, 1),
+            x = ScreenVertex2{cx + Real(-spread, spread),
+                              cy + Real(-spread, spread),
+                              Real(0, 1),
+                              rhw,
+                              uint32_t(random()),
+                              uint32_t(random()),
+                              Real(-1, 2),
+                              Real(-1, 2),
+                              Real(0, 1),
                               Real(0, 1)};
         }
         const uint32_t primitives[] = {SW_PT_POINTLIST, SW_PT_LINESTRIP, SW_PT_TRIANGLESTRIP, SW_PT_TRIANGLEFAN};
@@ -333,9 +351,10 @@ TEST(SwRenderQueueTest, QueuedDrawsAreSeenByLocksStatisticsAndTheirOwnLaterDraws
         t.device->SetRenderState(SW_RS_CULLMODE, SW_CULL_NONE);
         ASSERT_EQ(t.device->BeginScene(), SW_OK);
         // A quad of 20 x 10 pixels (centres 10..29, 5..14), then a clear of its left half inside the scene.
-        const bh::sw::test::ScreenVertex quad[4] = {
-            {9.5f, 4.5f, 0, 1, 0xFF00FF00}, {29.5f, 4.5f, 0, 1, 0xFF00FF00},
-            {9.5f, 14.5f, 0, 1, 0xFF00FF00}, {29.5f, 14.5f, 0, 1, 0xFF00FF00}};
+        const bh::sw::test::ScreenVertex quad[4] = {{9.5f, 4.5f, 0, 1, 0xFF00FF00},
+                                                    {29.5f, 4.5f, 0, 1, 0xFF00FF00},
+                                                    {9.5f, 14.5f, 0, 1, 0xFF00FF00},
+                                                    {29.5f, 14.5f, 0, 1, 0xFF00FF00}};
         ASSERT_EQ(t.device->DrawPrimitive(SW_PT_TRIANGLESTRIP, FVF_SCREEN, quad, 4, 0), SW_OK);
         const SwRect left{0, 0, 20, 48};
         ASSERT_EQ(t.device->Clear(1, &left, SW_CLEAR_TARGET, 0xFF0000FF, 1.0f, 0), SW_OK);
