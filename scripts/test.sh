@@ -6,7 +6,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 source scripts/packages.sh
 bash scripts/deps.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-jobs=$(nproc)
+jobs=${BH_JOBS:-$(nproc)}  # BH_JOBS caps parallel compiles on a shared machine
 
 fuzz_args=()
 if command -v clang++ >/dev/null 2>&1; then
