@@ -369,7 +369,7 @@ public:
     SimpleList<Decal*>& GetDecalList() { return decal_list; }
     CPhysicsData* GetPhysicsData() { return physics_data; }
 
-    // ----- data, in the documented order --------------------------------------------------------------
+    // ----- data, in the order of the record --------------------------------------------------------------
     uint32_t type = 0;
     char* name = nullptr;
     char* death_particle = nullptr;

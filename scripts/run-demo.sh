@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the editor and runs it on a copy of the demo game folder under build/.
-# Without a display it runs the demo project's batch compile and prints where the map went.
+# The editor window and the batch compile are not built yet: for now the program prints its usage.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
