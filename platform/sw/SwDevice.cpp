@@ -14,8 +14,6 @@ namespace bh::sw {
 
 namespace {
 
-constexpr uint32_t TRANSFORM_SLOTS = 24;
-
 bool IsTransformType(uint32_t type)
 {
     return (type >= SW_TRANSFORM_WORLD && type <= SW_TRANSFORM_WORLD3) ||

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include <emmintrin.h>
 
@@ -74,6 +75,20 @@ inline SwColor SwUnpack(uint32_t c)
 inline uint32_t SwPack(const SwColor& c)
 {
     return uint32_t(c.b) | uint32_t(c.g) << 8 | uint32_t(c.r) << 16 | uint32_t(c.a) << 24;
+}
+
+// Target pixels live in byte rows whose pitch may carry any padding, so a pixel need not be aligned for
+// uint32_t: it is read and written as four bytes (the compiler makes each a single move).
+[[gnu::always_inline]] inline uint32_t SwLoadPixel(const uint8_t* p)
+{
+    uint32_t c;
+    std::memcpy(&c, p, 4);
+    return c;
+}
+
+[[gnu::always_inline]] inline void SwStorePixel(uint8_t* p, uint32_t c)
+{
+    std::memcpy(p, &c, 4);
 }
 
 // ---- Texture sampling (rule 11) ----

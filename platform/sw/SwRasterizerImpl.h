@@ -42,7 +42,7 @@ constexpr int32_t SW_SPAN = 64;
 // Pixels that passed the depth test, with what the stages read and where the results go.
 struct SwPixelBatch {
     int32_t count;
-    uint32_t* colour[SW_SPAN];
+    uint8_t* colour[SW_SPAN];  // the pixel's four bytes in the target (not aligned for uint32_t)
     float* depth[SW_SPAN];  // null without a depth buffer
     float z[SW_SPAN];
     uint32_t diffuse[SW_SPAN], specular[SW_SPAN];

@@ -216,13 +216,13 @@ void SwRasterizer::Impl::ShadeSpan(const SwTriangleSpan& span, int32_t j, int32_
     if (m == 0) return;
     // The passing pixels go to the end of the batch, slots base .. base + m - 1.
     const int32_t base = d.count;
-    uint32_t* crow = reinterpret_cast<uint32_t*>(color_bits + size_t(j) * size_t(color_pitch)) + start;
+    uint8_t* crow = color_bits + size_t(j) * size_t(color_pitch) + size_t(start) * 4;
     float* fx = d.fx + base;
     for (int32_t t = 0; t < m; ++t) {
         int32_t k = d.at[t];
         fx[t] = fx_all[k];
         d.z[base + t] = d.z_all[k];
-        d.colour[base + t] = crow + k;
+        d.colour[base + t] = crow + size_t(k) * 4;
         d.depth[base + t] = zrow ? zrow + k : nullptr;
     }
     d.count = base + m;
@@ -280,7 +280,7 @@ int32_t SwRasterizer::Impl::AddPixel(SwPixelBatch& d, int32_t x, int32_t y, floa
     float* zp = depth ? depth + size_t(y) * size_t(depth_pitch) + size_t(x) : nullptr;
     if (cfg.z_test && !SwCompare(cfg.z_func, z, *zp)) return -1;
     int32_t t = d.count++;
-    d.colour[t] = reinterpret_cast<uint32_t*>(color_bits + size_t(y) * size_t(color_pitch)) + x;
+    d.colour[t] = color_bits + size_t(y) * size_t(color_pitch) + size_t(x) * 4;
     d.depth[t] = zp;
     d.z[t] = z;
     return t;
@@ -322,14 +322,16 @@ void SwRasterizer::Impl::ShadeBatch(SwPixelBatch& d)
     }
     if (!cfg.blend && !cfg.alpha_test) {
         uint32_t top = cfg.target_has_alpha ? 0u : 0xFF000000u;
-        for (int32_t t = 0; t < m; ++t) *d.colour[t] = d.current[t] | top;
+        for (int32_t t = 0; t < m; ++t) SwStorePixel(d.colour[t], d.current[t] | top);
         if (cfg.z_write)
             for (int32_t t = 0; t < m; ++t) *d.depth[t] = d.z[t];
         pixels += uint64_t(m);
         return;
     }
     for (int32_t t = 0; t < m; ++t) {
-        if (!SwFinishPixel(cfg, SwUnpack(d.current[t]), *d.colour[t])) continue;
+        uint32_t stored = SwLoadPixel(d.colour[t]);
+        if (!SwFinishPixel(cfg, SwUnpack(d.current[t]), stored)) continue;
+        SwStorePixel(d.colour[t], stored);
         if (cfg.z_write) *d.depth[t] = d.z[t];
         ++pixels;
     }

@@ -108,8 +108,8 @@ void ClearRows(SwSurface* target, SwSurface* zbuffer, const SwRect& r, uint32_t 
     for (int32_t y = r.top; y < r.bottom; ++y) {
         if (bands > 1 && uint32_t(y >> SW_BAND_ROWS_SHIFT) % bands != band) continue;
         if (flags & SW_CLEAR_TARGET) {
-            uint32_t* row = reinterpret_cast<uint32_t*>(target->RawBits() + size_t(y) * size_t(target->Pitch()));
-            std::fill(row + r.left, row + r.right, stored);
+            uint8_t* row = target->RawBits() + size_t(y) * size_t(target->Pitch());
+            for (int32_t x = r.left; x < r.right; ++x) SwStorePixel(row + size_t(x) * 4, stored);
         }
         size_t base = size_t(y) * target->Width();
         if (flags & SW_CLEAR_ZBUFFER)
@@ -135,7 +135,8 @@ SwRenderQueue::SwRenderQueue(SwSurface* target_in, uint64_t* pixels_written_in)
       last_key(std::make_unique<Key>()),
       scratch_key(std::make_unique<Key>())
 {
-    // Keys are compared as bytes: start both with zero padding.
+    // Keys are compared as whole bytes with memcmp (RecordDraw), padding included: MakeKey assigns every
+    // member but never the padding between them, so both keys start zeroed here and their padding stays 0.
     std::memset(static_cast<void*>(last_key.get()), 0, sizeof(Key));
     std::memset(static_cast<void*>(scratch_key.get()), 0, sizeof(Key));
 }
@@ -191,6 +192,8 @@ void SwRenderQueue::RecordDraw(SwRasterizer& front, const SwDrawState& state, ui
 {
     std::unique_ptr<Key>& key = scratch_key;
     MakeKey(state, layout, *key);
+    // Byte equality relies on the zeroed padding of both keys (see the constructor). It is conservative for
+    // floats: equal bytes are equal values; -0 against 0 only costs a new setup.
     if (!has_last_key || std::memcmp(key.get(), last_key.get(), sizeof(Key)) != 0) {
         setups.push_back(front.Prepare(state, layout));
         for (uint32_t s = 0; s < SW_STAGE_COUNT; ++s)

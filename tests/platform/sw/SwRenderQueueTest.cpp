@@ -280,13 +280,13 @@ private:
     bool lines_only;
 };
 
-Picture Draw(uint32_t threads, uint32_t seed, int steps, bool alpha_target, bool lines_only)
+Picture Draw(uint32_t threads, uint32_t seed, int steps, bool alpha_target, bool lines_only, uint32_t padding = 12)
 {
     SwRenderQueue::SetThreadCount(threads);
     Picture picture;
     {
         SwTestDevice t;
-        if (!t.Create(W, H, 12, alpha_target)) {
+        if (!t.Create(W, H, padding, alpha_target)) {
             ADD_FAILURE() << "no device";
             return picture;
         }
@@ -294,7 +294,10 @@ Picture Draw(uint32_t threads, uint32_t seed, int steps, bool alpha_target, bool
         scene.Run(steps);
         picture.pixels = t.device->Stats().pixels_written;
         const uint8_t* bits = t.target->Bits();
-        picture.colour.assign(bits, bits + size_t(t.target->Pitch()) * H);
+        for (uint32_t y = 0; y < H; ++y) {  // the pixels of each row, without the row's padding
+            const uint8_t* row = bits + size_t(y) * size_t(t.target->Pitch());
+            picture.colour.insert(picture.colour.end(), row, row + size_t(W) * 4);
+        }
         const float* depth = t.zbuffer->Depth();
         picture.depth.assign(depth, depth + size_t(W) * H);
     }
@@ -336,6 +339,25 @@ TEST(SwRenderQueueTest, ThreadedScenesGiveTheBytesOfOneThread)
             EXPECT_EQ(many.pixels, one.pixels);
             EXPECT_EQ(FirstDifference(many.colour, one.colour), one.colour.size());
             EXPECT_TRUE(std::memcmp(many.depth.data(), one.depth.data(), one.depth.size() * sizeof(float)) == 0);
+        }
+    }
+}
+
+// A padding that is not a multiple of four leaves every other row's pixels unaligned for uint32_t; the
+// sanitizer build's alignment check sees any pixel read or written as a uint32_t there.
+TEST(SwRenderQueueTest, OddPitchPaddingGivesTheBytesOfAnAlignedTarget)
+{
+    for (bool alpha_target : {false, true}) {
+        SCOPED_TRACE(alpha_target ? "alpha target" : "opaque target");
+        const Picture aligned = Draw(1, 5, 200, alpha_target, false, 0);
+        ASSERT_GT(aligned.pixels, 10000u);
+        for (uint32_t padding : {1u, 3u, 6u}) {
+            for (uint32_t threads : {1u, 3u}) {
+                SCOPED_TRACE(testing::Message() << "padding " << padding << ", threads " << threads);
+                const Picture padded = Draw(threads, 5, 200, alpha_target, false, padding);
+                EXPECT_EQ(padded.pixels, aligned.pixels);
+                EXPECT_EQ(FirstDifference(padded.colour, aligned.colour), aligned.colour.size());
+            }
         }
     }
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace bh::sw {
 namespace {
 
@@ -182,9 +184,13 @@ TEST(SwSurfaceTest, BlitToThePrimaryIsConfinedToTheClipperWindowAndPresented)
     ASSERT_EQ(shown.pixels.size(), 50u);
     for (uint32_t p : shown.pixels) EXPECT_EQ(p & 0xFFFFFF, 0x112233u);
     // Outside the window the screen keeps its zeros.
-    const uint32_t* screen = reinterpret_cast<const uint32_t*>(primary->Bits());
-    EXPECT_EQ(screen[2 * (primary->Pitch() / 4) + 2], 0u);
-    EXPECT_EQ(screen[6 * (primary->Pitch() / 4) + 12] & 0xFFFFFF, 0x112233u);
+    auto screen = [&](size_t x, size_t y) {
+        uint32_t c;
+        std::memcpy(&c, primary->Bits() + y * size_t(primary->Pitch()) + x * 4, 4);
+        return c;
+    };
+    EXPECT_EQ(screen(2, 2), 0u);
+    EXPECT_EQ(screen(12, 6) & 0xFFFFFF, 0x112233u);
     primary->Release();
 }
 
