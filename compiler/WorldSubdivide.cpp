@@ -1,6 +1,6 @@
 #include "compiler/WorldSubdivide.h"
 
-WorldSubdivide ws;
+WorldSubdivide* ws = nullptr;
 
 WorldSubdivide::~WorldSubdivide()
 {

@@ -1,5 +1,5 @@
 #pragma once
-// WorldSubdivide: the state of one compile, in the one global instance `ws`.
+// WorldSubdivide: the state of one compile, reached through the global `ws`.
 //
 // Only the compiled portals are here so far (the cell renders of brush drawing read them); cells, occluders,
 // the octal tree, sound tracing and render groups join this class with the compiler's own code.
@@ -42,4 +42,5 @@ public:
     int portal_count = 0;
 };
 
-extern WorldSubdivide ws;
+// The compile state; null while there is none. Whoever sets it owns the object and deletes it.
+extern WorldSubdivide* ws;

@@ -2,6 +2,7 @@
 
 #include "foundation/UChunkFile.h"
 #include "scene/World.h"
+#include "support/GlobalState.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -114,7 +115,8 @@ TEST(CActorGroupTest, RemovingARelationMovesTheLaterOnesDown)
 
 TEST(CActorGroupTest, NewSceneHoldsPlayerAndBotsWithTheirRelations)
 {
-    World scene;
+    bh_test::GlobalState globals;
+    World& scene = globals.Scene();
     ASSERT_EQ(Names(scene), (std::vector<std::string>{"Player", "Bots"}));
     EXPECT_EQ(scene.actor_groups.Get(0)->GetType(0), AGT_Ally);
     EXPECT_EQ(scene.actor_groups.Get(0)->GetType(1), AGT_Enemy);
@@ -153,7 +155,8 @@ TEST(CActorGroupTest, RecordOfThreeGroupsHasTheHandWrittenLayout)
 TEST(CActorGroupTest, StoredGroupsReplaceDefaultsOfTheSameNameIgnoringCase)
 {
     bh_test::TempDir dir;
-    World scene;
+    bh_test::GlobalState globals;
+    World& scene = globals.Scene();
     scene.actor_groups.Get(0)->SetType(5, AGT_Enemy);  // reset by the read
     UChunkFile file(Fixture("three_groups.bhp").c_str(), CFM_Open);
     ASSERT_TRUE(file.IsValid());
@@ -186,7 +189,8 @@ TEST(CActorGroupTest, TableWithoutDefaultsFollowsThemAndEmptyNameRoundTrips)
         ASSERT_TRUE(file.CloseChunkFile());
     }
     for (int i = 0; i < groups.GetCount(); i++) delete groups.Get(i);
-    World scene;
+    bh_test::GlobalState globals;
+    World& scene = globals.Scene();
     UChunkFile file("two.bhp", CFM_Open);
     ASSERT_EQ(CActorGroup::ReadAIGroups(file, scene), 1);
     EXPECT_EQ(Names(scene), (std::vector<std::string>{"Player", "Bots", "Guards", ""}));
@@ -200,7 +204,8 @@ TEST(CActorGroupTest, DamagedRecordsAreRefusedAndTheSceneKeepsItsGroups)
                              "type_out_of_range.bhp", "type_negative.bhp"};
     for (const char* name : damaged) {
         SCOPED_TRACE(name);
-        World scene;
+        bh_test::GlobalState globals;
+        World& scene = globals.Scene();
         CActorGroup* extra = new CActorGroup;
         extra->SetName("Guards");
         scene.actor_groups.Add(extra);
@@ -220,7 +225,8 @@ TEST(CActorGroupTest, FileWithoutTheChunkLeavesTheGroups)
         ASSERT_TRUE(file.CreateChunk("Entities", 0xFFFFFFFF));
         ASSERT_TRUE(file.CloseChunkFile());
     }
-    World scene;
+    bh_test::GlobalState globals;
+    World& scene = globals.Scene();
     scene.actor_groups.Get(1)->SetName("Robots");
     UChunkFile file("other.bhp", CFM_Open);
     EXPECT_EQ(CActorGroup::ReadAIGroups(file, scene), 0);

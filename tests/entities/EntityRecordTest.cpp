@@ -5,6 +5,7 @@
 #include "foundation/CommonUtility.h"
 #include "foundation/UChunkFile.h"
 #include "shell/Interface.h"
+#include "support/GlobalState.h"
 #include "support/TempDir.h"
 
 #include <cstring>
@@ -82,11 +83,8 @@ std::unique_ptr<Entity> LightTemplate()
     return e;
 }
 
-class EntityRecordTest : public ::testing::Test {
+class EntityRecordTest : public bh_test::GlobalStateTest {
 protected:
-    void SetUp() override { theInterface = &controller; }
-    void TearDown() override { theInterface = nullptr; }
-
     // Writes e's record as the only chunk of a new file.
     std::string SaveRecord(const Entity& e)
     {
@@ -112,7 +110,6 @@ protected:
     }
 
     bh_test::TempDir dir;
-    CInterface controller;
 };
 
 // As the project loader does it: the type dropped, position, name, links, then the parameters.

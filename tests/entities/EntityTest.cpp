@@ -4,6 +4,7 @@
 
 #include "foundation/CommonUtility.h"
 #include "shell/Interface.h"
+#include "support/GlobalState.h"
 
 #include <cstring>
 #include <memory>
@@ -67,12 +68,11 @@ TEST(EntityTest, CopyOwnsItsTextsAndKeepsNoIdOrPathParent)
     src->AddParameter(trigger, "what it triggers");
     src->SetPathParent(12);
     src->SetObjectID(31);
-    CInterface controller;
-    CInterface* saved = theInterface;
-    theInterface = &controller;
-    src->SetPosition({1.0f, 2.0f, 3.0f});
-    theInterface = saved;
-    EXPECT_EQ(controller.last_entity_position, _D3DVECTOR(1.0f, 2.0f, 3.0f));
+    {
+        bh_test::GlobalState globals;
+        src->SetPosition({1.0f, 2.0f, 3.0f});
+        EXPECT_EQ(globals.Controller().last_entity_position, _D3DVECTOR(1.0f, 2.0f, 3.0f));
+    }
 
     std::unique_ptr<BaseObject> copy(src->GetCopy());
     Entity* e = copy->GetEntity();
@@ -125,13 +125,6 @@ void AddFloat(Entity& e, const char* name, float value, const char* comment = nu
     EntityParameter par = MakeFloat(name, value);
     e.AddParameter(par, comment);
 }
-
-struct ControllerScope {
-    CInterface controller;
-    CInterface* previous = theInterface;
-    ControllerScope() { theInterface = &controller; }
-    ~ControllerScope() { theInterface = previous; }
-};
 
 }  // namespace
 
@@ -293,7 +286,7 @@ TEST(EntityTest, SettingATextFromItsOwnValueKeepsIt)
 
 TEST(EntityTest, TheClipBoxHidesOnlyWhileItIsActive)
 {
-    ControllerScope scope;
+    bh_test::GlobalState globals;
     Entity e;
     e.HideByClipBox(1);
     EXPECT_FALSE(e.IsHidden());
@@ -307,7 +300,7 @@ TEST(EntityTest, TheClipBoxHidesOnlyWhileItIsActive)
 
 TEST(EntityTest, SetPositionTellsTheController)
 {
-    ControllerScope scope;
+    bh_test::GlobalState globals;
     Entity e;
     e.SetPosition(_D3DVECTOR(1.0f, -2.0f, 3.5f));
     EXPECT_EQ(theInterface->last_entity_position.y, -2.0f);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/support/ArchiveBuilder.h"
+#include "support/GlobalState.h"
 #include "support/TempDir.h"
 
 #include <cstring>
@@ -15,18 +16,8 @@ using bh_test::WriteBytes;
 
 namespace {
 
-class DefFileObjectTest : public ::testing::Test {
+class DefFileObjectTest : public bh_test::GlobalStateTest {
 protected:
-    void SetUp() override
-    {
-        FileObject::ResetFileLibrary();
-        def_file_storage.Reset();
-    }
-    void TearDown() override
-    {
-        FileObject::ResetFileLibrary();
-        def_file_storage.Reset();
-    }
     TempDir dir;
 };
 

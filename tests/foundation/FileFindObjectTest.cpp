@@ -4,6 +4,7 @@
 
 #include "foundation/FileObject.h"
 #include "foundation/support/ArchiveBuilder.h"
+#include "support/GlobalState.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
@@ -16,11 +17,8 @@ using bh_test::WriteBytes;
 
 namespace {
 
-class FileFindObjectTest : public ::testing::Test {
+class FileFindObjectTest : public bh_test::GlobalStateTest {
 protected:
-    void SetUp() override { FileObject::ResetFileLibrary(); }
-    void TearDown() override { FileObject::ResetFileLibrary(); }
-
     // Every entry found, as "name" for disk entries and "name@lib" for library entries.
     static std::vector<std::string> Find(const char* directory, const char* pattern, FFOSearchType type,
                                          bool libraries = true)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/support/ArchiveBuilder.h"
+#include "support/GlobalState.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
@@ -16,11 +17,8 @@ using bh_test::WriteBytes;
 
 namespace {
 
-class FileObjectTest : public ::testing::Test {
+class FileObjectTest : public bh_test::GlobalStateTest {
 protected:
-    void SetUp() override { FileObject::ResetFileLibrary(); }
-    void TearDown() override { FileObject::ResetFileLibrary(); }
-
     static std::string ReadAll(const char* path)
     {
         FileObject file(path, FO_Open);

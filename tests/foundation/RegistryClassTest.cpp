@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/GlobalState.h"
 #include "support/TempDir.h"
 
 #include <cstdlib>
@@ -17,29 +18,12 @@ namespace {
 
 const char* const KEY = "Software\\Tallowin\\Brackenhold";
 
-// Points XDG_CONFIG_HOME at a fresh folder: no test touches the user's real settings.
-class RegistryClassTest : public ::testing::Test {
+// XDG_CONFIG_HOME points at a fresh folder (GlobalState): no test touches the user's real settings.
+class RegistryClassTest : public bh_test::GlobalStateTest {
 protected:
-    void SetUp() override
-    {
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        had_old = old != nullptr;
-        if (old) old_value = old;
-        UseConfig(config.Path());
-    }
-    void TearDown() override
-    {
-        if (had_old)
-            ::setenv("XDG_CONFIG_HOME", old_value.c_str(), 1);
-        else
-            ::unsetenv("XDG_CONFIG_HOME");
-    }
+    // Moves the settings to another folder; GlobalState puts the variable back at the end.
     static void UseConfig(const std::string& path) { ::setenv("XDG_CONFIG_HOME", path.c_str(), 1); }
-    std::string SettingsFile() const { return config.Path() + "/Tallowin/Brackenhold.settings"; }
-
-    TempDir config{false};
-    bool had_old = false;
-    std::string old_value;
+    std::string SettingsFile() const { return globals.ConfigHome() + "/Tallowin/Brackenhold.settings"; }
 };
 
 }  // namespace
@@ -135,7 +119,7 @@ TEST_F(RegistryClassTest, TheSettingsFileIsPlainTextWrittenAtomically)
               "\"Dir\"=\"a\\\\b \\\"c\\\"\\x01\"\n"
               "\"Pos\"=hex:01,ab,00\n");
     std::vector<std::string> expected = {"Brackenhold.settings"};  // no temporary left behind
-    EXPECT_EQ(bh_test::FolderNames(config.Path() + "/Tallowin"), expected);
+    EXPECT_EQ(bh_test::FolderNames(globals.ConfigHome() + "/Tallowin"), expected);
 }
 
 TEST_F(RegistryClassTest, ValuesSurviveReloadingTheFile)
@@ -157,7 +141,7 @@ TEST_F(RegistryClassTest, ValuesSurviveReloadingTheFile)
         int32_t v = 0;
         EXPECT_EQ(reg.GetKeyValue("Negative", &v, 4), 0u);
     }
-    UseConfig(config.Path());  // back: read again from the file
+    UseConfig(globals.ConfigHome());  // back: read again from the file
     RegistryClass reg;
     ASSERT_EQ(reg.OpenKeyDirectory(HKEY_CURRENT_USER, KEY), 1);
     char text[300] = {};
@@ -200,8 +184,8 @@ TEST_F(RegistryClassTest, AValueThatCannotBeSavedIsNotKept)
     ASSERT_EQ(reg.OpenKeyDirectory(HKEY_CURRENT_USER, KEY), 1);
     int value = 1;
     ASSERT_EQ(reg.SetKeyValue("Kept", &value), 1);
-    std::filesystem::remove_all(config.Path() + "/Tallowin");
-    WriteBytes(config.Path() + "/Tallowin", "a file where the folder should be");
+    std::filesystem::remove_all(globals.ConfigHome() + "/Tallowin");
+    WriteBytes(globals.ConfigHome() + "/Tallowin", "a file where the folder should be");
     value = 2;
     EXPECT_EQ(reg.SetKeyValue("Kept", &value), 0);
     EXPECT_EQ(reg.SetKeyValue("New", &value), 0);

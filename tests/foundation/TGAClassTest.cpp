@@ -5,6 +5,7 @@
 #include "foundation/FileObject.h"
 #include "foundation/ImageTestSupport.h"
 #include "foundation/support/ArchiveBuilder.h"
+#include "support/GlobalState.h"
 #include "support/TempDir.h"
 
 #include <cstdlib>
@@ -217,8 +218,8 @@ TEST(TGAClassTest, ExtensionIsTheLastThreeLettersOfNamesLongerThanFour)
 
 TEST(TGAClassTest, ImagesAreFoundOnDiskAndInLibrariesUnderSystemPaths)
 {
+    bh_test::GlobalState globals;
     TempDir dir;
-    FileObject::ResetFileLibrary();
     const std::vector<uint8_t> rgb = ReadBytes(FixturePath("rgb24_top.tga"));
     const std::vector<uint8_t> grey = ReadBytes(FixturePath("grey8_bottom.tga"));
     const std::vector<uint8_t> dxt5 = ReadBytes(FixturePath("dxt5_8x8.dds"));
@@ -251,7 +252,6 @@ TEST(TGAClassTest, ImagesAreFoundOnDiskAndInLibrariesUnderSystemPaths)
     ASSERT_EQ(image.LoadImageA("Textures\\grey.tga"), 0);
     ASSERT_EQ(image.SaveImage("Textures\\Walls\\grey_th.tga"), 0);
     EXPECT_TRUE(std::filesystem::exists("textures/walls/grey_th.tga")) << "saved into the folder of other case";
-    FileObject::ResetFileLibrary();
 }
 
 TEST(TGAClassTest, MissingFileKeepsTheImageHeld)
@@ -273,9 +273,12 @@ TEST(TGAClassTest, HeaderInfoComesFromTheFileAlone)
         uint16_t height;
     };
     const Case CASES[] = {
-        {"rgba32_bottom.tga", 2, 32, 8, 7, 5}, {"rle24.tga", 10, 24, 0, 7, 5},  // reported as it stands: only loading
-                                                                                // refuses it
-        {"grey8_bottom.tga", 3, 8, 0, 7, 5},   {"dxt1_6x6.dds", 2, 24, 0, 6, 6}, {"dxt5_8x8.dds", 2, 32, 8, 8, 8},
+        {"rgba32_bottom.tga", 2, 32, 8, 7, 5},
+        // Reported as it stands: only loading refuses it.
+        {"rle24.tga", 10, 24, 0, 7, 5},
+        {"grey8_bottom.tga", 3, 8, 0, 7, 5},
+        {"dxt1_6x6.dds", 2, 24, 0, 6, 6},
+        {"dxt5_8x8.dds", 2, 32, 8, 8, 8},
         {"argb32.dds", 2, 32, 8, 7, 5},
     };
     for (const Case& c : CASES) {

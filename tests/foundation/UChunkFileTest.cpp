@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/support/ArchiveBuilder.h"
+#include "support/GlobalState.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
@@ -18,11 +19,8 @@ namespace {
 
 const std::string MAGIC = "<Tallowin Chunk File>";
 
-class UChunkFileTest : public ::testing::Test {
+class UChunkFileTest : public bh_test::GlobalStateTest {
 protected:
-    void SetUp() override { FileObject::ResetFileLibrary(); }
-    void TearDown() override { FileObject::ResetFileLibrary(); }
-
     // Writes chunks given as (name, id, arrays) and destroys the writer.
     struct Chunk {
         const char* name;

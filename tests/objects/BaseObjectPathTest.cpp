@@ -9,6 +9,7 @@
 #include "platform/ByteOrder.h"
 #include "scene/World.h"
 #include "shell/Interface.h"
+#include "support/GlobalState.h"
 #include "support/TempDir.h"
 
 #include <cstring>
@@ -90,19 +91,9 @@ void PutF32(std::vector<uint8_t>& out, float f)
 }  // namespace
 
 // A scene with a few plain entities and a key template; every entity it creates goes with it.
-class BaseObjectPathTest : public ::testing::Test {
+class BaseObjectPathTest : public bh_test::GlobalStateTest {
 protected:
-    void SetUp() override
-    {
-        saved_world = world, saved_interface = theInterface;
-        world = scene.get(), theInterface = &controller;
-        temp = KeyTemplate();
-    }
-    void TearDown() override
-    {
-        scene.reset();
-        world = saved_world, theInterface = saved_interface;
-    }
+    void SetUp() override { temp = KeyTemplate(); }
 
     // A new key entity in the scene at `p` with the given speed and delay, appended to owner's list.
     Entity* AddKey(BaseObject& owner, bool target, _D3DVECTOR p, float speed, float delay)
@@ -123,13 +114,7 @@ protected:
         return e;
     }
 
-    std::unique_ptr<World> scene = std::make_unique<World>();
-    CInterface controller;
     std::unique_ptr<Entity> temp;
-
-private:
-    World* saved_world = nullptr;
-    CInterface* saved_interface = nullptr;
 };
 
 TEST_F(BaseObjectPathTest, ObjectWithoutKeysWritesNoChunk)

@@ -2,17 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "support/GlobalState.h"
+
 #include <memory>
 #include <vector>
 
 namespace {
 
-// The id table and its counter are process-wide: every test starts with the counter at 0 and leaves no
-// object behind.
-class BaseObjectTest : public ::testing::Test {
-protected:
-    void SetUp() override { BaseObject::SetLastObjectID(0); }
-};
+// The id table and its counter are process-wide: every test starts with the counter at 0 (GlobalState) and
+// leaves no object behind.
+class BaseObjectTest : public bh_test::GlobalStateTest {};
 
 std::vector<uint32_t> Ids(const SimpleList<uint32_t>& list)
 {

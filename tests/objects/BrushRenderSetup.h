@@ -53,17 +53,7 @@ protected:
     void SetUp() override
     {
         GxRunningTest::SetUp();
-        saved_world = world;
-        saved_interface = theInterface;
-        world = &scene;
-        theInterface = &controller;
         controller.texture_dlg = &texture_dlg;
-    }
-    void TearDown() override
-    {
-        world = saved_world;
-        theInterface = saved_interface;
-        GxRunningTest::TearDown();
     }
 
     // Starts a new frame on the given background (0xRRGGBB) with the camera set.
@@ -83,13 +73,9 @@ protected:
         gxvD3DDevice->BeginScene();
     }
 
-    World scene;
-    CInterface controller;
+    World& scene = globals.Scene();
+    CInterface& controller = globals.Controller();
     TextureDlg texture_dlg;
-
-private:
-    World* saved_world = nullptr;
-    CInterface* saved_interface = nullptr;
 };
 
 }  // namespace brush_render

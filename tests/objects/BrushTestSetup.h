@@ -7,6 +7,7 @@
 #include "objects/Brush.h"
 #include "scene/World.h"
 #include "shell/Interface.h"
+#include "support/GlobalState.h"
 
 #include <cmath>
 #include <functional>
@@ -99,25 +100,8 @@ inline void ExpectBox(const Brush& b, _D3DVECTOR lo, _D3DVECTOR hi, float tolera
 }  // namespace brush_test
 
 // A scene and a controller for the duration of one test, so brushes find their upward services.
-class BrushTest : public ::testing::Test {
+class BrushTest : public bh_test::GlobalStateTest {
 protected:
-    void SetUp() override
-    {
-        saved_world = world;
-        saved_interface = theInterface;
-        world = &scene;
-        theInterface = &controller;
-    }
-    void TearDown() override
-    {
-        world = saved_world;
-        theInterface = saved_interface;
-    }
-
-    World scene;
-    CInterface controller;
-
-private:
-    World* saved_world = nullptr;
-    CInterface* saved_interface = nullptr;
+    World& scene = globals.Scene();
+    CInterface& controller = globals.Controller();
 };

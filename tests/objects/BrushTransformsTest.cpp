@@ -26,13 +26,8 @@ protected:
         texture = {};
         texture.width = 64;
         texture.height = 32;
-        gxvTTable[5] = &texture;
+        globals.PlantTexture(5, &texture);
         scene.texture_index[3] = 5;
-    }
-    void TearDown() override
-    {
-        gxvTTable[5] = nullptr;
-        BrushTest::TearDown();
     }
 
     // Gives surface s of b material 3 with its texture's size and a shift, and maps it.

@@ -4,6 +4,8 @@
 
 #include "renderer/gx.h"
 
+#include "support/GlobalState.h"
+
 #include "platform/sw/SwDevice.h"
 #include "platform/sw/SwDirectDraw.h"
 #include "platform/sw/SwSurface.h"
@@ -40,7 +42,7 @@ inline void ResetLayerGlobals()
 }
 
 // Enumerates the installed machine and chooses "Direct3D T&L HAL"; opens nothing.
-class GxEnumeratedTest : public ::testing::Test {
+class GxEnumeratedTest : public bh_test::GlobalStateTest {
 protected:
     void SetUp() override
     {
