@@ -1,11 +1,7 @@
 // Speed of the software device at 1920 x 1080: a textured, two-stage (texture times lightmap) perspective
 // view of a large generated level, and a wire view of many lines. Reports milliseconds per frame and
 // megapixels stored per second.
-#include "platform/sw/SwDevice.h"
-#include "platform/sw/SwDirect3D.h"
-#include "platform/sw/SwDirectDraw.h"
-#include "platform/sw/SwSurface.h"
-#include "platform/sw/SwSystem.h"
+#include "SwBenchTarget.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,33 +28,12 @@ struct LineVertex {
     uint32_t diffuse;
 };
 
-struct Rig {
-    SwDirectDraw* ddraw = nullptr;
-    SwDirect3D* d3d = nullptr;
-    SwSurface* target = nullptr;
-    SwSurface* zbuffer = nullptr;
-    SwDevice* device = nullptr;
+struct Rig : SwBenchTarget {
     SwSurface* texture = nullptr;
     SwSurface* lightmap = nullptr;
 
-    Rig()
+    Rig() : SwBenchTarget(W, H)
     {
-        SwSystem::Get().Reset();
-        SwDirectDrawCreate(nullptr, &ddraw);
-        ddraw->QueryDirect3D(&d3d);
-        ddraw->SetCooperativeLevel(1, SW_SCL_NORMAL);
-        SwSurfaceDesc desc{};
-        desc.flags = SW_SD_CAPS | SW_SD_WIDTH | SW_SD_HEIGHT;
-        desc.caps.caps = SW_CAPS_OFFSCREENPLAIN | SW_CAPS_3DDEVICE;
-        desc.width = W;
-        desc.height = H;
-        ddraw->CreateSurface(desc, &target);
-        desc.flags |= SW_SD_PIXELFORMAT;
-        desc.caps.caps = SW_CAPS_ZBUFFER;
-        desc.format = SwFormatDepth(32, 0);
-        ddraw->CreateSurface(desc, &zbuffer);
-        target->AddAttachedSurface(zbuffer);
-        d3d->CreateDevice(SwSystem::Get().Configuration().drivers[0].devices[0].desc.device_guid, target, &device);
         texture = MakeTexture(256, 9, 1);
         lightmap = MakeTexture(256, 1, 2);
     }
@@ -67,11 +42,6 @@ struct Rig {
     {
         SwRelease(texture);
         SwRelease(lightmap);
-        SwRelease(device);
-        SwRelease(zbuffer);
-        SwRelease(target);
-        SwRelease(d3d);
-        SwRelease(ddraw);
     }
 
     SwSurface* MakeTexture(uint32_t size, uint32_t levels, uint32_t seed)
