@@ -1,13 +1,10 @@
 #pragma once
-// A plain LZSS encoder for making test data: for every position it tries every window position and keeps the
-// longest match (3 to 18 bytes), simulating the decoder byte by byte, so matches that run into the bytes they
-// produce are found too. Slow and simple on purpose: it is the reference the decoder is checked against.
+// The reference LZSS encoder the decoder is checked against is the one the archive tool packs with.
 
-#include <cstdint>
-#include <string>
+#include "tools/fsbuild/LzssEncoder.h"
 
 namespace bh_test {
 
-std::string LzssEncode(const std::string& input);
+using bh_tools::LzssEncode;
 
 }  // namespace bh_test

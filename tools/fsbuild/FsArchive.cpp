@@ -1,11 +1,12 @@
-#include "foundation/support/ArchiveBuilder.h"
+#include "tools/fsbuild/FsArchive.h"
 
-#include "foundation/support/LzssTestEncoder.h"
-#include "support/TempDir.h"
+#include "tools/fsbuild/LzssEncoder.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
-namespace bh_test {
+namespace bh_tools {
 
 std::string U32(uint32_t v)
 {
@@ -75,9 +76,16 @@ std::string ArchiveBuilder::Build() const
     return data + header + dir_names + file_names + records + U32(header_offset);
 }
 
-void ArchiveBuilder::WriteTo(const std::string& path) const
+bool ArchiveBuilder::WriteTo(const std::string& path) const
 {
-    WriteBytes(path, Build());
+    const std::string bytes = Build();
+    const std::filesystem::path p(path);
+    std::error_code ignored;
+    if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ignored);
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    out.close();
+    return bool(out);
 }
 
-}  // namespace bh_test
+}  // namespace bh_tools

@@ -1,8 +1,9 @@
-#include "foundation/support/LzssTestEncoder.h"
+#include "tools/fsbuild/LzssEncoder.h"
 
+#include <algorithm>
 #include <vector>
 
-namespace bh_test {
+namespace bh_tools {
 
 namespace {
 
@@ -59,4 +60,4 @@ std::string LzssEncode(const std::string& input)
     return out;
 }
 
-}  // namespace bh_test
+}  // namespace bh_tools
