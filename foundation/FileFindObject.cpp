@@ -1,9 +1,7 @@
 #include "foundation/FileFindObject.h"
 
 #include "foundation/FileObject.h"
-#include "platform/CaseCompare.h"
 
-#include <algorithm>
 #include <cstring>
 
 FileFindObject::FileFindObject(const char* dir, const char* pattern, FFOSearchType type, bool search_libraries)
@@ -73,10 +71,7 @@ bool FileFindObject::SkipDiskEntry(const bh::DirEntry& entry) const
     if (!search_filelibrary) return false;
     std::string full = FullPath(entry.name);
     if (FileObject::file_library.DirectoryExists(full.c_str())) return true;
-    if (!dir_find_struct) return false;
-    const auto& synthesised = dir_find_struct->hacked_dir_names;
-    return std::any_of(synthesised.begin(), synthesised.end(),
-                       [&](const std::string& n) { return bh::EqualsIgnoreCase(n, full); });
+    return dir_find_struct && dir_find_struct->IsSynthesised(full);
 }
 
 bool FileFindObject::NextDiskEntry()

@@ -334,7 +334,17 @@ bool FileLibrary::FileExists(const char* path, int* preference) const
 
 bool FileLibrary::DirectoryExists(const char* path) const
 {
-    return FindDirectory(NormalizeDirectory(path)) != nullptr;
+    return FindDirectory(path ? path : "") != nullptr;
+}
+
+bool FindDirectoryStruct::IsSynthesised(const std::string& full) const
+{
+    return hacked_dir_keys.count(LowerKey(full)) != 0;
+}
+
+void FindDirectoryStruct::AddSynthesised(const std::string& full)
+{
+    if (hacked_dir_keys.insert(LowerKey(full)).second) hacked_dir_names.push_back(full);
 }
 
 bool FileLibrary::IsLibraryFileOpen(int library_number) const

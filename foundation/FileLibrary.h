@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 constexpr uint32_t FL_VERSION = 8192;
@@ -71,7 +72,12 @@ struct FindDirectoryStruct {
     std::string cutNamePtr;
     std::string last_name;
     size_t next_directory = 0;
-    std::vector<std::string> hacked_dir_names;  // full paths of directories that only exist as parents
+    std::vector<std::string> hacked_dir_names;        // full paths of directories that only exist as parents
+    std::unordered_set<std::string> hacked_dir_keys;  // the same, lower-cased, for look-ups
+
+    // True when `full` (compared ignoring case) was reported as a synthesised directory.
+    bool IsSynthesised(const std::string& full) const;
+    void AddSynthesised(const std::string& full);
 };
 
 class FileLibrary {
@@ -87,6 +93,8 @@ public:
 
     // True when the path names a library file; *preference gets bit 0 of its flags.
     bool FileExists(const char* path, int* preference = nullptr) const;
+    // True when a library directory of exactly that name exists, compared ignoring case: no separator is
+    // added or dropped, so "Textures\\" is not "Textures". The root is "" (and exists once a file is in it).
     bool DirectoryExists(const char* path) const;
 
     // A handle number, or FL_INVALID_HANDLE when the path is not in a library. Packed files always get a

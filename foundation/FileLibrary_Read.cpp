@@ -211,11 +211,9 @@ bool FileLibrary::FindNext_Directory(const char* directory, const char* pattern,
         if (separator != std::string::npos) {
             // Only a deeper directory is in a library: its parent is listed once, as a synthesised name.
             std::string full = parent.empty() ? child : parent + "\\" + child;
-            bool listed = bh::EqualsIgnoreCase(child, state->last_name) ||
-                          std::any_of(state->hacked_dir_names.begin(), state->hacked_dir_names.end(),
-                                      [&](const std::string& n) { return bh::EqualsIgnoreCase(n, full); });
+            bool listed = bh::EqualsIgnoreCase(child, state->last_name) || state->IsSynthesised(full);
             if (listed || FindDirectory(full)) continue;
-            state->hacked_dir_names.push_back(full);
+            state->AddSynthesised(full);
         }
         state->last_name = child;
         if (!WildcardMatchedName(pattern, child.c_str())) continue;

@@ -112,9 +112,33 @@ TEST_F(FileLibraryTest, PathsIgnoreSlashesCaseDotsAndALeadingSeparator)
         EXPECT_EQ(handle != FL_INVALID_HANDLE, c.found);
         library.FileClose(handle);
     }
-    EXPECT_TRUE(library.DirectoryExists("TEXTURES"));
-    EXPECT_FALSE(library.DirectoryExists("Textures\\a.tga"));
-    EXPECT_TRUE(library.DirectoryExists(""));
+}
+
+TEST_F(FileLibraryTest, ADirectoryExistsOnlyUnderExactlyItsName)
+{
+    ArchiveBuilder().Add("Textures\\Walls", "w.tga", "W").Add("", "root.txt", "R").WriteTo("base.fs");
+    ASSERT_EQ(library.AddFileLibrary("base.fs", 0), FL_OK);
+    struct Case {
+        const char* path;
+        bool exists;
+    };
+    const Case CASES[] = {
+        {"Textures\\Walls", true},
+        {"TEXTURES\\walls", true},
+        {"", true},
+        // A separator more or less, another separator or a dot component is another name.
+        {"Textures\\Walls\\", false},
+        {"\\Textures\\Walls", false},
+        {"Textures/Walls", false},
+        {"Textures\\.\\Walls", false},
+        {"\\", false},
+        {"Textures", false},
+        {"Textures\\Walls\\w.tga", false},
+    };
+    for (const Case& c : CASES) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(library.DirectoryExists(c.path), c.exists);
+    }
 }
 
 TEST_F(FileLibraryTest, TheRootDirectoryExistsOnlyOnceAFileIsInIt)
@@ -126,7 +150,7 @@ TEST_F(FileLibraryTest, TheRootDirectoryExistsOnlyOnceAFileIsInIt)
     EXPECT_FALSE(library.FindNext_File("", "*", files));
     ArchiveBuilder().Add("", "root.txt", "R").WriteTo("root.fs");
     ASSERT_EQ(library.AddFileLibrary("root.fs", 0), FL_OK);
-    EXPECT_TRUE(library.DirectoryExists("\\"));
+    EXPECT_TRUE(library.DirectoryExists(""));
 }
 
 TEST_F(FileLibraryTest, ReportsThePreferenceBitOfAnEntry)
