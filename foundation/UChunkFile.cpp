@@ -255,13 +255,23 @@ uint64_t UChunkFile::ArrayOffset(const ChunkHeader& h, int index) const
     return offset;
 }
 
+uint64_t UChunkFile::CurrentArrayOffset(int index)
+{
+    const ChunkHeader& h = chunk_headers[size_t(current_chunk_index)];
+    if (h.chunk_type == 0) return ArrayOffset(h, index);
+    ArrayOffsetCache& cache = array_offset_cache;
+    if (cache.chunk != current_chunk_index || index < cache.index) cache = {current_chunk_index, 0, h.file_offset};
+    for (; cache.index < index; ++cache.index) cache.offset += h.lengths_of_arrays[size_t(cache.index)];
+    return cache.offset;
+}
+
 bool UChunkFile::GetArray(int index, void* destination, size_t destination_size)
 {
     if (current_chunk_index < 0 || index < 0 || index >= GetArraysCountInChunk()) return false;
     uint32_t length = uint32_t(GetArrayLength(index));
     if (length > destination_size) return false;
     if (length == 0) return true;
-    uint64_t offset = ArrayOffset(chunk_headers[size_t(current_chunk_index)], index);
+    uint64_t offset = CurrentArrayOffset(index);
     if (chunk_file->Seek(int32_t(offset), FOPM_Start) != offset) return false;
     return ReadExactly(*chunk_file, destination, length);
 }

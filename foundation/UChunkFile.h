@@ -119,6 +119,7 @@ private:
     bool ChunkMatches(int chunk, const char* name, int32_t fast_id, uint32_t id) const;
     int FindChunk(int from, const char* name, uint32_t id) const;
     uint64_t ArrayOffset(const ChunkHeader& header, int index) const;
+    uint64_t CurrentArrayOffset(int index);
     bool WriteBytes(const void* data, size_t size);
     void WriteHeaderRecord(bh::ByteWriter& out, const ChunkHeader& header) const;
 
@@ -140,4 +141,13 @@ private:
     std::vector<ChunkWriteArrays> create_arrays;
     std::vector<ChunkHeader> create_headers;
     bool chunk_file_headers_written = false;
+
+    // Where the array read last begins: a chunk of one length per array is read in order array after array,
+    // so the next offset is one addition away instead of a sum over every array before it.
+    struct ArrayOffsetCache {
+        int chunk = -1;
+        int index = 0;
+        uint64_t offset = 0;
+    };
+    ArrayOffsetCache array_offset_cache;
 };

@@ -6,7 +6,10 @@
 #include "support/GlobalState.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -192,6 +195,43 @@ TEST_F(UChunkFileTest, ArrayReadsRefuseBadIndicesAndBuffersTooSmall)
     auto bytes = file.GetArrayAlloc(0, &length);
     ASSERT_NE(bytes, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes.get()), size_t(length)), "12345678");
+}
+
+TEST_F(UChunkFileTest, ArraysReadInAnyOrderHoldWhatWasWritten)
+{
+    // Arrays of different lengths in two chunks; reading walks on from the array read last, so every order
+    // of reads must land on the right bytes: forwards, backwards, at random and after a change of chunk.
+    std::mt19937 random(7);
+    std::vector<Chunk> chunks = {{"A", 1, {}}, {"B", 2, {}}};
+    for (Chunk& c : chunks)
+        for (int i = 0; i < 40; ++i) {
+            std::string bytes(random() % 9, '\0');
+            for (char& b : bytes) b = char('a' + random() % 26);
+            c.arrays.push_back(std::to_string(i) + ":" + bytes);
+        }
+    Write("order.bhp", chunks);
+    UChunkFile file("order.bhp", CFM_Open);
+    auto read = [&](int index) {
+        std::string bytes(size_t(file.GetArrayLength(index)), '\0');
+        return file.GetArray(index, bytes.data(), bytes.size()) ? bytes : "<failed>";
+    };
+    std::vector<int> order(40);
+    std::iota(order.begin(), order.end(), 0);
+    std::vector<int> backwards(order.rbegin(), order.rend()), shuffled = order;
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    for (const std::vector<int>* sequence : {&order, &backwards, &shuffled, &order})
+        for (const Chunk& c : chunks) {
+            SCOPED_TRACE(c.name);
+            ASSERT_TRUE(file.OpenChunk(c.name, c.id, COT_One));
+            for (int i : *sequence) ASSERT_EQ(read(i), c.arrays[size_t(i)]) << "array " << i;
+        }
+    ASSERT_TRUE(file.OpenChunk("A", 1, COT_One));
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(NextArray(file), chunks[0].arrays[size_t(i)]) << "array " << i;
+    ASSERT_TRUE(file.OpenChunk("B", 2, COT_One));
+    EXPECT_EQ(read(39), chunks[1].arrays[39]);
+    ASSERT_TRUE(file.OpenChunk("A", 1, COT_One));
+    EXPECT_EQ(read(39), chunks[0].arrays[39]);  // the same index in another chunk
+    EXPECT_EQ(read(0), chunks[0].arrays[0]);
 }
 
 TEST_F(UChunkFileTest, DestroyingAWriterCompletesTheFileWithItsOpenChunk)
