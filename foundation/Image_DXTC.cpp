@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -159,18 +160,21 @@ void Image_DXTC::FreeBuffers()
 unsigned char Image_DXTC::LoadFromMemoryAsTGA(const unsigned char* bytes, size_t size, TGAHeaderStruct* tga_h_ptr,
                                               unsigned char*& data_ptr, unsigned char load_only_header)
 {
-    if (!ReadHeader(bytes, size)) return 0;
-    const TGAHeaderStruct header = MakeTGAHeader();
+    Image_DXTC staged;
+    if (!staged.ReadHeader(bytes, size)) return 0;
+    const TGAHeaderStruct header = staged.MakeTGAHeader();
     if (load_only_header) {
+        TakeFrom(staged);
         *tga_h_ptr = header;
         return 1;
     }
-    if (!ReadData(bytes, size)) return 0;
-    AllocateDecompBytes(1);
-    if (!m_pDecompBytes) return 0;
-    Decompress(1);
-    unsigned char* pixels = MakeTGAPixels();
+    if (!staged.ReadData(bytes, size)) return 0;
+    staged.AllocateDecompBytes(1);
+    if (!staged.m_pDecompBytes) return 0;
+    staged.Decompress(1);
+    unsigned char* pixels = staged.MakeTGAPixels();
     if (!pixels) return 0;
+    TakeFrom(staged);
     *tga_h_ptr = header;
     data_ptr = pixels;
     return 1;
@@ -195,7 +199,27 @@ unsigned char Image_DXTC::LoadFromFile(const char* filename)
 
 unsigned char Image_DXTC::LoadFromMemory(const unsigned char* bytes, size_t size)
 {
-    return ReadHeader(bytes, size) && ReadData(bytes, size) ? 1 : 0;
+    Image_DXTC staged;
+    if (!staged.ReadHeader(bytes, size) || !staged.ReadData(bytes, size)) return 0;
+    TakeFrom(staged);
+    return 1;
+}
+
+// Every field of a load comes from one file: the staged object's image replaces the one held, whose buffers
+// go with the staged object.
+void Image_DXTC::TakeFrom(Image_DXTC& staged)
+{
+    std::swap(m_pCompBytes, staged.m_pCompBytes);
+    std::swap(m_nCompBytes, staged.m_nCompBytes);
+    std::swap(m_pDecompBytes, staged.m_pDecompBytes);
+    std::swap(m_nCompSize, staged.m_nCompSize);
+    std::swap(m_nCompLineSz, staged.m_nCompLineSz);
+    std::swap(m_strFormat, staged.m_strFormat);
+    std::swap(m_CompFormat, staged.m_CompFormat);
+    std::swap(m_DDSD, staged.m_DDSD);
+    std::swap(m_bMipTexture, staged.m_bMipTexture);
+    std::swap(m_nWidth, staged.m_nWidth);
+    std::swap(m_nHeight, staged.m_nHeight);
 }
 
 bool Image_DXTC::ReadHeader(const unsigned char* bytes, size_t size)

@@ -91,14 +91,16 @@ public:
     // for PF_RGB and PF_DXT1, else 32 bits with 8 alpha bits; bit 5 set, rows top row first). Unless
     // load_only_header is non-zero, also sets data_ptr to a new[] buffer of TGA-ordered pixels that the
     // caller owns. 1 ok; 0 failed (not a DDS, unknown format, a side above 65535, data shorter than the
-    // top level, no memory), with *tga_h_ptr and data_ptr untouched.
+    // top level, no memory), with *tga_h_ptr, data_ptr and the object's own image untouched: a load is
+    // built aside and replaces what the object held only when it succeeds.
     unsigned char LoadFromFileAsTGA(const char* filename, TGAHeaderStruct* tga_h_ptr, unsigned char*& data_ptr,
                                     unsigned char load_only_header);
     // The same over a file's bytes in memory.
     unsigned char LoadFromMemoryAsTGA(const unsigned char* bytes, size_t size, TGAHeaderStruct* tga_h_ptr,
                                       unsigned char*& data_ptr, unsigned char load_only_header);
 
-    // The header checks and the data read of LoadFromFileAsTGA without decoding. 1 ok, 0 failed.
+    // The header checks and the data read of LoadFromFileAsTGA without decoding. 1 ok, 0 failed (the
+    // object then keeps the image it held).
     unsigned char LoadFromFile(const char* filename);
     unsigned char LoadFromMemory(const unsigned char* bytes, size_t size);
 
@@ -148,4 +150,5 @@ private:
     void DecompressBlocks(int mipmap_level);
     void DecompressUncompressed(int mipmap_level);
     void FreeBuffers();
+    void TakeFrom(Image_DXTC& staged);
 };

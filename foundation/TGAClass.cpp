@@ -113,13 +113,10 @@ bool WriteImageFile(const char* name, const unsigned char* header, const unsigne
     return file.Close() && is_written;
 }
 
-}  // namespace
-
-ImageFileBytes ReadImageFileBytes(const char* name, size_t max_bytes)
+// The first max_bytes bytes of a file just opened or rewound (all of a shorter file).
+ImageFileBytes ReadOpenFileBytes(FileObject& file, size_t max_bytes)
 {
     ImageFileBytes out;
-    FileObject file(name, FO_Open);
-    if (!file.IsValid()) return out;
     out.is_open = true;
     const size_t file_size = file.GetFileSize();
     const size_t wanted = file_size < max_bytes ? file_size : max_bytes;
@@ -135,6 +132,29 @@ ImageFileBytes ReadImageFileBytes(const char* name, size_t max_bytes)
     out.is_read = done == wanted;
     out.size = done;
     return out;
+}
+
+// The header, and only when the header describes a kind that is read and a size the file holds, the ID field
+// and pixels after it: a header that promises more than the file has is refused from its 18 bytes alone,
+// and bytes after the pixels are never read.
+ImageFileBytes ReadTgaFileBytes(FileObject& file)
+{
+    ImageFileBytes head = ReadOpenFileBytes(file, TGA_HEADER_SIZE);
+    if (!head.is_read || head.size < TGA_HEADER_SIZE) return head;
+    const TGAHeaderStruct header = ReadHeader(head.data.get());
+    const uint64_t needed = uint64_t(TGA_HEADER_SIZE) + header.IDField_bytes + PixelBytes(header);
+    if (!IsReadableKind(header) || needed > file.GetFileSize()) return head;
+    if (file.Seek(0, FOPM_Start) != 0) return {true, false, nullptr, 0};
+    return ReadOpenFileBytes(file, size_t(needed));
+}
+
+}  // namespace
+
+ImageFileBytes ReadImageFileBytes(const char* name, size_t max_bytes)
+{
+    FileObject file(name, FO_Open);
+    if (!file.IsValid()) return {};
+    return ReadOpenFileBytes(file, max_bytes);
 }
 
 TGAClass::TGAClass() = default;
@@ -181,11 +201,12 @@ int TGAClass::LoadImageA(const char* fileName)
     if (!fileName) return TGA_ERR_READ;
     const ImageKind kind = KindOfName(fileName);
     // A missing file gives 1 whatever its name; only an existing file of another kind gives 4.
-    const ImageFileBytes file =
-        ReadImageFileBytes(fileName, kind == ImageKind::NONE ? 0 : std::numeric_limits<size_t>::max());
-    if (!file.is_open) return TGA_ERR_READ;
+    FileObject opened(fileName, FO_Open);
+    if (!opened.IsValid()) return TGA_ERR_READ;
     Clear();
     if (kind == ImageKind::NONE) return TGA_ERR_UNSUPPORTED;
+    const ImageFileBytes file = kind == ImageKind::DDS ? ReadOpenFileBytes(opened, std::numeric_limits<size_t>::max())
+                                                       : ReadTgaFileBytes(opened);
     if (!file.is_read) return TGA_ERR_READ;
     if (kind == ImageKind::DDS) return LoadDDSFromMemory(file.data.get(), file.size);
     return LoadTGAFromMemory(file.data.get(), file.size);

@@ -312,6 +312,40 @@ TEST(Image_DXTCTest, DamagedOrUnknownDdsIsRefusedAsUnreadable)
     }
 }
 
+TEST(Image_DXTCTest, ARefusedLoadLeavesTheImageHeldAsItWas)
+{
+    // Each refused file fails at another step: the pixel format, a side, the data after the header.
+    const std::string good = FixturePath("dxt1_8x8.dds");
+    Image_DXTC reference;
+    ASSERT_EQ(reference.LoadFromFile(good.c_str()), 1);
+    reference.AllocateDecompBytes(1);
+    reference.Decompress(1);
+    const std::vector<uint8_t> decoded(reference.m_pDecompBytes, reference.m_pDecompBytes + 8 * 8 * 4);
+    for (const char* refused : {"unknown_fourcc.dds", "width_65536.dds", "top_level_cut_short.dds"}) {
+        SCOPED_TRACE(refused);
+        Image_DXTC dds;
+        ASSERT_EQ(dds.LoadFromFile(good.c_str()), 1);
+        const unsigned char* data = dds.m_pCompBytes;
+        EXPECT_EQ(dds.LoadFromFile(FixturePath(refused).c_str()), 0);
+        TGAHeaderStruct header;
+        header.width = 3;
+        unsigned char* pixels = nullptr;
+        EXPECT_EQ(dds.LoadFromFileAsTGA(FixturePath(refused).c_str(), &header, pixels, 0), 0);
+        EXPECT_EQ(header.width, 3);
+        EXPECT_EQ(dds.m_pCompBytes, data);
+        EXPECT_EQ(pixels, nullptr);
+        EXPECT_EQ(dds.m_CompFormat, PF_DXT1);
+        EXPECT_STREQ(dds.m_strFormat, "DXT1");
+        EXPECT_EQ(dds.m_nWidth, 8);
+        EXPECT_EQ(dds.m_nHeight, 8);
+        EXPECT_EQ(dds.m_DDSD.dwWidth, 8u);
+        ASSERT_EQ(dds.m_nCompBytes, reference.m_nCompBytes);
+        dds.AllocateDecompBytes(1);
+        dds.Decompress(1);
+        EXPECT_EQ(std::vector<uint8_t>(dds.m_pDecompBytes, dds.m_pDecompBytes + decoded.size()), decoded);
+    }
+}
+
 TEST(Image_DXTCTest, UnknownFormatFileGivesCannotReadNotUnsupported)
 {
     std::vector<uint8_t> one_block;

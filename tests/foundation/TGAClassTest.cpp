@@ -254,6 +254,31 @@ TEST(TGAClassTest, ImagesAreFoundOnDiskAndInLibrariesUnderSystemPaths)
     EXPECT_TRUE(std::filesystem::exists("textures/walls/grey_th.tga")) << "saved into the folder of other case";
 }
 
+TEST(TGAClassTest, ReadsOnlyTheHeaderAndThePixelsItDescribes)
+{
+    // A 1 x 1 image at the start of a library file whose bytes after the image cannot be read: a loader that
+    // reads the whole file (a 1 x 1 header before a gigabyte would make it allocate that gigabyte) fails here.
+    FileObject::ResetFileLibrary();
+    FileObject::AddFileLibrary(
+        (std::string(BH_FIXTURE_DIR) + "/foundation/FileLibrary/tga_before_damaged_block.fs").c_str(), 0);
+    {
+        FileObject whole("Textures\\tiny.tga", FO_Open);
+        ASSERT_TRUE(whole.IsValid());
+        std::vector<char> bytes(whole.GetFileSize());
+        ASSERT_EQ(bytes.size(), 20000u);
+        EXPECT_NE(whole.Read(bytes.data(), int(bytes.size())), int(bytes.size())) << "the fixture lost its damage";
+    }
+    TGAClass image;
+    ASSERT_EQ(image.LoadImageA("Textures\\tiny.tga"), 0);
+    TGAInfoStruct info;
+    ASSERT_EQ(image.GetImageInfo(&info), 0);
+    EXPECT_EQ(info.width, 1);
+    EXPECT_EQ(info.height, 1);
+    ASSERT_EQ(info.pixel_size, 24);
+    EXPECT_EQ(std::vector<uint8_t>(info.imgPtr, info.imgPtr + 3), (std::vector<uint8_t>{10, 20, 30}));
+    FileObject::ResetFileLibrary();
+}
+
 TEST(TGAClassTest, MissingFileKeepsTheImageHeld)
 {
     TGAClass image;
