@@ -701,13 +701,14 @@ std::string MacroValue(const std::string& text, size_t& at)
     return value;
 }
 
-// Removes every definition from the text and returns them in file order.
+// Removes every definition from the text and returns them in file order. The text is copied once, so many
+// definitions cost no more than one pass.
 std::vector<Macro> TakeDefinitions(std::string& text)
 {
     std::vector<Macro> macros;
-    size_t from = 0;
-    for (size_t pct; (pct = text.find('%', from)) != std::string::npos;) {
-        from = pct + 1;
+    std::string kept;
+    size_t copied = 0;
+    for (size_t pct = text.find('%'); pct != std::string::npos; pct = text.find('%', pct + 1)) {
         if (text.compare(pct, 7, "%define") != 0) continue;
         size_t at = pct + 7;
         while (at < text.size() && IsBlank(static_cast<unsigned char>(text[at]))) at++;
@@ -716,10 +717,23 @@ std::vector<Macro> TakeDefinitions(std::string& text)
         macro.name = MacroName(text, at);
         macro.value = MacroValue(text, at);
         macros.push_back(std::move(macro));
-        text.erase(pct, at - pct);
-        from = pct;
+        kept.append(text, copied, pct - copied);
+        copied = at;
+        pct = at - 1;  // the search goes on right after the value
     }
+    if (macros.empty()) return macros;
+    kept.append(text, copied, std::string::npos);
+    text = std::move(kept);
     return macros;
+}
+
+// Values are copied as they stand (never expanded again), so a use costs the length of its value and a
+// small file of long values used often could still ask for gigabytes: the expanded text may grow to a few
+// times the file and some megabytes, no more.
+size_t ExpansionLimit(size_t text_size)
+{
+    constexpr size_t SLACK = size_t(2) << 20;
+    return 4 * text_size + SLACK;
 }
 
 }  // namespace
@@ -728,6 +742,7 @@ void EntityParser::MacroDefinitionParse(std::string& script)
 {
     const std::vector<Macro> macros = TakeDefinitions(script);
     if (macros.empty()) return;
+    const size_t limit = ExpansionLimit(script.size());
     std::string out;
     out.reserve(script.size());
     for (size_t at = 0; at < script.size();) {
@@ -738,6 +753,13 @@ void EntityParser::MacroDefinitionParse(std::string& script)
         const std::string name = MacroName(script, at);
         for (const Macro& m : macros)
             if (m.name == name) {
+                if (m.value.size() > limit - std::min(limit, out.size())) {
+                    LOG("entities.def: the macros expand beyond %zu bytes at a use of \"%s\"; the text from there "
+                        "on is not read",
+                        limit, name.c_str());
+                    script = std::move(out);
+                    return;
+                }
                 out += m.value;
                 break;
             }

@@ -39,6 +39,9 @@ public:
 
     // Expands the "%define $name value" macros of the text in place: the definitions are removed and every
     // "$name" replaced by its value (an undefined name is dropped). Without definitions the text is kept.
+    // Values are not expanded again. The expanded text stays within four times the text and 2 MiB: at the use
+    // that would pass that, the expansion stops and the text ends there (logged), so the templates before it
+    // are read and the rest of the file is not.
     static void MacroDefinitionParse(std::string& script);
 
     // Preview loaders of the preview code: a new Mesh, or null when the file cannot be read.

@@ -70,12 +70,41 @@ TEST(EntityParserMacroTest, MacrosExpandAsTheDefinitionsDemand)
         {"a definition at the very end", "a%define $z", "a"},
         {"a cut-off braced value runs to the end", "%define $v {1 2\n$v", ""},
         {"the name ends at the first other character", "%define $a 1\n$a-b", " 1\n-b"},
+        {"a definition right after a value", "%define $a 1%define $b 2\n$a$b", " 1 2\n"},
     };
     // clang-format on
     for (const Case& c : CASES) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Expand(c.text), c.expected);
     }
+}
+
+TEST(EntityParserMacroTest, ExpansionStopsBeforeTheUseThatWouldMakeTheTextTooLarge)
+{
+    // A 100,000-byte value used 15 times (1.5 MB) expands in full; used 80 times (8 MB from a file of 100 KB)
+    // the text ends after a run of whole values, before the end, and stays within a few megabytes.
+    const std::string value = "{" + std::string(99998, 'v') + "}";
+    auto text_with_uses = [&](int uses) {
+        std::string text = "%define $v " + value + "A";
+        for (int k = 0; k < uses; ++k) text += "$v.";
+        return text + "B";
+    };
+    const size_t use_size = 1 + value.size() + 1;  // the blank before the value, the value, the '.'
+    std::string small = text_with_uses(15);
+    EntityParser::MacroDefinitionParse(small);
+    ASSERT_EQ(small.size(), 2 + 15 * use_size);
+    EXPECT_EQ(small.front(), 'A');
+    EXPECT_EQ(small.back(), 'B');
+
+    std::string large = text_with_uses(80);
+    EntityParser::MacroDefinitionParse(large);
+    EXPECT_EQ(large.front(), 'A');
+    EXPECT_EQ(large.find('B'), std::string::npos);
+    EXPECT_EQ((large.size() - 1) % use_size, 0u) << "the text ends inside a value";
+    const size_t uses_kept = (large.size() - 1) / use_size;
+    EXPECT_GE(uses_kept, 15u);
+    EXPECT_LT(uses_kept, 80u);
+    EXPECT_LE(large.size(), size_t(4) << 20);
 }
 
 TEST_F(EntityParserTest, AMissingFileGivesNoTemplates)
@@ -312,6 +341,7 @@ TEST_F(EntityParserTest, DamagedDefinitionsKeepOnlyTheTemplatesBeforeThem)
         {"end_byte_inside.def", 1}, {"text_value_too_long.def", 1}, {"bitmap_too_long.def", 1},
         {"nul_bytes.def", 1}, {"only_header.def", 1}, {"number_too_long.def", 1},
         {"float_out_of_range.def", 1}, {"float_not_finite.def", 1}, {"vector_out_of_range.def", 1},
+        {"macro_expansion_huge.def", 1},
     };
     // clang-format on
     for (const Case& c : CASES) {
