@@ -11,6 +11,7 @@
 #include "shell/Log.h"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -54,11 +55,14 @@ bool ReadU32(UChunkFile& chunk, uint32_t& value)
     return true;
 }
 
+// A key whose position is not finite is damaged: a NaN or infinite position makes every time along the path NaN.
 bool ReadKey(UChunkFile& chunk, StoredKey& key)
 {
     uint8_t position[12];
     if (!ReadExact(chunk, position, sizeof position) || !ReadU32(chunk, key.trigger)) return false;
     key.position = {bh::ReadF32LE(position), bh::ReadF32LE(position + 4), bh::ReadF32LE(position + 8)};
+    if (!std::isfinite(key.position.x) || !std::isfinite(key.position.y) || !std::isfinite(key.position.z))
+        return false;
     for (uint32_t& value : key.values)
         if (!ReadU32(chunk, value)) return false;
     return true;
@@ -114,6 +118,19 @@ void RestoreValue(Entity& key, const char* name, uint32_t value)
         par->p_int = int32_t(value);
     else if (par->type == EPT_BOOL)
         par->p_bool = uint8_t(value);
+}
+
+// Every stored value that lands in a FLOAT parameter of the template is finite, as the entity-record loader
+// demands of every FLOAT it reads.
+bool FloatValuesAreFinite(const std::vector<StoredKey>& keys, Entity* temp)
+{
+    for (int v = 0; v < KEY_VALUE_COUNT && !keys.empty(); v++) {
+        const EntityParameter* par = temp->GetParameterStr(KEY_VALUES[v]);
+        if (par == nullptr || par->type != EPT_FLOAT) continue;
+        for (const StoredKey& key : keys)
+            if (!std::isfinite(AsFloat(key.values[v]))) return false;
+    }
+    return true;
 }
 
 float KeyValue(Entity& key, const char* name)
@@ -195,6 +212,10 @@ int BaseObject::LoadPath(UChunkFile* chunk, Entity* obj_temp, Entity* tgt_temp, 
             int(keys.size() + targets.size()));
         return -1;
     }
+    if (!FloatValuesAreFinite(keys, obj_temp) || !FloatValuesAreFinite(targets, tgt_temp)) {
+        LOG("Movie path of object %u: a key value that is not a finite number, path not loaded", GetObjectID());
+        return -1;
+    }
     const struct {
         const std::vector<StoredKey>& stored;
         Entity* temp;
@@ -244,8 +265,13 @@ float BaseObject::ComputeMovieTime(UChunkFile* chunk, uint32_t /*version*/)
     }
     float default_speed = DEFAULT_SPEED, duration = 0.0f;
     for (size_t k = 0; k < keys.size(); k++) {
-        duration += AsFloat(keys[k].values[DELAY]);
+        const float delay = AsFloat(keys[k].values[DELAY]);
         float speed = AsFloat(keys[k].values[SPEED]);
+        if (!std::isfinite(delay) || !std::isfinite(speed)) {
+            LOG("Movie path of object %u: a delay or speed that is not a finite number, no duration", GetObjectID());
+            return 0.0f;
+        }
+        duration += delay;
         if (k == 0) {
             if (speed != 0.0f) default_speed = speed;
             continue;

@@ -308,6 +308,10 @@ TEST_F(BaseObjectPathTest, DamagedPathChunksAreRefusedAndChangeNothing)
         {"target_count_missing.mvi", false, 11.0f},
         {"position_short.mvi", false, 0.0f},
         {"value_long.mvi", false, 0.0f},
+        {"position_nan.mvi", false, 0.0f},
+        {"target_position_infinite.mvi", false, 11.0f},
+        {"delay_nan.mvi", false, 0.0f},
+        {"speed_infinite.mvi", false, 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
