@@ -234,6 +234,7 @@ public:
     void CreateCustomBrush(uint32_t view, const char* file);
 
     // ----- curved surfaces ----------------------------------------------------------------------------
+    // Patches, cones and cylinders take 0 to 1,024 segments; larger counts are brought down to 1,024.
     void CreatePatch(int view, uint32_t segment_count);
     void CreateElasticBox(uint32_t view, uint32_t segment_count);
     void CreateCone(uint32_t view, uint32_t segment_count);

@@ -250,8 +250,9 @@ void SetRow(_D3DVECTOR* row, const BrushFrame& f, float h, float p_first, float 
 
 }  // namespace
 
-void Brush::CreatePatch(int view, uint32_t segment_count)
+void Brush::CreatePatch(int view, uint32_t requested_segments)
 {
+    const uint32_t segment_count = CurveSegments(requested_segments);
     const BrushFrame f = BrushFrameFor(uint32_t(view), bbox, pivot);
     curved_surface_count = segment_count == 0 ? 1 : int32_t(segment_count);
     AllocMemoryForBrushData();

@@ -32,6 +32,17 @@ struct BrushFrame {
 
 BrushFrame BrushFrameFor(uint32_t view, const _D3DVECTOR* bbox, const _D3DVECTOR& pivot);
 
+// Rings of a cone or cylinder and strips of a patch. A count comes from the user's segment dialog; every count
+// is brought down to this before any arithmetic, so the surface counts (4 + 4 m, 8 + 4 m, m) and the arrays
+// they size stay far from the limits of 32 bits. 1,024 rings are finer than any level needs and still a
+// brush of a few tens of megabytes at the finest curve detail.
+constexpr uint32_t MAX_CURVE_SEGMENTS = 1024;
+
+inline uint32_t CurveSegments(uint32_t segment_count)
+{
+    return segment_count > MAX_CURVE_SEGMENTS ? MAX_CURVE_SEGMENTS : segment_count;
+}
+
 // Makes GXM_USER1 current and loads the frame-to-world matrix of `view` into it.
 void LoadViewFrame(uint32_t view);
 

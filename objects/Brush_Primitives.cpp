@@ -86,7 +86,7 @@ void SetCounts(std::vector<int32_t>& cp_count, int first, int count, int32_t poi
 void Brush::CreateCone(uint32_t view, uint32_t segment_count)
 {
     const BrushFrame f = BrushFrameFor(view, bbox, pivot);
-    const uint32_t m = segment_count;
+    const uint32_t m = CurveSegments(segment_count);
     curved_surface_count = m == 0 ? 8 : int32_t(4 + 4 * m);
     AllocMemoryForBrushData();
     SetCounts(curved_surface_cp_count, 0, 4, 4);
@@ -126,7 +126,7 @@ void Brush::CreateCone(uint32_t view, uint32_t segment_count)
 void Brush::CreateCylinder(uint32_t view, uint32_t segment_count)
 {
     const BrushFrame f = BrushFrameFor(view, bbox, pivot);
-    const uint32_t m = segment_count;
+    const uint32_t m = CurveSegments(segment_count);
     curved_surface_count = m == 0 ? 12 : int32_t(8 + 4 * m);
     AllocMemoryForBrushData();
     SetCounts(curved_surface_cp_count, 0, 8, 4);

@@ -210,3 +210,35 @@ TEST_F(BrushTest, ConvexCurvedPrimitivesWindEveryTriangleOutward)
         }
     }
 }
+
+TEST_F(BrushTest, CurvedBuildersBringHugeSegmentCountsDownBeforeCountingSurfaces)
+{
+    // From 2^29 rings a 32-bit surface count wraps (4 + 4 * 2^30 is 4) and from 2^31 a patch count goes
+    // negative; either way the builder wrote past its arrays. Counts stop at 1,024: the last ring or strip
+    // must still end where the box ends.
+    struct Case {
+        const char* name;
+        uint32_t type;
+        uint32_t segments;
+        int surfaces;
+        int last;  // the surface of the last ring's last quarter, or the patch's last strip
+        int row;   // the row (three points) of it that lies at the box's end
+        int axis;  // and the axis and value of that end
+        float value;
+    };
+    const Case CASES[] = {
+        {"cone", BRUSH_CONE, 1u << 30, 4 + 4 * 1024, 4 + 4 * 1023 + 3, 0, 1, 60.0f},
+        {"cylinder", BRUSH_CYLINDER, 0xFFFFFFFF, 8 + 4 * 1024, 8 + 4 * 1023 + 3, 0, 1, 60.0f},
+        {"patch", BRUSH_PATCH, 1u << 31, 1024, 1023, 2, 2, 0.0f},
+    };
+    for (const Case& c : CASES) {
+        SCOPED_TRACE(c.name);
+        auto b = MakeBrush(c.type, LO, HI, MID, c.segments);
+        ASSERT_EQ(b->curved_surface_count, c.surfaces);
+        ASSERT_EQ(b->curved_surface_cp.size(), size_t(c.surfaces));
+        for (int s = c.surfaces - 4; s < c.surfaces; s++) ASSERT_EQ(b->curved_surface_cp[size_t(s)].size(), 9u);
+        for (int k = 0; k < 3; k++)
+            EXPECT_NEAR(b->curved_surface_cp[size_t(c.last)][size_t(3 * c.row + k)][c.axis], c.value, 1e-2f);
+    }
+    EXPECT_EQ(MakeBrush(BRUSH_PATCH, LO, HI, MID, 1024)->curved_surface_count, 1024);
+}
