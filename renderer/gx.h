@@ -490,8 +490,8 @@ extern uint32_t gxvTForceMipmap, gxvTForceType, gxvTForceBpp, gxvTForceScaleDown
 // Enumerates drivers, devices, modes and formats into the tree and fills the lookup tables. Always 0.
 int gxInit(bh::sw::SwWindowId hwnd);
 GX_DDDevice* gxGetRootDevice();  // null when nothing was found
-// Chooses the driver and device type for the next gxSetMode; drops the textures of non-zero levels and
-// rebuilds the texture format table for d3d. Always 0.
+// Chooses the driver and device type for the next gxSetMode; destroys every texture and rebuilds the
+// texture format table for d3d. Always 0.
 int gxiSetRenderer(GX_DDDevice* dd, GX_D3DDevice* d3d);
 // Opens the device: 0, or -1 (no z format fits zbpp/stbpp), -4 cooperative level, -5 primary surface,
 // -6 back buffer, -7 clipper, -8 clipper window, -9 clipper attach, -10 display mode, -11 flip chain,
@@ -699,7 +699,8 @@ void gxVBDraw(uint32_t h, uint32_t start, uint32_t len);
 
 // Clears all slots (releasing nothing) and builds gxvTFormats from gxvCurD3DDevice's texture formats.
 void gxiTInit();
-// Destroys every texture of a non-zero level and frees the format table.
+// Destroys every texture, level 0 included (a texture only an entity preview still holds), and frees the
+// format table: the renderer that owns their surfaces is going.
 void gxiTDestroy();
 int gxTDestroy(uint32_t index);          // 0, or -1 for an invalid handle or a free slot
 uint32_t gxTDestroyAll(uint32_t level);  // number destroyed

@@ -170,8 +170,10 @@ uint32_t gxTDestroyAll(uint32_t level)
 
 void gxiTDestroy()
 {
+    // Level-0 textures too: their surfaces belong to the renderer that goes, and the next gxiTInit clears
+    // every slot, so a texture kept here would never be released.
     for (uint32_t i = 0; i < GX_TEXTURE_COUNT; ++i)
-        if (gxvTTable[i] && gxvTTable[i]->level != 0) gxTDestroy(i);
+        if (gxvTTable[i]) gxTDestroy(i);
     delete[] gxvTFormats;
     gxvTFormats = nullptr;
     gxvTFormatCount = 0;

@@ -122,6 +122,29 @@ TEST_F(GxTextureLoadTest, KeepsASharedTextureAliveWhileAnyOwnerGroupHoldsIt)
     EXPECT_NE(gxvTTable[shared], nullptr);
 }
 
+TEST_F(GxTextureLoadTest, ATextureOnlyAPreviewStillHoldsGoesWithTheRenderer)
+{
+    // A material texture an entity preview also uses outlives File New with level 0. When the renderer is
+    // released, or chosen anew (which clears the table), it must be released too: LeakSanitizer shows a
+    // record left behind at the end of the run.
+    WriteTga("Textures/shared.tga", 2, 2, 24, Uniform(2, 2, {5, 5, 5}));
+    uint32_t shared = gxTGet("Textures", "shared", 4);
+    ASSERT_EQ(gxTGet("Textures", "shared", 0), shared);
+    EXPECT_EQ(gxTDestroyAll(12), 0u);
+    ASSERT_NE(gxvTTable[shared], nullptr);
+    ASSERT_TRUE(Choose());
+    EXPECT_EQ(gxtest::OccupiedSlots(), 0u);
+    ASSERT_EQ(gxSetMode(256, 256, 32, 32, 0, 0, 1), 0);
+
+    shared = gxTGet("Textures", "shared", 4);
+    ASSERT_EQ(gxTGet("Textures", "shared", 0), shared);
+    EXPECT_EQ(gxTDestroyAll(12), 0u);
+    ASSERT_NE(gxvTTable[shared], nullptr);
+    gxRelease();
+    EXPECT_EQ(gxvTTable[shared], nullptr);
+    EXPECT_EQ(gxtest::OccupiedSlots(), 0u);
+}
+
 TEST_F(GxTextureLoadTest, DestroysASharedTextureWhenItsLastOwnerGroupGoes)
 {
     WriteTga("Textures/t.tga", 2, 2, 24, Uniform(2, 2, {5, 5, 5}));

@@ -65,7 +65,7 @@ inline uint32_t LevelWidth(uint32_t handle, uint32_t level)
     return s ? s->Width() : 0;
 }
 
-// Level-0 textures outlive gxRelease by design; tests destroy everything they made.
+// Tests destroy everything they made before the renderer goes, so that each test sees only its own.
 inline void DestroyEveryTexture()
 {
     for (uint32_t i = 0; i < GX_TEXTURE_COUNT; ++i) gxTDestroy(i);
