@@ -2,6 +2,7 @@
 // The per-pixel part of the device (rules 10 to 15 of SwDevice.h): texture sampling, texture stages, alpha
 // test and blending, as inline functions over a configuration built once per draw. Internal to platform/sw.
 
+#include "platform/sw/SwCodePath.h"
 #include "platform/sw/SwTypes.h"
 
 #include <algorithm>
@@ -34,6 +35,7 @@ struct SwSampler {
     bool mag_linear, min_linear, mip_linear;
     int32_t lod_bias;       // 1/256 steps
     float width0, height0;  // first level's size
+    SwCodePath path;        // PLAIN: one pixel at a time; else the wide samplers (SwWideSampler.h)
 };
 
 struct SwStageConfig {

@@ -2,6 +2,7 @@
 
 #include "platform/sw/SwRasterizerImpl.h"
 #include "platform/sw/SwSurface.h"
+#include "platform/sw/SwWideSampler.h"
 
 #include <bit>
 #include <cmath>
@@ -258,6 +259,7 @@ void SwRasterizer::Impl::ConfigureStage(const SwDrawState& state, uint32_t s)
             sm.levels[sm.level_count++] = LevelOf(level);
     }
     sm.uses_mips = !sm.is_cube && ts[SW_TSS_MIPFILTER] != SW_TFP_NONE && sm.level_count > 1;
+    sm.path = SwWideSamplerFits(sm) ? SwCodePathInUse() : SwCodePath::PLAIN;
     sm.width0 = float(sm.levels[0].width);
     sm.height0 = float(sm.levels[0].height);
     st.coord = SW_VARYING_TEXTURE + texture_varyings;

@@ -2,6 +2,7 @@
 // stages and stores for the pixels that passed, each step as its own loop so that no per-pixel branch
 // chooses an operation. Computes exactly what rules 6 and 10 to 15 of SwDevice.h say, pixel by pixel.
 #include "platform/sw/SwRasterizerImpl.h"
+#include "platform/sw/SwWideSampler.h"
 
 #include <algorithm>
 #include <cstring>
@@ -299,7 +300,11 @@ void SwRasterizer::Impl::ShadeBatch(SwPixelBatch& d)
             const SwSampler& sm = st.sampler;
             const float* u = d.coord[s][0];
             const float* v = d.coord[s][1];
-            if (sm.is_cube) {
+            if (sm.path == SwCodePath::AVX2) {
+                SwSampleWideAvx2(sm, u, v, d.rho2[s], d.texture, m);
+            } else if (sm.path == SwCodePath::SSE2) {
+                SwSampleWideSse2(sm, u, v, d.rho2[s], d.texture, m);
+            } else if (sm.is_cube) {
                 for (int32_t t = 0; t < m; ++t) d.texture[t] = SwSampleCube(sm, u[t], v[t], d.coord[s][2][t]);
             } else if (sm.uses_mips) {
                 for (int32_t t = 0; t < m; ++t) d.texture[t] = SwSample2D(sm, u[t], v[t], d.rho2[s][t]);

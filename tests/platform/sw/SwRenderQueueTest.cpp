@@ -4,10 +4,12 @@
 
 #include "SwTestSetup.h"
 
+#include "platform/sw/SwCodePath.h"
 #include "platform/sw/SwVertexBuffer.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -48,15 +50,26 @@ SwMatrix Perspective()
     return m;
 }
 
+// What a random scene holds besides its seed and length.
+enum class SceneKind {
+    MIXED,       // everything
+    LINES_ONLY,  // lines of every slope, rising and falling, over rows of every band
+    FILTERED,    // bilinear filters at every level, wrap or clamp, large coordinate ranges (minified mips)
+};
+
 class SceneMaker {
 public:
-    SceneMaker(SwTestDevice& t_in, uint32_t seed, bool lines_only_in) : t(t_in), random(seed), lines_only(lines_only_in)
+    SceneMaker(SwTestDevice& t_in, uint32_t seed, SceneKind kind)
+        : t(t_in), random(seed), lines_only(kind == SceneKind::LINES_ONLY), filtered(kind == SceneKind::FILTERED)
     {
         for (uint32_t k = 0; k < 3; ++k) {
             std::vector<uint32_t> texels(32 * 32);
             for (uint32_t& c : texels) c = uint32_t(random());
             textures.push_back(t.MakeTexture(32, 32, texels.data(), k == 0 ? 6 : 1));
         }
+        std::vector<uint32_t> odd(20 * 12);  // sizes that are no power of two, with mips
+        for (uint32_t& c : odd) c = uint32_t(random());
+        textures.push_back(t.MakeTexture(20, 12, odd.data(), 4));
         SwVertexBufferDesc desc{0, FVF_VERTEX, 64};
         t.d3d->CreateVertexBuffer(desc, &buffer, 0);
     }
@@ -103,7 +116,7 @@ private:
                 break;
             case 6:
                 // Only the texture changes between two draws.
-                t.device->SetTexture(Pick(2), textures[Pick(3)]);
+                t.device->SetTexture(Pick(2), textures[Pick(uint32_t(textures.size()))]);
                 break;
             default:
                 WorldDraw();
@@ -152,12 +165,21 @@ private:
             d->SetTextureStageState(s, SW_TSS_ALPHAARG2, args[Pick(5)]);
             d->SetTextureStageState(s, SW_TSS_TEXCOORDINDEX, Pick(2));
             d->SetTextureStageState(s, SW_TSS_ADDRESS, 1 + Pick(4));
+            if (Pick(3) == 0) d->SetTextureStageState(s, SW_TSS_ADDRESSV, 1 + Pick(4));
             d->SetTextureStageState(s, SW_TSS_BORDERCOLOR, uint32_t(random()));
             d->SetTextureStageState(s, SW_TSS_MAGFILTER, 1 + Pick(2));
             d->SetTextureStageState(s, SW_TSS_MINFILTER, 1 + Pick(2));
             d->SetTextureStageState(s, SW_TSS_MIPFILTER, 1 + Pick(3));
-            uint32_t which = Pick(4);
-            d->SetTexture(s, which < 3 ? textures[which] : nullptr);
+            if (filtered) {
+                d->SetTextureStageState(s, SW_TSS_MAGFILTER, SW_TFG_LINEAR);
+                d->SetTextureStageState(s, SW_TSS_MINFILTER, SW_TFN_LINEAR);
+                d->SetTextureStageState(s, SW_TSS_ADDRESSU, Pick(2) ? SW_TADDRESS_WRAP : SW_TADDRESS_CLAMP);
+                d->SetTextureStageState(s, SW_TSS_ADDRESSV, Pick(2) ? SW_TADDRESS_WRAP : SW_TADDRESS_CLAMP);
+            }
+            float bias = Pick(4) == 0 ? float(int32_t(Pick(1200)) - 600) / 200.0f : 0.0f;
+            d->SetTextureStageState(s, SW_TSS_MIPMAPLODBIAS, std::bit_cast<uint32_t>(bias));
+            uint32_t which = Pick(uint32_t(textures.size()) + 1);
+            d->SetTexture(s, which < textures.size() ? textures[which] : nullptr);
         }
     }
 
@@ -202,8 +224,8 @@ private:
                       cz + Real(-spread, spread),
                       uint32_t(random()),
                       uint32_t(random()),
-                      Real(-2, 3),
-                      Real(-2, 3),
+                      filtered ? Real(-40, 40) : Real(-2, 3),
+                      filtered ? Real(-40, 40) : Real(-2, 3),
                       Real(0, 1),
                       Real(0, 1)};
     }
@@ -278,11 +300,14 @@ private:
     std::vector<SwSurface*> textures;
     SwVertexBuffer* buffer = nullptr;
     bool lines_only;
+    bool filtered;
 };
 
-Picture Draw(uint32_t threads, uint32_t seed, int steps, bool alpha_target, bool lines_only, uint32_t padding = 12)
+Picture Draw(uint32_t threads, uint32_t seed, int steps, bool alpha_target, SceneKind kind, uint32_t padding = 12,
+             SwCodePath path = SwBestCodePath())
 {
     SwRenderQueue::SetThreadCount(threads);
+    SwSetCodePath(path);
     Picture picture;
     {
         SwTestDevice t;
@@ -290,7 +315,7 @@ Picture Draw(uint32_t threads, uint32_t seed, int steps, bool alpha_target, bool
             ADD_FAILURE() << "no device";
             return picture;
         }
-        SceneMaker scene(t, seed, lines_only);
+        SceneMaker scene(t, seed, kind);
         scene.Run(steps);
         picture.pixels = t.device->Stats().pixels_written;
         const uint8_t* bits = t.target->Bits();
@@ -302,6 +327,7 @@ Picture Draw(uint32_t threads, uint32_t seed, int steps, bool alpha_target, bool
         picture.depth.assign(depth, depth + size_t(W) * H);
     }
     SwRenderQueue::SetThreadCount(0);
+    SwResetCodePath();
     return picture;
 }
 
@@ -314,6 +340,8 @@ size_t FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>
 
 }  // namespace
 
+// Every thread count and every code path (one pixel at a time, four, eight) must give the bytes of one
+// thread drawing one pixel at a time. On a processor without AVX2 its path is the SSE2 one.
 TEST(SwRenderQueueTest, ThreadedScenesGiveTheBytesOfOneThread)
 {
     struct Case {
@@ -321,24 +349,29 @@ TEST(SwRenderQueueTest, ThreadedScenesGiveTheBytesOfOneThread)
         uint32_t seed;
         int steps;
         bool alpha_target;
-        bool lines_only;  // lines of every slope, rising and falling, over rows of every band
+        SceneKind kind;
     };
     const Case cases[] = {
-        {"mixed scene", 1, 300, false, false},
-        {"mixed scene, other seed", 2, 300, false, false},
-        {"long scene on an alpha target", 3, 600, true, false},
-        {"lines only", 4, 400, false, true},
+        {"mixed scene", 1, 300, false, SceneKind::MIXED},
+        {"mixed scene, other seed", 2, 300, false, SceneKind::MIXED},
+        {"long scene on an alpha target", 3, 600, true, SceneKind::MIXED},
+        {"lines only", 4, 400, false, SceneKind::LINES_ONLY},
+        {"filtered textures", 6, 300, false, SceneKind::FILTERED},
     };
+    const SwCodePath paths[] = {SwCodePath::PLAIN, SwCodePath::SSE2, SwCodePath::AVX2};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Picture one = Draw(1, c.seed, c.steps, c.alpha_target, c.lines_only);
+        const Picture one = Draw(1, c.seed, c.steps, c.alpha_target, c.kind, 12, SwCodePath::PLAIN);
         ASSERT_GT(one.pixels, 10000u);  // the scene draws something worth comparing
-        for (uint32_t threads : {2u, 3u, 8u, 13u}) {
-            SCOPED_TRACE(threads);
-            const Picture many = Draw(threads, c.seed, c.steps, c.alpha_target, c.lines_only);
-            EXPECT_EQ(many.pixels, one.pixels);
-            EXPECT_EQ(FirstDifference(many.colour, one.colour), one.colour.size());
-            EXPECT_TRUE(std::memcmp(many.depth.data(), one.depth.data(), one.depth.size() * sizeof(float)) == 0);
+        for (SwCodePath path : paths) {
+            for (uint32_t threads : {1u, 2u, 3u, 8u, 13u}) {
+                if (path == SwCodePath::PLAIN && threads == 1) continue;
+                SCOPED_TRACE(testing::Message() << "code path " << uint32_t(path) << ", threads " << threads);
+                const Picture many = Draw(threads, c.seed, c.steps, c.alpha_target, c.kind, 12, path);
+                EXPECT_EQ(many.pixels, one.pixels);
+                EXPECT_EQ(FirstDifference(many.colour, one.colour), one.colour.size());
+                EXPECT_TRUE(std::memcmp(many.depth.data(), one.depth.data(), one.depth.size() * sizeof(float)) == 0);
+            }
         }
     }
 }
@@ -349,12 +382,12 @@ TEST(SwRenderQueueTest, OddPitchPaddingGivesTheBytesOfAnAlignedTarget)
 {
     for (bool alpha_target : {false, true}) {
         SCOPED_TRACE(alpha_target ? "alpha target" : "opaque target");
-        const Picture aligned = Draw(1, 5, 200, alpha_target, false, 0);
+        const Picture aligned = Draw(1, 5, 200, alpha_target, SceneKind::MIXED, 0);
         ASSERT_GT(aligned.pixels, 10000u);
         for (uint32_t padding : {1u, 3u, 6u}) {
             for (uint32_t threads : {1u, 3u}) {
                 SCOPED_TRACE(testing::Message() << "padding " << padding << ", threads " << threads);
-                const Picture padded = Draw(threads, 5, 200, alpha_target, false, padding);
+                const Picture padded = Draw(threads, 5, 200, alpha_target, SceneKind::MIXED, padding);
                 EXPECT_EQ(padded.pixels, aligned.pixels);
                 EXPECT_EQ(FirstDifference(padded.colour, aligned.colour), aligned.colour.size());
             }
