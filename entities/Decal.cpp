@@ -125,7 +125,8 @@ void AddPoint(std::vector<ClipPoint>& points, const ClipPoint& point, float tole
 
 // Every point of the triangle's part inside the rectangle, in the order of collection: per side plane its
 // edge crossings and its corner, then the triangle's vertices inside all four sides.
-std::vector<ClipPoint> CollectPoints(const Rectangle& r, const _D3DVECTOR* v, const _D3DVECTOR& m, const unsigned* codes)
+std::vector<ClipPoint> CollectPoints(const Rectangle& r, const _D3DVECTOR* v, const _D3DVECTOR& m,
+                                     const unsigned* codes)
 {
     std::vector<ClipPoint> points;
     for (int p = 0; p < 4; p++) {
@@ -173,7 +174,8 @@ std::vector<_D3DVECTOR> OrderPolygon(const std::vector<ClipPoint>& points, const
             start = k;
             break;
         }
-    const auto first = std::find_if(by_angle.begin(), by_angle.end(), [start](const auto& e) { return e.second == start; });
+    const auto first =
+        std::find_if(by_angle.begin(), by_angle.end(), [start](const auto& e) { return e.second == start; });
     std::rotate(by_angle.begin(), first, by_angle.end());
     std::vector<_D3DVECTOR> polygon;
     for (const auto& e : by_angle) polygon.push_back(points[e.second].p);
@@ -362,7 +364,8 @@ unsigned char Decal::TestSelection(_D3DVECTOR& position, _D3DVECTOR& ray)
         const _D3DVECTOR m = CrossProduct(b - a, c - a);
         _D3DVECTOR hit;
         float t_hit = 0.0f;
-        if (SpecialMath::PlaneIntersectEx(position, ray, a, m, hit, t_hit) && SpecialMath::PointInTriangle(a, b, c, m, hit))
+        if (SpecialMath::PlaneIntersectEx(position, ray, a, m, hit, t_hit) &&
+            SpecialMath::PointInTriangle(a, b, c, m, hit))
             return 1;
     }
     return 0;

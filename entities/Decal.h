@@ -29,8 +29,8 @@ public:
     // above 0, values not finite): then nothing is appended and the caller deletes the piece. `normal` is
     // normalised in place. A piece holds at most MAX_VERTICES vertices (16-bit indices); polygons past that
     // are left out (logged).
-    unsigned char Create(Brush* brush, int surface, unsigned char curved, uint32_t tex, COLOR col,
-                         _D3DVECTOR& position, _D3DVECTOR& normal, float sx, float sy, float rotation);
+    unsigned char Create(Brush* brush, int surface, unsigned char curved, uint32_t tex, COLOR col, _D3DVECTOR& position,
+                         _D3DVECTOR& normal, float sx, float sy, float rotation);
 
     // Draws the piece with its texture over what is drawn (alpha textures blended by their alpha, others
     // multiplying the frame), its depth range moved towards the eye so it wins over its own surface.

@@ -35,9 +35,9 @@ public:
     // Reads the next array of the current chunk as a record and fetches its texture ("Textures\<class>",
     // level 4). False, and the template unchanged, when the array is not exactly 124 bytes or a float is not
     // finite. The texture fields are read up to their first NUL, at most 31 characters; a class or name that
-    // would leave the texture folder (a separator, "." or "..") is not looked up. A texture that cannot be had is warned about (unless its name is "no_texture") through `warnings`
-    // (null: a load of its own) and logged to "Brackenhold\texture.log"; the template then keeps no
-    // texture (0xFFFFFFFF) and is loaded all the same.
+    // would leave the texture folder (a separator, "." or "..") is not looked up. A texture that cannot be had is
+    // warned about (unless its name is "no_texture") through `warnings` (null: a load of its own) and logged to
+    // "Brackenhold\texture.log"; the template then keeps no texture (0xFFFFFFFF) and is loaded all the same.
     bool Load(UChunkFile& chunk, LoadWarnings* warnings = nullptr);
 
     COLOR GetColor() const { return color; }

@@ -1,31 +1,13 @@
 #include "entities/WarnMessage.h"
 
+#include "platform/DialogHost.h"
 #include "platform/NumberText.h"
-
-#include <cstdio>
-
-namespace {
-
-int AnswerRetry(const char* /*text*/, const char* /*caption*/)
-{
-    return WARN_RETRY;
-}
-
-WarnPrompt warn_prompt = AnswerRetry;
-
-}  // namespace
-
-void SetWarnPrompt(WarnPrompt prompt)
-{
-    warn_prompt = prompt != nullptr ? prompt : AnswerRetry;
-}
 
 int WarnMessageV(const char* format, va_list args)
 {
     char text[WARN_MESSAGE_MAX + 1];
     bh::Vsnprintf(text, sizeof text, format, args);
-    std::fprintf(stderr, "%s\n", text);
-    return warn_prompt(text, "Warning") == WARN_CANCEL ? WARN_CANCEL : WARN_RETRY;
+    return ShowMessageBox(text, "Warning", MB_RETRYCANCEL | MB_ICONWARNING) == IDCANCEL ? IDCANCEL : IDRETRY;
 }
 
 int WarnMessage(const char* format, ...)
@@ -45,6 +27,6 @@ void LoadWarnings::Warn(const char* format, ...)
     }
     va_list args;
     va_start(args, format);
-    if (WarnMessageV(format, args) == WARN_CANCEL) is_silenced = true;
+    if (WarnMessageV(format, args) == IDCANCEL) is_silenced = true;
     va_end(args);
 }

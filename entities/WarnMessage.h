@@ -1,5 +1,6 @@
 #pragma once
-// Load-time warnings: a message box captioned "Warning" with Retry and Cancel and the exclamation icon.
+// Load-time warnings: a message box captioned "Warning" with Retry and Cancel and the exclamation icon,
+// shown through the dialog host (platform/DialogHost.h).
 //
 // Cancel never ends the program: it would take the user's unsaved work with it (a prefab placed into an
 // edited scene loads its decals this way). Instead Cancel silences the rest of that one load
@@ -7,18 +8,10 @@
 
 #include <cstdarg>
 
-constexpr int WARN_RETRY = 4;   // the button answers keep the message-box numbers
-constexpr int WARN_CANCEL = 2;
 constexpr int WARN_MESSAGE_MAX = 4095;  // characters of one message
 
-// Who answers a warning box: the editor's dialog host, or a test's script. It gets the text and the caption
-// and returns WARN_RETRY or WARN_CANCEL.
-using WarnPrompt = int (*)(const char* text, const char* caption);
-// Installs `prompt` (null: the default, which answers Retry, so headless runs go on).
-void SetWarnPrompt(WarnPrompt prompt);
-
-// Formats the message (cut at WARN_MESSAGE_MAX characters), writes it to standard error and asks the
-// prompt. Returns WARN_RETRY or WARN_CANCEL (any other answer counts as Retry).
+// Formats the message (cut at WARN_MESSAGE_MAX characters) and shows it. Returns IDRETRY or IDCANCEL (any
+// other answer counts as Retry).
 int WarnMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int WarnMessageV(const char* format, va_list args);
 

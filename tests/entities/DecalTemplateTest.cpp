@@ -4,8 +4,10 @@
 
 #include "entities/WarnMessage.h"
 #include "foundation/UChunkFile.h"
+#include "platform/DialogHost.h"
 #include "renderer/GxTextureSupport.h"
 #include "renderer/gx_Texture.h"
+#include "support/GlobalState.h"
 #include "support/TempDir.h"
 
 #include <cmath>
@@ -21,29 +23,12 @@ std::string Fixture(const char* name)
     return std::string(BH_FIXTURE_DIR) + "/entities/DecalTemplate/" + name;
 }
 
-// The warning boxes a test saw, answered from a script.
-struct Prompts {
-    static inline std::vector<std::string> texts;
-    static inline std::vector<int> answers;  // used in turn; Retry once they run out
-    static int Answer(const char* text, const char* caption)
-    {
-        EXPECT_STREQ(caption, "Warning");
-        const size_t k = texts.size();
-        texts.push_back(text);
-        return k < answers.size() ? answers[k] : WARN_RETRY;
-    }
-};
-
-class DecalTemplateTest : public ::testing::Test {
+class DecalTemplateTest : public bh_test::GlobalStateTest {
 protected:
     void SetUp() override
     {
-        Prompts::texts.clear();
-        Prompts::answers.clear();
-        SetWarnPrompt(Prompts::Answer);
         std::filesystem::create_directory("Brackenhold");  // the log is written only where its folder is
     }
-    void TearDown() override { SetWarnPrompt(nullptr); }
 
     // Opens the "Decals" chunk of `file` and reads its count; the records follow.
     static bool OpenDecals(UChunkFile& file, uint32_t& count)
@@ -54,10 +39,22 @@ protected:
         count = bh::ReadU32LE(bytes);
         return true;
     }
+    // The texts of the warning boxes asked so far; each must be a Retry/Cancel box captioned "Warning".
+    std::vector<std::string> Warnings() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& q : prompts.asked) {
+            EXPECT_EQ(q.caption, "Warning");
+            EXPECT_EQ(q.type, MB_RETRYCANCEL | MB_ICONWARNING);
+            texts.push_back(q.text);
+        }
+        return texts;
+    }
 
     std::string TextureLog() const { return bh_test::ReadBytes("Brackenhold/texture.log"); }
 
     bh_test::TempDir dir;
+    ScriptedDialogHost prompts;
 };
 
 void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v)
@@ -81,7 +78,7 @@ TEST_F(DecalTemplateTest, TheRecordIsTheHandWrittenLayoutWithTheFolderCutAt31Cha
     GXTexture record = {};
     record.path = path.data();
     record.name = name;
-    gxvTTable[5] = &record;
+    globals.PlantTexture(5, &record);
 
     struct Case {
         const char* name;
@@ -120,7 +117,6 @@ TEST_F(DecalTemplateTest, TheRecordIsTheHandWrittenLayoutWithTheFolderCutAt31Cha
         ASSERT_TRUE(in.GetArray(0, got.data(), got.size()));
         EXPECT_EQ(got, want);
     }
-    gxvTTable[5] = nullptr;
 }
 
 TEST_F(DecalTemplateTest, LoadingKeepsEveryValueAndLogsAMissingTexture)
@@ -146,8 +142,8 @@ TEST_F(DecalTemplateTest, LoadingKeepsEveryValueAndLogsAMissingTexture)
     EXPECT_EQ(second.GetID(), 8u);
 
     // The missing texture is warned about once; "no_texture" only logged.
-    ASSERT_EQ(Prompts::texts.size(), 1u);
-    EXPECT_EQ(Prompts::texts[0], "Couldn't load texture Textures\\walls\\brick");
+    ASSERT_EQ(Warnings().size(), 1u);
+    EXPECT_EQ(Warnings()[0], "Couldn't load texture Textures\\walls\\brick");
     EXPECT_EQ(TextureLog(),
               "Couldn't load decal: Textures\\walls\\brick\n"
               "Couldn't load decal: Textures\\common\\no_texture\n");
@@ -155,7 +151,7 @@ TEST_F(DecalTemplateTest, LoadingKeepsEveryValueAndLogsAMissingTexture)
 
 TEST_F(DecalTemplateTest, CancelSilencesTheRestOfThatLoadAndLoadingGoesOn)
 {
-    Prompts::answers = {WARN_CANCEL};
+    prompts.QueueMessageBoxAnswer(IDCANCEL);
     LoadWarnings first_load;
     for (int k = 0; k < 3; k++) {
         UChunkFile file(Fixture("two_decals.bhp").c_str(), CFM_Open);
@@ -165,7 +161,7 @@ TEST_F(DecalTemplateTest, CancelSilencesTheRestOfThatLoadAndLoadingGoesOn)
         EXPECT_TRUE(t.Load(file, &first_load));
         EXPECT_EQ(t.GetID(), 7u);
     }
-    EXPECT_EQ(Prompts::texts.size(), 1u);
+    EXPECT_EQ(Warnings().size(), 1u);
     EXPECT_TRUE(first_load.IsSilenced());
     EXPECT_EQ(first_load.GetSuppressedCount(), 2);
 
@@ -176,7 +172,7 @@ TEST_F(DecalTemplateTest, CancelSilencesTheRestOfThatLoadAndLoadingGoesOn)
     ASSERT_TRUE(OpenDecals(file, count));
     DecalTemplate t;
     EXPECT_TRUE(t.Load(file, &second_load));
-    EXPECT_EQ(Prompts::texts.size(), 2u);
+    EXPECT_EQ(Warnings().size(), 2u);
     // Every record was logged, shown or not.
     const std::string log = TextureLog();
     size_t lines = 0;
@@ -201,7 +197,7 @@ TEST_F(DecalTemplateTest, DamagedRecordsAreRefusedAndLeaveTheTemplateAsItWas)
         EXPECT_EQ(t.GetXSize(), 5.0f);
         EXPECT_EQ(t.GetRotation(), 7.0f);
     }
-    EXPECT_TRUE(Prompts::texts.empty());
+    EXPECT_TRUE(Warnings().empty());
 }
 
 TEST_F(DecalTemplateTest, TextFieldsAreCutAt31CharactersAndNeverLeaveTheTextureFolder)
@@ -211,8 +207,8 @@ TEST_F(DecalTemplateTest, TextFieldsAreCutAt31CharactersAndNeverLeaveTheTextureF
     ASSERT_TRUE(OpenDecals(file, count));
     DecalTemplate t;
     ASSERT_TRUE(t.Load(file));
-    ASSERT_EQ(Prompts::texts.size(), 1u);
-    EXPECT_EQ(Prompts::texts[0], "Couldn't load texture Textures\\" + std::string(31, 'c') + "\\brick");
+    ASSERT_EQ(Warnings().size(), 1u);
+    EXPECT_EQ(Warnings()[0], "Couldn't load texture Textures\\" + std::string(31, 'c') + "\\brick");
 }
 
 class DecalTemplateTextureTest : public gxtest::GxRunningTest {

@@ -101,8 +101,8 @@ SurfaceSpec BigTriangle(const _D3DVECTOR& normal)
 
 const COLOR WHITE = {0xFFFFFFFF, 1.0f, 1.0f, 1.0f, 1.0f};
 
-unsigned char Lay(Decal& d, Brush& b, _D3DVECTOR position, _D3DVECTOR normal, float sx, float sy,
-                  float rotation = 0.0f, int surface = 0)
+unsigned char Lay(Decal& d, Brush& b, _D3DVECTOR position, _D3DVECTOR normal, float sx, float sy, float rotation = 0.0f,
+                  int surface = 0)
 {
     return d.Create(&b, surface, 0, 0xFFFFFFFF, WHITE, position, normal, sx, sy, rotation);
 }
@@ -117,12 +117,9 @@ TEST(DecalTest, ADecalInsideOneTriangleIsItsFourCornersInTheFrameOfItsNormal)
         _D3DVECTOR normal, x_axis, y_axis;
     };
     const Case cases[] = {
-        {"wall facing +x", {1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
-        {"wall facing -x", {-1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
-        {"wall facing +z", {0, 0, 1}, {-1, 0, 0}, {0, 1, 0}},
-        {"wall facing -z", {0, 0, -1}, {1, 0, 0}, {0, 1, 0}},
-        {"floor", {0, 1, 0}, {1, 0, 0}, {0, 0, 1}},
-        {"ceiling", {0, -1, 0}, {1, 0, 0}, {0, 0, -1}},
+        {"wall facing +x", {1, 0, 0}, {0, 0, 1}, {0, 1, 0}},  {"wall facing -x", {-1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
+        {"wall facing +z", {0, 0, 1}, {-1, 0, 0}, {0, 1, 0}}, {"wall facing -z", {0, 0, -1}, {1, 0, 0}, {0, 1, 0}},
+        {"floor", {0, 1, 0}, {1, 0, 0}, {0, 0, 1}},           {"ceiling", {0, -1, 0}, {1, 0, 0}, {0, 0, -1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,8 +176,8 @@ TEST(DecalTest, OnlyTrianglesNearTheDecalAndFacingItAreCovered)
         int pieces;
     };
     const Case cases[] = {
-        {"on the wall", 0.0f, 0.0f, 1},   {"3.9 in front", 3.9f, 0.0f, 1}, {"3.9 behind", -3.9f, 0.0f, 1},
-        {"5 in front", 5.0f, 0.0f, 0},    {"5 behind", -5.0f, 0.0f, 0},    {"tilted 55 degrees", 0.0f, 55.0f, 1},
+        {"on the wall", 0.0f, 0.0f, 1},        {"3.9 in front", 3.9f, 0.0f, 1}, {"3.9 behind", -3.9f, 0.0f, 1},
+        {"5 in front", 5.0f, 0.0f, 0},         {"5 behind", -5.0f, 0.0f, 0},    {"tilted 55 degrees", 0.0f, 55.0f, 1},
         {"tilted 70 degrees", 0.0f, 70.0f, 0},
     };
     for (const Case& c : cases) {
@@ -303,9 +300,9 @@ TEST(DecalTest, DegenerateRequestsLayNothing)
     };
     const float inf = INFINITY;
     const Case cases[] = {
-        {"no such surface", 1, {0, 0, 1}, 10, 10, {0, 0, 0}},  {"negative surface", -1, {0, 0, 1}, 10, 10, {0, 0, 0}},
-        {"zero normal", 0, {0, 0, 0}, 10, 10, {0, 0, 0}},      {"zero width", 0, {0, 0, 1}, 0, 10, {0, 0, 0}},
-        {"negative height", 0, {0, 0, 1}, 10, -1, {0, 0, 0}},  {"endless width", 0, {0, 0, 1}, inf, 10, {0, 0, 0}},
+        {"no such surface", 1, {0, 0, 1}, 10, 10, {0, 0, 0}},    {"negative surface", -1, {0, 0, 1}, 10, 10, {0, 0, 0}},
+        {"zero normal", 0, {0, 0, 0}, 10, 10, {0, 0, 0}},        {"zero width", 0, {0, 0, 1}, 0, 10, {0, 0, 0}},
+        {"negative height", 0, {0, 0, 1}, 10, -1, {0, 0, 0}},    {"endless width", 0, {0, 0, 1}, inf, 10, {0, 0, 0}},
         {"far off position", 0, {0, 0, 1}, 10, 10, {inf, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -313,8 +310,8 @@ TEST(DecalTest, DegenerateRequestsLayNothing)
         auto brush = MakeSurfaces({BigTriangle({0, 0, 1})});
         Decal d;
         _D3DVECTOR normal = c.normal;
-        EXPECT_EQ(d.Create(brush.get(), c.surface, 0, 0xFFFFFFFF, WHITE, *const_cast<_D3DVECTOR*>(&c.position),
-                           normal, c.sx, c.sy, 0),
+        EXPECT_EQ(d.Create(brush.get(), c.surface, 0, 0xFFFFFFFF, WHITE, *const_cast<_D3DVECTOR*>(&c.position), normal,
+                           c.sx, c.sy, 0),
                   0);
         EXPECT_EQ(brush->decal_list.GetCount(), 0);
     }

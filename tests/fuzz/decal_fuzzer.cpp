@@ -29,7 +29,7 @@ bool Finite(const _D3DVECTOR& v)
 Brush& Box()
 {
     static std::unique_ptr<Brush> box = [] {
-        _D3DVECTOR c[8] = {{-64, 64, 64}, {64, 64, 64},   {64, 64, -64},  {-64, 64, -64},
+        _D3DVECTOR c[8] = {{-64, 64, 64},  {64, 64, 64},  {64, 64, -64},  {-64, 64, -64},
                            {-64, -64, 64}, {64, -64, 64}, {64, -64, -64}, {-64, -64, -64}};
         _D3DVECTOR pivot(0, 0, 0);
         _D3DCOLORVALUE color = {1, 1, 1, 1};
