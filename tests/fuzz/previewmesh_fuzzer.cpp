@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -47,6 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Touch(*mesh);
     Mesh copy(mesh.get());
     Touch(copy);
-    Check(copy.vertices == mesh->vertices && copy.tri_count == mesh->tri_count);
+    Check(copy.tri_count == mesh->tri_count && copy.vertex_count == mesh->vertex_count);
+    for (int s = 0; s < copy.surface_count; s++)  // bytes, not values: NaN positions are kept as they are
+        Check(copy.vertices[s].empty() || std::memcmp(copy.vertices[s].data(), mesh->vertices[s].data(),
+                                                      mesh->vertices[s].size() * sizeof(_D3DVECTOR)) == 0);
     return 0;
 }
