@@ -282,6 +282,41 @@ TEST_F(DemoFolderTest, EntityDefinitionsGiveEveryTemplateTheEditorNames)
     }
 }
 
+TEST_F(DemoFolderTest, EntityTemplateFilesListTheParametersOfTheirType)
+{
+    EntityParser parser("Brackenhold\\entities.def");
+    std::vector<std::string> types;
+    FileFindObject type_dirs("Brackenhold\\Templates", "*", FFO_DirectoryFind, true);
+    while (type_dirs.FindNext()) types.push_back(type_dirs.GetName());
+    EXPECT_EQ(types.size(), 2u);
+    int files = 0;
+    for (const std::string& type : types) {
+        // The first template of the type is the one the entity window shows them with.
+        Entity* owner = nullptr;
+        for (int t = 0; t < parser.GetTemplateCount() && !owner; ++t)
+            if (type == parser.GetTemplate(t, 0)->GetTypeStr()) owner = parser.GetTemplate(t, 0);
+        ASSERT_NE(owner, nullptr) << type;
+        FileFindObject names(("Brackenhold\\Templates\\" + type).c_str(), "*", FFO_FileFind, true);
+        while (names.FindNext()) {
+            ++files;
+            const std::string path = "Brackenhold\\Templates\\" + type + "\\" + names.GetName();
+            SCOPED_TRACE(path);
+            // As the editor writes them: one "name = value" line per parameter, in the template's order.
+            const std::string text = ReadThroughFileLayer(path);
+            std::vector<std::string> lines;
+            for (size_t start = 0, end; start < text.size(); start = end + 2) {
+                end = text.find("\r\n", start);
+                ASSERT_NE(end, std::string::npos) << "every line ends in CR LF";
+                lines.push_back(text.substr(start, end - start));
+            }
+            ASSERT_EQ(int(lines.size()), owner->GetParameterCount());
+            for (int p = 0; p < owner->GetParameterCount(); ++p)
+                EXPECT_EQ(lines[size_t(p)].substr(0, lines[size_t(p)].find(" = ")), owner->GetParameter(p)->name);
+        }
+    }
+    EXPECT_EQ(files, 3);
+}
+
 TEST_F(DemoFolderTest, ScriptSyntaxFilesKeepEveryTerm)
 {
     for (const char* path : {"Scripts\\ScriptSyntax\\commands.def", "Scripts\\ScriptSyntax\\conditions.def"}) {
