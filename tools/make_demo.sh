@@ -6,7 +6,8 @@
 #
 #   tools/make_demo.sh [--check]
 #
-# The archive tool bh_fsbuild is built in build/tools (Release) when it is missing or older than its sources.
+# The archive tool bh_fsbuild is built in build/tools (Release) when it is missing or older than its sources;
+# BH_FSBUILD names another build of it instead (the test build runs the check this way).
 # With --check the folder is regenerated into a temporary copy and compared with demo/: the exit code is 1 when
 # any generated file differs (the generators must give the same bytes on every run and machine).
 set -euo pipefail
@@ -16,8 +17,8 @@ cd "$top"
 check=0
 [ "${1:-}" = "--check" ] && check=1
 
-tool=build/tools/tools/bh_fsbuild
-if [ ! -x "$tool" ] || [ -n "$(find tools/fsbuild -newer "$tool" -print -quit)" ]; then
+tool=${BH_FSBUILD:-build/tools/tools/bh_fsbuild}
+if [ -z "${BH_FSBUILD:-}" ] && { [ ! -x "$tool" ] || [ -n "$(find tools/fsbuild -newer "$tool" -print -quit)" ]; }; then
   cmake -S . -B build/tools -G Ninja -DCMAKE_BUILD_TYPE=Release -DBH_TESTS=OFF >/dev/null
   cmake --build build/tools --target bh_fsbuild -j "${BH_JOBS:-4}" >/dev/null
 fi
