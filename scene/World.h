@@ -1,75 +1,342 @@
 #pragma once
-// World: the one scene of the editor, reached through the global `world`.
+// World: the one scene of the editor, reached through the global `world`. It owns every brush, entity and
+// group of the level, the selections, the material and texture columns, the lightmap pages, the
+// shared-vertex lists and the undo and redo buffers.
 //
-// Only the members that the brushes and path keys call upward are here so far (the curve detail, the
-// material table columns a brush reads, the render mode and lightmap pages its drawing reads, decal
-// re-placement, the entity array and its look-ups); the rest of the scene joins this class with the
-// scene's own code. It is Qt-free and can be constructed without a window or a renderer device.
+// The implementation is split by topic:
+//   World.cpp            lifetime, adding, removing and finding objects, object ids, room checks
+//   World_Selection.cpp  picking, box selection, select all, invert, clear, hiding, the selection box
+//   World_Groups.cpp     groups: create, destroy, find, correct, tidy, copy for cloning
+//   World_Edit.cpp       brush editing: create, delete, move, scale, rotate, flip, shear, clone, collapse,
+//                        curve detail, brush properties
+//   World_Undo.cpp       recording undo actions (the actions themselves are scene/UndoAction.h)
+//   World_Standins.cpp   the least of the scene's later parts (materials, decals, shared vertices, entity
+//                        moves) that the operations above call
+//
+// Invariants between operations: brush slots 0..brush_count-1 and entity slots 0..entity_count-1 hold live
+// objects; every live object is registered under its id (kind 1 brush, 2 entity); selections and groups
+// hold valid array indices (groups keep at least one member); the group table has no gaps. Every removal
+// goes through RemoveObjects, which keeps groups, selections, the shared-vertex lists and the selected
+// surface in step. Appending is refused as a whole, with the "Warning" box, when it would pass a capacity.
+//
+// Qt-free; constructing it needs no window and no renderer device.
 
 #include "foundation/Selection.h"
 #include "foundation/SimpleList.h"
+#include "foundation/SpecialMath.h"
+#include "objects/Brush.h"
+#include "platform/Point.h"
 #include "platform/Types.h"
+#include "scene/UndoBuffer.h"
 
 #include <cstdint>
+#include <vector>
 
 class CActorGroup;
+class CUndoAction;
+class DecalTemplate;
 class Entity;
-class Brush;
-struct _D3DVECTOR;
+
+// One shared vertex of vertex mode: a flat vertex or a control point of a selected brush.
+struct SO_VERTEX {
+    _D3DVECTOR v;
+    int vertex;   // index in its surface's vertex or control-point array
+    int object;   // brush array index
+    int surface;
+    unsigned char curved;
+    unsigned char selected;
+};
+
+// One shared edge: two indices into the shared-vertex list.
+struct SO_EDGE {
+    EDGE e;
+    int edge;
+    int object;
+    int surface;
+    unsigned char curved;
+    unsigned char selected;
+};
+
+// The fixed undo-level table CreateUndoLevel serves.
+struct UNDO {
+    Brush** brush;
+    Selection* brush_list;
+    int brush_count;
+    uint32_t operation;
+};
 
 class World {
 public:
-    // Curve detail 2, empty material columns, no entities, the AI groups "Player" and "Bots". Creates no
-    // renderer objects.
+    static constexpr int MAX_BRUSHES = 32768;
+    static constexpr int MAX_ENTITIES = 16384;
+    static constexpr int MAX_GROUPS = 8192;
+    static constexpr int MAX_MATERIALS = 2047;
+    static constexpr int MAX_DECAL_TEMPLATES = 8192;
+    static constexpr int MAX_LIGHTMAPS = 1024;
+    static constexpr int MAX_MP_GAMES = 8;
+    static constexpr int MAX_UNDO_LEVELS = 16;
+
+    // An empty scene: no objects, the AI groups "Player" and "Bots", material and texture counts 1, map file
+    // "Default", map name "No Name", curve detail 2, render mode 1. Creates no renderer objects.
     World();
-    // Deletes the entities it owns.
+    // Deletes every object, group, decal template, AI group and undo action it owns.
     virtual ~World();
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    int GetCurveDetail() const { return curve_detail; }
-
-    // Projects decal template `id` again after it or a brush changed. Does nothing while the scene holds
-    // no decal templates.
-    void ReplaceDecal(uint32_t id);
-
-    // Appends `ent` (the scene owns it from now on) and gives it a new object id; with bit 0 of `flags` it
-    // becomes the only selected entity and the anchor of linking. False, and nothing taken over, when the
-    // entity array is full: the caller still owns `ent`.
-    bool NewEntityCreated(Entity* ent, uint32_t flags);
-    // The first entity whose variable name equals `name` exactly (case-sensitive), or null.
-    Entity* GetEntityFromName(const char* name) const;
-    // Room for `count` more entities.
-    bool HasRoomForEntities(int count) const { return count >= 0 && count <= MAX_ENTITIES - entity_count; }
-
-    // The vertex `sx` columns and `sy` rows away from the edge vertex of another selected terrain segment
-    // that coincides with `origin` (a vertex of `origin_ptr`); `origin` itself when there is none. Until the
-    // scene keeps its terrain segments, there never is one.
-    _D3DVECTOR* GetNeighbourTerrainVertex(_D3DVECTOR& origin, Brush* origin_ptr, int sx, int sy);
-
+    // ----- construction helpers ----------------------------------------------------------------------
+    void ClearAllDecals();
     // Appends "Player" (ally of itself, enemy of "Bots") and "Bots" (enemy of "Player", ally of itself).
     void AddDefaultGroups();
     // Deletes every AI group; the list is empty afterwards.
     void ClearActorGroups();
+
+    // ----- adding and removing single objects ----------------------------------------------------------
+    // Appends the brush (the scene owns it) and sets its index to its slot. False, and nothing taken over,
+    // when the brush array is full (no box is shown: the caller checked the room of its whole operation).
+    bool AddBrush(Brush* b);
+    bool AddEntity(Entity* e);
+    // Removes and deletes one object: its id leaves every link, groups lose it (and are renumbered, a group
+    // left with fewer than 2 members goes), selections lose it and are renumbered, the shared-vertex lists
+    // and the selected surface follow. The later objects move down one slot and keep their `index` fields.
+    // A bad index does nothing.
+    void DeleteBrush(int index);
+    void DeleteEntity(int index);
+    // The same for the entity whose id is `id`; false when there is none.
+    bool DeleteEntityByID(uint32_t id);
+    // The one removal routine: deletes the brushes and entities whose slots are flagged (vectors of
+    // brush_count and entity_count flags), in one pass over the arrays, with the bookkeeping above.
+    void RemoveObjects(const std::vector<char>& brush_gone, const std::vector<char>& entity_gone);
+
+    // ----- capacity -------------------------------------------------------------------------------------
+    // Whether `brushes`, `entities` and `groups` more fit. HasRoom shows the "Warning" box naming the
+    // first full array when they do not; callers refuse their whole operation then.
+    bool Fits(int brushes, int entities, int groups) const;
+    bool HasRoom(int brushes, int entities, int groups) const;
+    bool HasRoomForEntities(int count) const { return count >= 0 && count <= MAX_ENTITIES - entity_count; }
+
+    // ----- look-ups ---------------------------------------------------------------------------------
+    Brush* GetBrushFromID(uint32_t id) const;
+    Entity* GetEntityFromID(uint32_t id) const;
+    int GetBrushIndex(const Brush* b) const;
+    int GetEntityIndex(const Entity* e) const;
+    // The first entity whose variable name equals `name` exactly (case-sensitive), or null.
+    Entity* GetEntityFromName(const char* name) const;
+
+    // ----- object ids -------------------------------------------------------------------------------
+    // A new id for every brush and then entity whose id is unset.
+    void GenerateIDs();
+    // Gives a new id to every object whose id is not registered to itself; true when one of them was
+    // registered to another object (a duplicate).
+    bool ValidateIDs();
+
+    // ----- entities (the least the entity operations ask) ---------------------------------------------
+    // Appends `ent` (the scene owns it from now on) and gives it a new object id; with bit 0 of `flags` it
+    // becomes the only selected entity and the anchor of linking. False, and nothing taken over, when the
+    // entity array is full: the caller still owns `ent`.
+    bool NewEntityCreated(Entity* ent, uint32_t flags);
+    // Every selected entity moves by `move` (Entity::SetPosition).
+    void MoveEntity(_D3DVECTOR move);
+
+    // ----- selection, hiding, the selection box (World_Selection.cpp) ----------------------------------
+    void ClearSelection();
+    // Picks the brush under `point` (viewport pixels) in `view` (0..2 wire outline, highest index wins; 3 the
+    // ray from `camera_position`, the nearest hit) and selects it or its newest group, recording undo.
+    // True when brushes are selected afterwards.
+    unsigned char PointSelection(CPoint point, uint32_t view, unsigned char additive, unsigned char ignore_groups);
+    unsigned char DragBoxSelection(_D3DVECTOR* box, uint32_t view, unsigned char additive,
+                                   unsigned char ignore_groups);
+    unsigned char IsSomethingSelected() const;
+    void ComputeSelectionBox(_D3DVECTOR* box) const;
+    unsigned char InvertSelection();
+    unsigned char SelectAll();
+    void HideSelected();
+    void HideUnselected();
+    void UnhideAll();
+    void BoxHide(_D3DVECTOR* box);
+    // The perspective camera's position the view-3 pick starts from (the controller keeps it current).
+    _D3DVECTOR camera_position = {0.0f, 0.0f, 0.0f};
+
+    // ----- groups (World_Groups.cpp) -----------------------------------------------------------------
+    // A group of the selection when it holds at least 2 objects; refused with the "Warning" box when the
+    // table is full.
+    void CreateGroup();
+    void DestroyGroup();
+    // The newest group whose brush half holds brsh_indx, else whose entity half holds ent_indx, else -1.
+    int CheckGroups(int brsh_indx, int ent_indx) const;
+    void CorrectGroup(int group_id);
+    void OptimizeGroups();
+    void MakeGroupsCopy(int old_brush_count, int old_entity_count);
+    int GetGroupCount() const { return group_count; }
+    Selection* GetGroup(int g, int half) { return group[g][half]; }
+    // Appends a group of the two selections (taken over). False, and nothing taken over, when full.
+    bool AddGroup(Selection* brushes, Selection* entities);
+
+    // ----- brush editing (World_Edit.cpp) ----------------------------------------------------------
+    // Builds a brush, appends it, adds it to the selection and records its creation. Null (with the
+    // "Warning" box) when the brush array is full.
+    Brush* CreateBrush(uint32_t brush_template, uint32_t brush_segments, _D3DCOLORVALUE& brush_color, _D3DVECTOR* bb,
+                       _D3DVECTOR& p, uint32_t view, _D3DVECTOR* ex_points, char* custom, const char* new_name,
+                       uint16_t new_energy, float new_mass, const char* new_death_particle);
+    void RebuildBrush(uint32_t brush_template, uint32_t brush_segments, _D3DCOLORVALUE& brush_color, _D3DVECTOR* bb,
+                      _D3DVECTOR& p, uint32_t view, _D3DVECTOR* ex_points, char* custom, const char* new_name,
+                      uint16_t new_energy, float new_mass, const char* new_death_particle);
+    // Deletes the selected brushes and entities (with a surface selected: only that surface's material).
+    void DeleteSelection();
+    void ChangeBrushColor(_D3DCOLORVALUE color);
+    void MoveBrush(_D3DVECTOR move);
+    void ScaleBrush(_D3DVECTOR* new_box, _D3DVECTOR* old_box);
+    // Turns the selected brushes and entities by `angle` radians about the axis of `view` through the
+    // controller's selection pivot.
+    void RotateBrush(float angle, uint32_t view);
+    // Turns the brushes and entities named by `ids` about `pivot` (undo of a rotation).
+    void RotateObjects(const SimpleList<uint32_t>& ids, float angle, uint32_t view, const _D3DVECTOR& pivot);
+    // Moves the brushes and entities named by `ids` (undo of a move).
+    void MoveObjects(const SimpleList<uint32_t>& ids, const _D3DVECTOR& move);
+    void ChangeCurveDetail(unsigned char higher);
+    _D3DVECTOR GetSpecialRotationCenter() const;
+    // Mirror about the selection pivot; the perspective view and unknown views do nothing.
+    void FlipHorizontally(int view);
+    void FlipVertically(int view);
+    void FlipNormals();
+    // Shears the selected brushes so that the dragged edge (activeshearpoint 0..3) of the view's rectangle
+    // moves from old_box to new_box. An axis without extent is left as it is; other views do nothing.
+    void ShearBrush(_D3DVECTOR* new_box, _D3DVECTOR* old_box, int view, int activeshearpoint);
+    // Copies the selected brushes and entities (links among them mirrored, groups copied unless the
+    // controller ignores groups) and selects the copies. Refused as a whole when they do not fit.
+    void Clone();
+    void MakeBrushCopy(Brush* src, Brush* dst);
+    // Merges the textured surfaces of the selected brushes into one new brush.
+    void Collapse();
+    // Runs the brush properties dialog for the selected brushes and applies what the user changed.
+    void BrushProperties();
+
+    // ----- undo (World_Undo.cpp) ----------------------------------------------------------------------
+    // Takes `action` over: appended to the undo buffer (redo emptied) unless empty, else deleted.
+    void AddUndoAction(CUndoAction* action);
+    // AddObject of every selected brush, then every selected entity.
+    void AddSelectionToUndo(CUndoAction* action);
+    // Undo and redo: false when there is nothing to undo.
+    bool Undo();
+    bool Redo();
+    void CreateUndoLevel(uint32_t operation);
+    CUndoBuffer* GetUndoBuffer() { return &undo_buffer; }
+    CUndoBuffer* GetRedoBuffer() { return &redo_buffer; }
+
+    // ----- the least of later parts (World_Standins.cpp) --------------------------------------------
+    // Shared vertices of the selected brushes; DestroySOVertices frees them.
+    void InitSOVertices();
+    void DestroySOVertices();
+    void SOVertexMove(_D3DVECTOR move);
+    // Removes a material: the selected surface's, else every surface of the selected brushes.
+    void RemoveTextureFromSurface(const char* mc, const char* mn);
+    // Drops decal templates no brush shows.
+    void FlushDecalTemplates();
+    // Projects decal template `id` again after it or a brush changed.
+    void ReplaceDecal(uint32_t id);
+    // The vertex `sx` columns and `sy` rows away from the edge vertex of another selected terrain segment
+    // that coincides with `origin`; `origin` itself when there is none.
+    _D3DVECTOR* GetNeighbourTerrainVertex(_D3DVECTOR& origin, Brush* origin_ptr, int sx, int sy);
+
+    // ----- accessors ----------------------------------------------------------------------------------
+    int GetBrushCount() const { return brush_count; }
+    int GetEntityCount() const { return entity_count; }
+    Brush* GetBrush(int i) const { return brush[i]; }
+    Entity* GetEntity(int i) const { return entity[i]; }
+    Brush** GetBrushPtr() { return brush; }
+    Selection* GetBrushSelection() { return &brush_selection; }
+    int GetBrushSelectionCount() const { return brush_selection.GetItemCount(); }
+    Selection* GetEntitySelection() { return &entity_selection; }
+    Selection* GetGroupSelection() { return &group_selection; }
     SimpleList<CActorGroup*>* GetActorGroups() { return &actor_groups; }
+    const char* GetMapFile() const { return map_file; }
+    const char* GetMapName() const { return map_name; }
+    int GetMPGamesCount() const { return mp_games_count; }
+    void SetMPGamesCount(int n) { mp_games_count = n; }
+    char* GetMPGamePtr(int i) { return mp_games[i]; }
+    const char* GetMovieName() const { return movie_name; }
+    COLOR GetAmbientColor() const { return ambient_color; }
+    int GetCurveDetail() const { return curve_detail; }
+    int GetRenderMode() const { return render_mode; }
+    int GetTextureCount() const { return texture_count; }
+    int GetMaterialCount() const { return material_count; }
+    _D3DVECTOR GetCBPivot() const { return cb_brush_pivot; }
+    int GetSOVertexCount() const { return so_vertex_count; }
+    SO_VERTEX* GetSoVertexPtr() { return so_vertex; }
+    int GetSOEdgeCount() const { return so_edge_count; }
+    SO_EDGE* GetSoEdgePtr() { return so_edge; }
 
-    static constexpr int MAX_MATERIALS = 2047;
-    static constexpr int MAX_ENTITIES = 16384;
-    static constexpr int MAX_LIGHTMAPS = 1024;
-
-    int curve_detail = 2;                        // tessellation level of curved surfaces, 0..3
-    uint32_t texture_index[MAX_MATERIALS] = {};  // renderer texture handle of each material
-    unsigned char transparent_material[MAX_MATERIALS] = {};
+    // ----- data, in the order of the scene's record -------------------------------------------------------
+    SimpleList<CActorGroup*> actor_groups;  // owned
+    char* movie_name = nullptr;
+    int brush_count = 0;
     int entity_count = 0;
-    Entity* entity[MAX_ENTITIES] = {};  // slots 0 .. entity_count - 1, owned
+    Brush* brush[MAX_BRUSHES] = {};
+    Entity* entity[MAX_ENTITIES] = {};
+    Selection brush_selection;
     Selection entity_selection;
+    Selection group_selection;
+    int render_mode = 1;   // perspective view: 0 wire, 1 solid, 2 lightmapped
+    int curve_detail = 2;  // 0..3
+    Selection b_list;
+    Selection* group[MAX_GROUPS][2] = {};  // brush half, entity half; owned
+    int group_count = 0;
+    int selected_surface_brush = -1;
+    char map_file[260] = "Default";
+    SO_VERTEX* so_vertex = nullptr;
+    int so_vertex_count = 0;
+    SO_EDGE* so_edge = nullptr;
+    int so_edge_count = 0;
+    Brush* cb_brush[MAX_BRUSHES] = {};
+    _D3DVECTOR cb_brush_pivot = {0.0f, 0.0f, 0.0f};
+    int cb_brush_count = 0;
+    UNDO undo[MAX_UNDO_LEVELS] = {};
+    int undo_level_count = 0;
+    int act_undo_level = -1;
+    COLOR ambient_color = {0, 0.0f, 0.0f, 0.0f, 0.0f};
     uint32_t first_selected_id = BH_NONE;
-    int render_mode = 1;                          // perspective view: 0 wire, 1 solid, 2 lightmapped
+    int texture_count = 1;
+    int material_count = 1;
+    char texture_class[MAX_MATERIALS][32] = {};
+    char texture_name[MAX_MATERIALS][32] = {};
+    uint32_t texture_index[MAX_MATERIALS] = {};  // renderer texture handle of each material
+    char material_class[MAX_MATERIALS][32] = {};
+    char material_name[MAX_MATERIALS][32] = {};
+    unsigned char transparent_material[MAX_MATERIALS] = {};
+    unsigned char doublesided_material[MAX_MATERIALS] = {};
+    unsigned char volumetric_fog_material[MAX_MATERIALS] = {};
+    uint32_t* lightmaps[MAX_LIGHTMAPS] = {};  // owned
+    unsigned char* lightmap_sectors[MAX_LIGHTMAPS] = {};
+    int lightmap_count = 0;
     uint32_t lightmap_index[MAX_LIGHTMAPS] = {};  // renderer texture handle of each lightmap page
-    SimpleList<CActorGroup*> actor_groups;        // the AI groups in group-number order, owned
+    char mp_games[MAX_MP_GAMES][32] = {};
+    int mp_games_count = 0;
+    char map_name[260] = "No Name";
+    DecalTemplate* decal_template[MAX_DECAL_TEMPLATES] = {};
+    int decal_template_count = 0;
+    uint32_t last_decal_id = 0;
+    COLOR decal_color = {0, 0.0f, 0.0f, 0.0f, 0.0f};
+    Selection decal_selection;
+    CUndoBuffer undo_buffer;
+    CUndoBuffer redo_buffer;
+
+private:
+    void SelectBrushOrGroup(int index, unsigned char ignore_groups, Selection* added);
+    void DeselectBrushOrGroup(int index, unsigned char ignore_groups);
+    void RecordDeselectAndClear();
+    unsigned char FinishPick(const Selection& old_selection);
+    void MarkExtendedSelection();
+    void RemoveFromGroups(const std::vector<int>& brush_map, const std::vector<int>& entity_map);
+    void RemapSOVertices(const std::vector<int>& brush_map);
+    void DeleteGroupSlot(int g);
+    // Closes the gaps DeleteGroupSlot left, keeping the order of the groups.
+    void CompactGroups();
+    void TransformSelection(const _D3DMATRIX& m, bool flip);
+    void RotateEntityParameters(Entity* e, float angle);
+    void CollectSelectedGroups(std::vector<int>& groups) const;
 };
 
 extern World* world;
 // The scene's black 4 x 4 texture, drawn where a lightmapped surface has no material; 0xFFFFFFFF until the
-// scene creates it.
+// scene's drawing creates it.
 extern uint32_t darkmap;

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class TextureDlg;
+class EntityDlg;
 
 class CInterface {
 public:
@@ -28,6 +29,41 @@ public:
     // When set, the solid view draws `border_texture` over every textured surface.
     unsigned char show_texture_border = 0;
     uint32_t border_texture = 0xFFFFFFFF;
+
+    // ----- read and written by the scene -----------------------------------------------------------------
+    // The box around the selection (corner order of Brush::bbox) and whether the user is editing it.
+    _D3DVECTOR selection_box[8] = {};
+    unsigned char selection_box_active = 0;
+    // Centre of rotations and flips of the selection.
+    _D3DVECTOR selection_pivot = {0.0f, 0.0f, 0.0f};
+    // The entity window; null until the tool windows exist.
+    EntityDlg* entity_dlg = nullptr;
+    // The editor state and its two predecessors; undo pushes them down and sets 0 or 3.
+    uint32_t editor_state = 0;
+    uint32_t old_editor_state = 0;
+    uint32_t older_editor_state = 0;
+    // Picking and cloning leave groups out while set.
+    unsigned char ignore_groups = 0;
+    int selected_cross_vertex = -1;
+    unsigned char show_brushes = 1;
+    unsigned char show_portals = 1;
+    unsigned char show_occluders = 1;
+    unsigned char project_file_need_save = 0;
+    // The undo bound ("UndoStates"): a buffer holds at most undo_states + 1 actions.
+    int undo_states = 20;
+    _D3DVECTOR clip_box[8] = {};
+
+    // Called after every change of the undo buffers; nothing to do until an undo list is shown.
+    virtual void UpdateUndoBuffer() {}
+    // The active view shows the cursor of the current editor state again.
+    virtual void ChangeCursor() {}
+    virtual void RedrawAllViews() {}
+    // The status bar's "Brushes: n   Entities: m" pane.
+    virtual void SetCountText() {}
+    // Sets show_portals and hides (or shows) every portal brush.
+    void ShowPortals(unsigned char show);
 };
 
 extern CInterface* theInterface;
+// Set while the shared vertices of the selection are shown: picking then rebuilds the shared-vertex lists.
+extern unsigned char show_sel_wire;
