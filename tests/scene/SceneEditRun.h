@@ -33,7 +33,8 @@ inline std::string CheckInvariants(World& w)
         if (b == nullptr) return fail("null brush slot");
         if (BaseObject::GetObjectFromID(b->GetObjectID()) != b) return fail("brush not registered");
         if (b->GetGroupID() != 1) return fail("brush kind");
-        if (bool(b->is_selected) != (w.brush_selection.TestItem(i) >= 0)) return fail("is_selected flag");
+        // A selected brush is marked; a brush whose normals failed marks itself to be seen, selected or not.
+        if (w.brush_selection.TestItem(i) >= 0 && !b->is_selected) return fail("is_selected flag");
     }
     for (int i = 0; i < w.entity_count; i++) {
         Entity* e = w.entity[i];

@@ -1,5 +1,5 @@
 #pragma once
-// A scene, a controller and a scripted dialog host for one test, and helpers that put brushes and
+// The globals of a test (a fresh scene and controller), a scripted dialog host, and helpers that put brushes and
 // entities into the scene directly (no undo recorded).
 
 #include <gmock/gmock.h>
@@ -10,26 +10,14 @@
 #include "platform/DialogHost.h"
 #include "scene/World.h"
 #include "shell/Interface.h"
+#include "support/GlobalState.h"
 
 #include <initializer_list>
 #include <memory>
 
-class SceneTest : public ::testing::Test {
+class SceneTest : public bh_test::GlobalStateTest {
 protected:
-    void SetUp() override
-    {
-        saved_world = world;
-        saved_interface = theInterface;
-        scene = std::make_unique<World>();
-        world = scene.get();
-        theInterface = &controller;
-    }
-    void TearDown() override
-    {
-        scene.reset();
-        world = saved_world;
-        theInterface = saved_interface;
-    }
+    void SetUp() override { scene = &globals.Scene(); }
 
     static void Corners(const _D3DVECTOR& lo, const _D3DVECTOR& hi, _D3DVECTOR* c)
     {
@@ -46,6 +34,7 @@ protected:
         _D3DCOLORVALUE color = {1.0f, 1.0f, 1.0f, 1.0f};
         uint32_t segments = 4;
         Brush* b = new Brush(type, box, pivot, color, segments, view, nullptr, nullptr, nullptr, 0, 1.0f, nullptr);
+        b->is_selected = 0;  // a new brush comes marked; this one joins no selection
         EXPECT_TRUE(scene->AddBrush(b));
         b->GenerateNewObjectID();
         return b;
@@ -87,11 +76,7 @@ protected:
     }
     std::vector<int> GroupHalf(int g, int half) { return Values(*scene->GetGroup(g, half)); }
 
-    std::unique_ptr<World> scene;
-    CInterface controller;
+    World* scene = nullptr;
+    CInterface& controller = globals.Controller();
     ScriptedDialogHost dialogs;
-
-private:
-    World* saved_world = nullptr;
-    CInterface* saved_interface = nullptr;
 };
