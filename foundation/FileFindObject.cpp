@@ -13,6 +13,7 @@ FileFindObject::FileFindObject(const char* dir, const char* pattern, FFOSearchTy
     current_mode = type;
     directory = dir;
     while (!directory.empty() && (directory.back() == '\\' || directory.back() == '/')) directory.pop_back();
+    library_directory = FileLibrary::NormalizeDirectory(directory.c_str());
     wildcard_pattern = pattern;
 }
 
@@ -54,9 +55,9 @@ bool FileFindObject::NextLibraryEntry()
     return true;
 }
 
-std::string FileFindObject::FullPath(const std::string& name) const
+std::string FileFindObject::LibraryPath(const std::string& name) const
 {
-    return directory.empty() ? name : directory + "\\" + name;
+    return library_directory.empty() ? name : library_directory + "\\" + name;
 }
 
 bool FileFindObject::SkipDiskEntry(const bh::DirEntry& entry) const
@@ -65,11 +66,11 @@ bool FileFindObject::SkipDiskEntry(const bh::DirEntry& entry) const
     if (!bh::MatchSearchPattern(wildcard_pattern, entry.name)) return true;
     if (current_mode == FFO_FileFind) {
         if (entry.is_directory) return true;
-        return search_filelibrary && FileObject::file_library.FileExists(FullPath(entry.name).c_str());
+        return search_filelibrary && FileObject::file_library.FileExists(LibraryPath(entry.name).c_str());
     }
     if (!entry.is_directory) return true;
     if (!search_filelibrary) return false;
-    std::string full = FullPath(entry.name);
+    std::string full = LibraryPath(entry.name);
     if (FileObject::file_library.DirectoryExists(full.c_str())) return true;
     return dir_find_struct && dir_find_struct->IsSynthesised(full);
 }

@@ -45,7 +45,9 @@ private:
     bool NextLibraryEntry();
     bool NextDiskEntry();
     bool SkipDiskEntry(const bh::DirEntry& entry) const;
-    std::string FullPath(const std::string& name) const;
+    // The library path of an entry of the listed directory, in the form the libraries store: the
+    // directory normalised as the library search normalises it, a backslash, the name.
+    std::string LibraryPath(const std::string& name) const;
 
     FFOSearchType current_mode = FFO_Finished;
     FFOInfo found_object;
@@ -57,5 +59,6 @@ private:
     std::unique_ptr<FindDirectoryStruct> dir_find_struct;
     bool get_next_called = false;
     std::string directory;
+    std::string library_directory;  // `directory` as a library directory name
     std::string wildcard_pattern;
 };

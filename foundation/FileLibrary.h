@@ -118,15 +118,15 @@ public:
 
     // Case-insensitive; only '*' is special.
     static bool WildcardMatchedName(const char* pattern, const char* name);
+    // A directory path in the form library directories are stored and searched: backslashes, no leading or
+    // trailing separator, no "." components, ".." removing the component before it.
+    static std::string NormalizeDirectory(const char* path);
 
     int GetLibraryCount() const { return int(listOfFileLibraries.size()); }
     // Whether the archive of that mount number has an OS handle open right now.
     bool IsLibraryFileOpen(int library_number) const;
 
 private:
-    // A library directory path as stored: backslashes, no leading or trailing separator, no "." components,
-    // ".." removing the component before it.
-    static std::string NormalizeDirectory(const char* path);
     const FLMemDirStruct* FindDirectory(const std::string& name) const;
     FLMemDirStruct& AddDirectory(const std::string& name);
     const FLMemFileStruct* FindFile(const char* path) const;

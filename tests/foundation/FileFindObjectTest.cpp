@@ -69,6 +69,8 @@ TEST_F(FileFindObjectTest, DirectorySearchSkipsFilesDotsAndDirectoriesALibraryHa
     EXPECT_EQ(Find("Textures", "*", FFO_DirectoryFind), (Names{"Sky@lib", "Walls@lib", "Zed@lib", "Floors"}));
     EXPECT_EQ(Find("Textures", "*", FFO_DirectoryFind, false), (Names{"Floors", "Walls", "Zed"}));
     EXPECT_EQ(Find("Textures", "S*", FFO_DirectoryFind), (Names{"Sky@lib"}));
+    // Spelled otherwise, the directory still names the library's one: its directories are not listed twice.
+    EXPECT_EQ(Find("./textures/", "*", FFO_DirectoryFind), (Names{"Sky@lib", "Walls@lib", "Zed@lib", "Floors"}));
 }
 
 TEST_F(FileFindObjectTest, ListsTheWorkingDirectoryForTheEmptyPath)
