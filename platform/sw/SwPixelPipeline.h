@@ -62,6 +62,7 @@ struct SwPipelineConfig {
     bool last_pixel;
     bool flat_shade;
     uint32_t cull;
+    SwCodePath path;  // PLAIN: every loop one pixel at a time
 };
 
 // ---- Colours as four channels ----

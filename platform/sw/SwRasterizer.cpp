@@ -192,6 +192,7 @@ void SwRasterizer::Impl::Configure(const SwDrawState& state, const SwVertexLayou
     cfg.last_pixel = rs[SW_RS_LASTPIXEL] != 0;
     cfg.flat_shade = rs[SW_RS_SHADEMODE] == SW_SHADE_FLAT;
     cfg.cull = rs[SW_RS_CULLMODE];
+    cfg.path = SwCodePathInUse();
     is_transformed = layout.is_transformed;
     viewport = state.viewport;
     clip_left = int32_t(viewport.x);
@@ -259,7 +260,7 @@ void SwRasterizer::Impl::ConfigureStage(const SwDrawState& state, uint32_t s)
             sm.levels[sm.level_count++] = LevelOf(level);
     }
     sm.uses_mips = !sm.is_cube && ts[SW_TSS_MIPFILTER] != SW_TFP_NONE && sm.level_count > 1;
-    sm.path = SwWideSamplerFits(sm) ? SwCodePathInUse() : SwCodePath::PLAIN;
+    sm.path = SwWideSamplerFits(sm) ? cfg.path : SwCodePath::PLAIN;
     sm.width0 = float(sm.levels[0].width);
     sm.height0 = float(sm.levels[0].height);
     st.coord = SW_VARYING_TEXTURE + texture_varyings;

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 namespace bh::sw {
 
@@ -100,6 +100,36 @@ void AlphaPass(const uint32_t* a, const uint32_t* b, uint32_t* out, int32_t m)
     }
 }
 
+inline __m128i Load4(const void* p)
+{
+    return _mm_loadu_si128(static_cast<const __m128i*>(p));
+}
+
+inline void Store4(void* p, __m128i v)
+{
+    _mm_storeu_si128(static_cast<__m128i*>(p), v);
+}
+
+// MODULATE of the colour channels four pixels at a time in SSE2, keeping the alpha byte of `out`:
+// (a b + 127) / 255 computed as ((a b + 127) * 0x8081) >> 23, equal for every product of two bytes.
+void ModulateColourWide(const uint32_t* a, const uint32_t* b, uint32_t* out, int32_t m)
+{
+    const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(127);
+    const __m128i magic = _mm_set1_epi16(short(0x8081)), rgb = _mm_set1_epi32(0x00FFFFFF);
+    auto modulate = [&](__m128i x, __m128i y) {
+        return _mm_srli_epi16(_mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(x, y), round), magic), 7);
+    };
+    int32_t t = 0;
+    for (; t + 4 <= m; t += 4) {
+        __m128i x = Load4(a + t), y = Load4(b + t);
+        __m128i low = modulate(_mm_unpacklo_epi8(x, zero), _mm_unpacklo_epi8(y, zero));
+        __m128i high = modulate(_mm_unpackhi_epi8(x, zero), _mm_unpackhi_epi8(y, zero));
+        __m128i product = _mm_packus_epi16(low, high);
+        Store4(out + t, _mm_or_si128(_mm_and_si128(product, rgb), _mm_andnot_si128(rgb, Load4(out + t))));
+    }
+    ColourPass<SW_TOP_MODULATE>(a + t, b + t, out + t, m - t);
+}
+
 // The argument array of `arg`, with its modifiers applied into `scratch` when it has any.
 const uint32_t* Argument(uint32_t arg, SpanData& d, uint32_t* scratch, int32_t m)
 {
@@ -127,8 +157,9 @@ bool FastAlphaOp(uint32_t op)
     return op == SW_TOP_DISABLE || op == SW_TOP_SELECTARG1 || op == SW_TOP_SELECTARG2 || op == SW_TOP_MODULATE;
 }
 
-void RunColour(uint32_t op, const uint32_t* a, const uint32_t* b, uint32_t* out, int32_t m)
+void RunColour(uint32_t op, const uint32_t* a, const uint32_t* b, uint32_t* out, int32_t m, bool wide)
 {
+    if (wide && op == SW_TOP_MODULATE) return ModulateColourWide(a, b, out, m);
     switch (op) {
         case SW_TOP_SELECTARG1:
             ColourPass<SW_TOP_SELECTARG1>(a, b, out, m);
@@ -176,12 +207,12 @@ void RunAlpha(uint32_t op, const uint32_t* a, const uint32_t* b, const uint32_t*
 }
 
 // One stage over the run: the common operations as loops, any other through the per-pixel stage.
-void RunStage(const SwStageConfig& st, SpanData& d, int32_t m)
+void RunStage(const SwStageConfig& st, SpanData& d, int32_t m, bool wide)
 {
     if (FastColourOp(st.color_op) && FastAlphaOp(st.alpha_op)) {
         std::memcpy(d.next, d.current, sizeof(uint32_t) * size_t(m));
         RunColour(st.color_op, Argument(st.color_arg1, d, d.scratch_a, m), Argument(st.color_arg2, d, d.scratch_b, m),
-                  d.next, m);
+                  d.next, m, wide);
         if (st.alpha_op != SW_TOP_DISABLE)
             RunAlpha(st.alpha_op, Argument(st.alpha_arg1, d, d.scratch_a, m),
                      Argument(st.alpha_arg2, d, d.scratch_b, m), d.current, d.next, m);
@@ -193,6 +224,80 @@ void RunStage(const SwStageConfig& st, SpanData& d, int32_t m)
                          SwUnpack(d.texture[t]), d.factor[0]};
         d.current[t] = SwPack(SwRunStage(st, in));
     }
+}
+
+// SwChannel of four lanes: 0 below 0 and for not-a-number, 255 from 255 on, else int(a + 0.5).
+inline __m128i Channel4(__m128 a)
+{
+    __m128i inside = _mm_castps_si128(_mm_cmpge_ps(a, _mm_setzero_ps()));
+    __m128 clamped = _mm_min_ps(a, _mm_set1_ps(255.0f));
+    return _mm_and_si128(inside, _mm_cvttps_epi32(_mm_add_ps(clamped, _mm_set1_ps(0.5f))));
+}
+
+// Four packed colours from channel planes row[first + k] + ax fx (r, g, b, a order as the varyings).
+inline __m128i Colour4(const SwTriangleSpan& span, const float* row, int32_t first, __m128 fx)
+{
+    __m128i ch[4];
+    for (int32_t k = 0; k < 4; ++k)
+        ch[k] = Channel4(_mm_add_ps(_mm_set1_ps(row[first + k]), _mm_mul_ps(_mm_set1_ps(span.colour[first + k].ax), fx)));
+    return _mm_or_si128(_mm_or_si128(ch[2], _mm_slli_epi32(ch[1], 8)),
+                        _mm_or_si128(_mm_slli_epi32(ch[0], 16), _mm_slli_epi32(ch[3], 24)));
+}
+
+// The colours of rule 6 for pixels 0 .. m - 1 four at a time; returns how many it did (the rest is left to
+// the one-pixel loop).
+int32_t InterpolateColoursWide(const SwTriangleSpan& span, const float* row, const float* fx, int32_t m,
+                               uint32_t* diffuse, uint32_t* specular)
+{
+    int32_t t = 0;
+    for (; t + 4 <= m; t += 4) {
+        __m128 x = _mm_loadu_ps(fx + t);
+        Store4(diffuse + t, Colour4(span, row, 0, x));
+        Store4(specular + t, span.colour_count > 4 ? Colour4(span, row, 4, x) : _mm_setzero_si128());
+    }
+    return t;
+}
+
+// The loops below run four pixels at a time what the one-pixel loops after their calls compute, with the
+// same operations in the same order; each returns how many pixels it did.
+int32_t ReciprocalsWide(float q_row, float q_ax, const float* fx, int32_t m, float* inv_q)
+{
+    int32_t t = 0;
+    for (; t + 4 <= m; t += 4) {
+        __m128 q = _mm_add_ps(_mm_set1_ps(q_row), _mm_mul_ps(_mm_set1_ps(q_ax), _mm_loadu_ps(fx + t)));
+        _mm_storeu_ps(inv_q + t, _mm_div_ps(_mm_set1_ps(1.0f), q));
+    }
+    return t;
+}
+
+int32_t CoordinatesWide(float row, float ax, const float* fx, const float* inv_q, int32_t m, float* out)
+{
+    int32_t t = 0;
+    for (; t + 4 <= m; t += 4) {
+        __m128 a = _mm_add_ps(_mm_set1_ps(row), _mm_mul_ps(_mm_set1_ps(ax), _mm_loadu_ps(fx + t)));
+        _mm_storeu_ps(out + t, _mm_mul_ps(a, _mm_loadu_ps(inv_q + t)));
+    }
+    return t;
+}
+
+// rho2 of rule 12; std::max(a, b) is (a < b ? b : a), which is maxps(b, a) also for not-a-number and zeros.
+int32_t FootprintsWide(const SwSampler& sm, const SwPlane& pu, const SwPlane& pv, const SwPlane& q, const float* us,
+                       const float* vs, const float* inv_q, int32_t m, float* rho2)
+{
+    const __m128 qx = _mm_set1_ps(q.ax), qy = _mm_set1_ps(q.ay), w = _mm_set1_ps(sm.width0), h = _mm_set1_ps(sm.height0);
+    auto derivative = [](float plane, __m128 coord, __m128 q_step, __m128 iq, __m128 size) {
+        return _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(plane), _mm_mul_ps(coord, q_step)), iq), size);
+    };
+    int32_t t = 0;
+    for (; t + 4 <= m; t += 4) {
+        __m128 u = _mm_loadu_ps(us + t), v = _mm_loadu_ps(vs + t), iq = _mm_loadu_ps(inv_q + t);
+        __m128 du_dx = derivative(pu.ax, u, qx, iq, w), du_dy = derivative(pu.ay, u, qy, iq, w);
+        __m128 dv_dx = derivative(pv.ax, v, qx, iq, h), dv_dy = derivative(pv.ay, v, qy, iq, h);
+        __m128 across = _mm_add_ps(_mm_mul_ps(du_dx, du_dx), _mm_mul_ps(dv_dx, dv_dx));
+        __m128 down = _mm_add_ps(_mm_mul_ps(du_dy, du_dy), _mm_mul_ps(dv_dy, dv_dy));
+        _mm_storeu_ps(rho2 + t, _mm_max_ps(down, across));
+    }
+    return t;
 }
 
 }  // namespace
@@ -235,7 +340,10 @@ void SwRasterizer::Impl::ShadeSpan(const SwTriangleSpan& span, int32_t j, int32_
     } else {
         float row[8];
         for (int32_t c = 0; c < span.colour_count; ++c) row[c] = span.colour[c].a0 + span.colour[c].ay * fy;
-        for (int32_t t = 0; t < m; ++t) {
+        int32_t t = cfg.path != SwCodePath::PLAIN ? InterpolateColoursWide(span, row, fx, m, d.diffuse + base,
+                                                                           d.specular + base)
+                                                  : 0;
+        for (; t < m; ++t) {
             auto ch = [&](int32_t c) { return uint32_t(SwChannel(row[c] + span.colour[c].ax * fx[t])); };
             d.diffuse[base + t] = ch(2) | ch(1) << 8 | ch(0) << 16 | ch(3) << 24;
             d.specular[base + t] = span.colour_count > 4 ? (ch(6) | ch(5) << 8 | ch(4) << 16 | ch(7) << 24) : 0u;
@@ -246,7 +354,9 @@ void SwRasterizer::Impl::ShadeSpan(const SwTriangleSpan& span, int32_t j, int32_
     if (texture_varyings == 0) return;
     float* inv_q = d.inv_q + base;
     float q_row = span.q.a0 + span.q.ay * fy;
-    for (int32_t t = 0; t < m; ++t) inv_q[t] = 1.0f / (q_row + span.q.ax * fx[t]);
+    const bool wide = cfg.path != SwCodePath::PLAIN;
+    for (int32_t t = wide ? ReciprocalsWide(q_row, span.q.ax, fx, m, inv_q) : 0; t < m; ++t)
+        inv_q[t] = 1.0f / (q_row + span.q.ax * fx[t]);
     for (uint32_t s = 0; s < cfg.stage_count; ++s) {
         const SwStageConfig& st = cfg.stages[s];
         if (!st.samples || !st.has_texture) continue;
@@ -256,7 +366,8 @@ void SwRasterizer::Impl::ShadeSpan(const SwTriangleSpan& span, int32_t j, int32_
             const SwPlane& pl = span.tex[k + a];
             float row = pl.a0 + pl.ay * fy;
             float* out = d.coord[s][a] + base;
-            for (int32_t t = 0; t < m; ++t) out[t] = (row + pl.ax * fx[t]) * inv_q[t];
+            for (int32_t t = wide ? CoordinatesWide(row, pl.ax, fx, inv_q, m, out) : 0; t < m; ++t)
+                out[t] = (row + pl.ax * fx[t]) * inv_q[t];
         }
         if (!st.sampler.uses_mips) continue;
         const SwSampler& sm = st.sampler;
@@ -265,7 +376,7 @@ void SwRasterizer::Impl::ShadeSpan(const SwTriangleSpan& span, int32_t j, int32_
         const float* us = d.coord[s][0] + base;
         const float* vs = d.coord[s][1] + base;
         float* rho2 = d.rho2[s] + base;
-        for (int32_t t = 0; t < m; ++t) {
+        for (int32_t t = wide ? FootprintsWide(sm, pu, pv, span.q, us, vs, inv_q, m, rho2) : 0; t < m; ++t) {
             float u = us[t], v = vs[t], iq = inv_q[t];
             float du_dx = (pu.ax - u * span.q.ax) * iq * sm.width0;
             float du_dy = (pu.ay - u * span.q.ay) * iq * sm.width0;
@@ -316,7 +427,7 @@ void SwRasterizer::Impl::ShadeBatch(SwPixelBatch& d)
         } else {
             std::fill(d.texture, d.texture + m, 0xFFFFFFFFu);
         }
-        RunStage(st, d, m);
+        RunStage(st, d, m, cfg.path != SwCodePath::PLAIN);
     }
     if (cfg.specular) {
         for (int32_t t = 0; t < m; ++t) {
