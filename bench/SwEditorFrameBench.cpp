@@ -264,6 +264,7 @@ public:
     {
         const Scene& scene = TheScene();
         SetState(frame);
+        device->ResetStats();
         device->Clear(0, nullptr, SW_CLEAR_TARGET | SW_CLEAR_ZBUFFER, CLEAR_COLOUR, 1.0f, 0);
         device->BeginScene();
         for (const Object& o : scene.objects) {
@@ -281,6 +282,9 @@ public:
         ReadBack();
         return pixels;
     }
+
+    // Pixels stored by the last frame (every fragment that passed the depth test) per pixel of the target.
+    double StoredPerPixel() const { return double(device->Stats().pixels_written) / (double(W) * H); }
 
 private:
     SwSurface* MakeTexture(uint32_t size, const std::vector<std::vector<uint32_t>>& levels)
@@ -525,13 +529,14 @@ void EditorFrame(benchmark::State& state)
     const Frame frame = Frame(state.range(0));
     const bool one_thread = state.range(1) == 1;
     const Scene& scene = TheScene();
-    double device_ms = 0, drawn = 0;
+    double device_ms = 0, drawn = 0, stored = 0;
     for (auto _ : state) {
         SwRenderQueue::SetThreadCount(one_thread ? 1 : AllThreads());
         {
             DeviceRig rig;
             device_ms = MedianMs([&] { rig.Draw(frame); });
             drawn = DrawnShare(rig.Pixels());
+            stored = rig.StoredPerPixel();
         }
         SwRenderQueue::SetThreadCount(0);
         state.SetIterationTime(device_ms / 1000.0);
@@ -541,6 +546,7 @@ void EditorFrame(benchmark::State& state)
     state.counters["threads"] = one_thread ? 1 : AllThreads();
     state.counters["device_ms"] = device_ms;
     state.counters["drawn_%"] = 100 * drawn;
+    state.counters["stored_per_pixel"] = stored;
     if (mesa.median_ms > 0) {
         state.counters["llvmpipe_ms"] = mesa.median_ms;
         state.counters["llvmpipe_drawn_%"] = 100 * mesa.drawn_share;

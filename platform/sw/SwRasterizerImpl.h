@@ -40,8 +40,11 @@ struct SwPlane {
 constexpr int32_t SW_SPAN = 64;
 
 // Pixels that passed the depth test, with what the stages read and where the results go.
+struct SwTriangleSpan;
+
 struct SwPixelBatch {
     int32_t count;
+    const SwTriangleSpan* span = nullptr;  // a triangle's pixels: their attributes still to interpolate; else null
     uint8_t* colour[SW_SPAN];  // the pixel's four bytes in the target (not aligned for uint32_t)
     float* depth[SW_SPAN];  // null without a depth buffer
     float z[SW_SPAN];
@@ -52,7 +55,8 @@ struct SwPixelBatch {
     uint32_t texture[SW_SPAN], current[SW_SPAN], next[SW_SPAN], factor[SW_SPAN];
     uint32_t scratch_a[SW_SPAN], scratch_b[SW_SPAN];
     int32_t at[SW_SPAN];
-    float fx[SW_SPAN], inv_q[SW_SPAN], z_all[SW_SPAN];
+    float fx[SW_SPAN], fy[SW_SPAN];  // a triangle's pixels: x - x0, y - y0
+    float inv_q[SW_SPAN], z_all[SW_SPAN];
 };
 
 // What the rows of one triangle need (rule 6).
@@ -117,7 +121,9 @@ struct SwRasterizer::Impl : SwDrawSetup {
     bool ToScreen(const SwClipVertex& in, SwScreenVertex& out) const;
     void RasterTriangle(const SwScreenVertex& a, const SwScreenVertex& b, const SwScreenVertex& c);
     void RasterLine(const SwScreenVertex& a, const SwScreenVertex& b);
+    // Depth-tests a run of a triangle row and adds its passing pixels to the batch.
     void ShadeSpan(const SwTriangleSpan& span, int32_t y, int32_t x, int32_t count);
+    void Interpolate(SwPixelBatch& batch, const SwTriangleSpan& span, int32_t count);
     void Prefetch(int32_t y, int32_t lo, int32_t hi) const;
     // Samples, stages, alpha test, blending and the stores of the pixels of `batch`; empties it.
     void ShadeBatch(SwPixelBatch& batch);

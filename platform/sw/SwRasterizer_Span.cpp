@@ -234,48 +234,46 @@ inline __m128i Channel4(__m128 a)
     return _mm_and_si128(inside, _mm_cvttps_epi32(_mm_add_ps(clamped, _mm_set1_ps(0.5f))));
 }
 
-// Four packed colours from channel planes row[first + k] + ax fx (r, g, b, a order as the varyings).
-inline __m128i Colour4(const SwTriangleSpan& span, const float* row, int32_t first, __m128 fx)
+// The loops below run four pixels at a time what the one-pixel loops after their calls compute, with the
+// same operations in the same order; each returns how many pixels it did.
+// A plane at four pixels: (a0 + ay fy) + ax fx.
+inline __m128 Plane4(const SwPlane& pl, const float* fx, const float* fy)
+{
+    __m128 row = _mm_add_ps(_mm_set1_ps(pl.a0), _mm_mul_ps(_mm_set1_ps(pl.ay), _mm_loadu_ps(fy)));
+    return _mm_add_ps(row, _mm_mul_ps(_mm_set1_ps(pl.ax), _mm_loadu_ps(fx)));
+}
+
+int32_t ReciprocalsWide(const SwPlane& q, const float* fx, const float* fy, int32_t m, float* inv_q)
+{
+    int32_t t = 0;
+    for (; t + 4 <= m; t += 4) _mm_storeu_ps(inv_q + t, _mm_div_ps(_mm_set1_ps(1.0f), Plane4(q, fx + t, fy + t)));
+    return t;
+}
+
+int32_t CoordinatesWide(const SwPlane& pl, const float* fx, const float* fy, const float* inv_q, int32_t m,
+                        float* out)
+{
+    int32_t t = 0;
+    for (; t + 4 <= m; t += 4) _mm_storeu_ps(out + t, _mm_mul_ps(Plane4(pl, fx + t, fy + t), _mm_loadu_ps(inv_q + t)));
+    return t;
+}
+
+// Four packed colours from the channel planes first .. first + 3 (r, g, b, a order as the varyings).
+inline __m128i Colour4(const SwTriangleSpan& span, int32_t first, const float* fx, const float* fy)
 {
     __m128i ch[4];
-    for (int32_t k = 0; k < 4; ++k)
-        ch[k] = Channel4(_mm_add_ps(_mm_set1_ps(row[first + k]), _mm_mul_ps(_mm_set1_ps(span.colour[first + k].ax), fx)));
+    for (int32_t k = 0; k < 4; ++k) ch[k] = Channel4(Plane4(span.colour[first + k], fx, fy));
     return _mm_or_si128(_mm_or_si128(ch[2], _mm_slli_epi32(ch[1], 8)),
                         _mm_or_si128(_mm_slli_epi32(ch[0], 16), _mm_slli_epi32(ch[3], 24)));
 }
 
-// The colours of rule 6 for pixels 0 .. m - 1 four at a time; returns how many it did (the rest is left to
-// the one-pixel loop).
-int32_t InterpolateColoursWide(const SwTriangleSpan& span, const float* row, const float* fx, int32_t m,
+int32_t InterpolateColoursWide(const SwTriangleSpan& span, const float* fx, const float* fy, int32_t m,
                                uint32_t* diffuse, uint32_t* specular)
 {
     int32_t t = 0;
     for (; t + 4 <= m; t += 4) {
-        __m128 x = _mm_loadu_ps(fx + t);
-        Store4(diffuse + t, Colour4(span, row, 0, x));
-        Store4(specular + t, span.colour_count > 4 ? Colour4(span, row, 4, x) : _mm_setzero_si128());
-    }
-    return t;
-}
-
-// The loops below run four pixels at a time what the one-pixel loops after their calls compute, with the
-// same operations in the same order; each returns how many pixels it did.
-int32_t ReciprocalsWide(float q_row, float q_ax, const float* fx, int32_t m, float* inv_q)
-{
-    int32_t t = 0;
-    for (; t + 4 <= m; t += 4) {
-        __m128 q = _mm_add_ps(_mm_set1_ps(q_row), _mm_mul_ps(_mm_set1_ps(q_ax), _mm_loadu_ps(fx + t)));
-        _mm_storeu_ps(inv_q + t, _mm_div_ps(_mm_set1_ps(1.0f), q));
-    }
-    return t;
-}
-
-int32_t CoordinatesWide(float row, float ax, const float* fx, const float* inv_q, int32_t m, float* out)
-{
-    int32_t t = 0;
-    for (; t + 4 <= m; t += 4) {
-        __m128 a = _mm_add_ps(_mm_set1_ps(row), _mm_mul_ps(_mm_set1_ps(ax), _mm_loadu_ps(fx + t)));
-        _mm_storeu_ps(out + t, _mm_mul_ps(a, _mm_loadu_ps(inv_q + t)));
+        Store4(diffuse + t, Colour4(span, 0, fx + t, fy + t));
+        Store4(specular + t, span.colour_count > 4 ? Colour4(span, 4, fx + t, fy + t) : _mm_setzero_si128());
     }
     return t;
 }
@@ -332,31 +330,34 @@ void SwRasterizer::Impl::ShadeSpan(const SwTriangleSpan& span, int32_t j, int32_
         d.depth[base + t] = zrow ? zrow + k : nullptr;
     }
     d.count = base + m;
+    d.span = &span;
+    std::fill(d.fy + base, d.fy + base + m, fy);
+}
 
-    // Colours (rule 6).
+// Colours (rule 6), perspective-correct coordinates and their footprints (rule 12) of the batch's pixels,
+// every one from its triangle's planes at the pixel: (a0 + ay fy) + ax fx, as a row would give it.
+void SwRasterizer::Impl::Interpolate(SwPixelBatch& d, const SwTriangleSpan& span, int32_t m)
+{
+    const bool wide = cfg.path != SwCodePath::PLAIN;
+    const float* fx = d.fx;
+    const float* fy = d.fy;
     if (span.colour_constant) {
-        std::fill(d.diffuse + base, d.diffuse + base + m, span.diffuse);
-        std::fill(d.specular + base, d.specular + base + m, span.specular);
+        std::fill(d.diffuse, d.diffuse + m, span.diffuse);
+        std::fill(d.specular, d.specular + m, span.specular);
     } else {
-        float row[8];
-        for (int32_t c = 0; c < span.colour_count; ++c) row[c] = span.colour[c].a0 + span.colour[c].ay * fy;
-        int32_t t = cfg.path != SwCodePath::PLAIN ? InterpolateColoursWide(span, row, fx, m, d.diffuse + base,
-                                                                           d.specular + base)
-                                                  : 0;
-        for (; t < m; ++t) {
-            auto ch = [&](int32_t c) { return uint32_t(SwChannel(row[c] + span.colour[c].ax * fx[t])); };
-            d.diffuse[base + t] = ch(2) | ch(1) << 8 | ch(0) << 16 | ch(3) << 24;
-            d.specular[base + t] = span.colour_count > 4 ? (ch(6) | ch(5) << 8 | ch(4) << 16 | ch(7) << 24) : 0u;
+        for (int32_t t = wide ? InterpolateColoursWide(span, fx, fy, m, d.diffuse, d.specular) : 0; t < m; ++t) {
+            auto ch = [&](int32_t c) {
+                const SwPlane& pl = span.colour[c];
+                return uint32_t(SwChannel((pl.a0 + pl.ay * fy[t]) + pl.ax * fx[t]));
+            };
+            d.diffuse[t] = ch(2) | ch(1) << 8 | ch(0) << 16 | ch(3) << 24;
+            d.specular[t] = span.colour_count > 4 ? (ch(6) | ch(5) << 8 | ch(4) << 16 | ch(7) << 24) : 0u;
         }
     }
-
-    // Perspective-correct coordinates and their footprints.
     if (texture_varyings == 0) return;
-    float* inv_q = d.inv_q + base;
-    float q_row = span.q.a0 + span.q.ay * fy;
-    const bool wide = cfg.path != SwCodePath::PLAIN;
-    for (int32_t t = wide ? ReciprocalsWide(q_row, span.q.ax, fx, m, inv_q) : 0; t < m; ++t)
-        inv_q[t] = 1.0f / (q_row + span.q.ax * fx[t]);
+    float* inv_q = d.inv_q;
+    for (int32_t t = wide ? ReciprocalsWide(span.q, fx, fy, m, inv_q) : 0; t < m; ++t)
+        inv_q[t] = 1.0f / ((span.q.a0 + span.q.ay * fy[t]) + span.q.ax * fx[t]);
     for (uint32_t s = 0; s < cfg.stage_count; ++s) {
         const SwStageConfig& st = cfg.stages[s];
         if (!st.samples || !st.has_texture) continue;
@@ -364,18 +365,17 @@ void SwRasterizer::Impl::ShadeSpan(const SwTriangleSpan& span, int32_t j, int32_
         int32_t axes = st.sampler.is_cube ? 3 : 2;
         for (int32_t a = 0; a < axes; ++a) {
             const SwPlane& pl = span.tex[k + a];
-            float row = pl.a0 + pl.ay * fy;
-            float* out = d.coord[s][a] + base;
-            for (int32_t t = wide ? CoordinatesWide(row, pl.ax, fx, inv_q, m, out) : 0; t < m; ++t)
-                out[t] = (row + pl.ax * fx[t]) * inv_q[t];
+            float* out = d.coord[s][a];
+            for (int32_t t = wide ? CoordinatesWide(pl, fx, fy, inv_q, m, out) : 0; t < m; ++t)
+                out[t] = ((pl.a0 + pl.ay * fy[t]) + pl.ax * fx[t]) * inv_q[t];
         }
         if (!st.sampler.uses_mips) continue;
         const SwSampler& sm = st.sampler;
         const SwPlane& pu = span.tex[k];
         const SwPlane& pv = span.tex[k + 1];
-        const float* us = d.coord[s][0] + base;
-        const float* vs = d.coord[s][1] + base;
-        float* rho2 = d.rho2[s] + base;
+        const float* us = d.coord[s][0];
+        const float* vs = d.coord[s][1];
+        float* rho2 = d.rho2[s];
         for (int32_t t = wide ? FootprintsWide(sm, pu, pv, span.q, us, vs, inv_q, m, rho2) : 0; t < m; ++t) {
             float u = us[t], v = vs[t], iq = inv_q[t];
             float du_dx = (pu.ax - u * span.q.ax) * iq * sm.width0;
@@ -401,8 +401,11 @@ int32_t SwRasterizer::Impl::AddPixel(SwPixelBatch& d, int32_t x, int32_t y, floa
 void SwRasterizer::Impl::ShadeBatch(SwPixelBatch& d)
 {
     int32_t m = d.count;
+    const SwTriangleSpan* span = d.span;
     d.count = 0;
+    d.span = nullptr;
     if (m == 0) return;
+    if (span) Interpolate(d, *span, m);
     std::memcpy(d.current, d.diffuse, sizeof(uint32_t) * size_t(m));
     std::fill(d.factor, d.factor + m, cfg.factor);
     for (uint32_t s = 0; s < cfg.stage_count; ++s) {
