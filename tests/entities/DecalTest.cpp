@@ -4,9 +4,13 @@
 
 #include "objects/BrushRenderSetup.h"
 #include "objects/BrushTestSetup.h"
+#include "renderer/GxTextureSupport.h"
 #include "renderer/gx_Aux.h"
+#include "renderer/gx_Texture.h"
+#include "support/TempDir.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -369,36 +373,89 @@ TEST(DecalTest, PickingHitsAPieceOnlyFromItsFront)
     brush->decal_list.Reset();
 }
 
-class DecalDrawTest : public brush_render::BrushRenderTest {};
+// A wall at depth 10 facing the camera (normal -z), drawn grey; a 4 x 4 decal at its centre covers the
+// pixels of x, y in -2..2 at depth 10: 128 -+ 25.6.
+class DecalDrawTest : public brush_render::BrushRenderTest {
+protected:
+    void SetUp() override
+    {
+        BrushRenderTest::SetUp();
+        for (_D3DVECTOR& v : wall.vertices) v.z += 10.0f;
+        brush = MakeSurfaces({wall});
+    }
+    void TearDown() override
+    {
+        brush->ResetDecals();  // the pieces it owns
+        gxtest::DestroyEveryTexture();
+        BrushRenderTest::TearDown();
+    }
+    void DrawWall()
+    {
+        BeginFrame(true);
+        gxiSetStateValue(GX_RS_ZENABLE, 1);
+        gxAlphaBlend(BM_ONE, BM_ZERO);
+        gxColorOp(OP_SELECTARG2, ARG_TEXTURE, ARG_DIFFUSE, 0);
+        gxAlphaOp(OP_SELECTARG2, ARG_TEXTURE, ARG_DIFFUSE, 0);
+        gxBeginIndexed(VT_XYZ | VT_DIFFUSE, PT_TRI_LIST);
+        for (const _D3DVECTOR& v : wall.vertices) {
+            gxiDiffuse(0xFF808080);
+            gxXYZ(v.x, v.y, v.z);
+        }
+        gxIndexFace(0, 1, 2);
+        gxEnd(0);
+    }
+    // The decal's colour inside it, and the wall's beside it.
+    void ExpectDecalColour(uint32_t inside)
+    {
+        EXPECT_EQ(brush_render::ColourAt(128, 128), inside);
+        EXPECT_EQ(brush_render::ColourAt(128 - 24, 128 + 24), inside);
+        EXPECT_EQ(brush_render::ColourAt(128 - 27, 128), 0x808080u);
+        EXPECT_EQ(brush_render::ColourAt(128, 128 + 27), 0x808080u);
+    }
+
+    bh_test::TempDir dir;
+    SurfaceSpec wall = BigTriangle({0, 0, -1});
+    std::unique_ptr<Brush> brush;
+};
+
+TEST_F(DecalDrawTest, AnOpaqueDecalMultipliesTheFrameAndAnAlphaDecalIsBlendedOverIt)
+{
+    // Opaque: texture + diffuse (0) times the frame, (255, 0, 255) x 0x80 = (0x80, 0, 0x80). Alpha: the texture
+    // alone, opaque red.
+    gxtest::WriteTga("Textures/t/magenta.tga", 4, 4, 24, gxtest::Uniform(4, 4, {255, 0, 255}));
+    gxtest::WriteTga("Textures/t/red.tga", 4, 4, 32, gxtest::Uniform(4, 4, {0, 0, 255, 255}));
+    struct Case {
+        const char* name;
+        uint32_t want;
+    };
+    for (const Case& c : {Case{"magenta", 0x800080u}, Case{"red", 0xFF0000u}}) {
+        SCOPED_TRACE(c.name);
+        const uint32_t tex = gxTGet("Textures\\t", c.name, 4);
+        ASSERT_NE(tex, GX_NO_TEXTURE);
+        auto d = std::make_unique<Decal>();
+        _D3DVECTOR p(0, 0, 10), n(0, 0, -1);
+        ASSERT_EQ(d->Create(brush.get(), 0, 0, tex, COLOR{0, 0, 0, 0, 0}, p, n, 4, 4, 0), 1);
+        EXPECT_EQ(d->alpha_decal, c.want == 0xFF0000u ? 1 : 0);
+        DrawWall();
+        d->Render();
+        EndFrame();
+        ExpectDecalColour(c.want);
+        brush->ResetDecals();
+        d.release();
+    }
+}
 
 TEST_F(DecalDrawTest, TheSelectionMaskCoversThePieceInFrontOfItsSurface)
 {
-    // A wall at depth 10 facing the camera (normal -z), drawn grey; the mask of a 4 x 4 decal at its centre
-    // covers the pixels of x, y in -2..2 at depth 10: 128 -+ 25.6.
-    SurfaceSpec wall = BigTriangle({0, 0, -1});
-    for (_D3DVECTOR& v : wall.vertices) v.z += 10.0f;
-    auto brush = MakeSurfaces({wall});
-    Decal d;
-    ASSERT_EQ(Lay(d, *brush, {0, 0, 10}, {0, 0, -1}, 4, 4), 1);
-    BeginFrame(true);
-    gxiSetStateValue(GX_RS_ZENABLE, 1);
-    gxAlphaBlend(BM_ONE, BM_ZERO);
-    gxColorOp(OP_SELECTARG2, ARG_TEXTURE, ARG_DIFFUSE, 0);
-    gxAlphaOp(OP_SELECTARG2, ARG_TEXTURE, ARG_DIFFUSE, 0);
-    gxBeginIndexed(VT_XYZ | VT_DIFFUSE, PT_TRI_LIST);
-    for (const _D3DVECTOR& v : wall.vertices) {
-        gxiDiffuse(0xFF808080);
-        gxXYZ(v.x, v.y, v.z);
-    }
-    gxIndexFace(0, 1, 2);
-    gxEnd(0);
-    d.RenderSelectionMask(0xFFFF0000);
+    auto d = std::make_unique<Decal>();
+    ASSERT_EQ(Lay(*d, *brush, {0, 0, 10}, {0, 0, -1}, 4, 4), 1);
+    d.release();  // the brush owns it
+    DrawWall();
+    const D3DMATRIX projection = gxvMatrices[GXM_PROJ];
+    brush->decal_list.Get(0)->RenderSelectionMask(0xFFFF0000);
     EndFrame();
-    EXPECT_EQ(brush_render::ColourAt(128, 128), 0xFF0000u);
-    EXPECT_EQ(brush_render::ColourAt(128 - 24, 128 + 24), 0xFF0000u);
-    EXPECT_EQ(brush_render::ColourAt(128 - 27, 128), 0x808080u);
-    EXPECT_EQ(brush_render::ColourAt(128, 128 + 27), 0x808080u);
+    ExpectDecalColour(0xFF0000u);
     // The projection is back as it was and depth writing on again.
+    EXPECT_EQ(std::memcmp(&gxvMatrices[GXM_PROJ], &projection, sizeof projection), 0);
     EXPECT_EQ(gxvLastStateValues[GX_RS_ZWRITEENABLE], 1u);
-    brush->decal_list.Reset();
 }
