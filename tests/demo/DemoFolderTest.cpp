@@ -5,12 +5,15 @@
 
 #include "renderer/GxFixture.h"
 
+#include "entities/ActorDefGroup.h"
 #include "entities/Entity.h"
 #include "entities/EntityParser.h"
+#include "entities/Mesh.h"
 #include "entities/ScriptSyntax.h"
 #include "foundation/DefFileObject.h"
 #include "foundation/FileFindObject.h"
 #include "foundation/FileObject.h"
+#include "foundation/StringListClass.h"
 #include "foundation/TGAClass.h"
 #include "foundation/UChunkFile.h"
 #include "platform/CaseCompare.h"
@@ -439,6 +442,71 @@ std::vector<SurfaceCheck> CheckMeshFile(const std::string& path)
         surfaces.push_back({name, info[0]});
     }
     return surfaces;
+}
+
+// The box around every vertex of a preview.
+void PreviewBox(const Mesh& mesh, _D3DVECTOR& lo, _D3DVECTOR& hi)
+{
+    lo = _D3DVECTOR(1e10f), hi = _D3DVECTOR(-1e10f);
+    for (const std::vector<_D3DVECTOR>& surface : mesh.vertices)
+        for (const _D3DVECTOR& v : surface)
+            for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], v[k]), hi[k] = std::max(hi[k], v[k]);
+}
+
+TEST_F(DemoFolderTest, PreviewsLoadWithEverySurfaceTextured)
+{
+    // The medkit's preview mesh keeps the model's own coordinates: its case stands on y = 0.
+    std::unique_ptr<Mesh> medkit(EntityParser::LoadMesh("entities_meshes\\medkit.msh"));
+    ASSERT_NE(medkit, nullptr);
+    ASSERT_EQ(medkit->surface_count, 2);
+    for (uint32_t texture : medkit->texture) EXPECT_NE(texture, GX_NO_TEXTURE);
+    _D3DVECTOR lo, hi;
+    PreviewBox(*medkit, lo, hi);
+    EXPECT_EQ(lo, _D3DVECTOR(-16.0f, 0.0f, -10.0f));
+    EXPECT_EQ(hi, _D3DVECTOR(16.0f, 28.0f, 10.0f));
+
+    // Both actor definitions show the model's head, body and legs in their skins, centred on the origin;
+    // the hull (without the shown flag) is left out.
+    for (const char* definition : {"Scripts\\Actors\\soldier.def", "Scripts\\Actors\\officer.def"}) {
+        SCOPED_TRACE(definition);
+        std::unique_ptr<Mesh> actor(EntityParser::LoadActor(definition));
+        ASSERT_NE(actor, nullptr);
+        ASSERT_EQ(actor->surface_count, 3);
+        for (uint32_t texture : actor->texture) EXPECT_NE(texture, GX_NO_TEXTURE);
+        PreviewBox(*actor, lo, hi);
+        EXPECT_EQ(lo, _D3DVECTOR(-17.0f, -36.0f, -6.0f));
+        EXPECT_EQ(hi, _D3DVECTOR(17.0f, 36.0f, 6.0f));
+    }
+
+    // The templates fetch their previews when asked to load them.
+    EntityParser parser("Brackenhold\\entities.def");
+    for (const char* name : {"medkit", "soldier"}) {
+        SCOPED_TRACE(name);
+        Entity* entity = parser.GetTemplate(name, 1);
+        ASSERT_NE(entity, nullptr);
+        ASSERT_NE(entity->GetMesh(), nullptr);
+        EXPECT_GT(entity->GetMesh()->surface_count, 0);
+    }
+}
+
+TEST_F(DemoFolderTest, ActorDefinitionsFormOneGroup)
+{
+    std::vector<std::unique_ptr<ActorDefGroup>> groups;
+    auto group_named = [&](const char* name) {
+        for (auto& group : groups)
+            if (bh::EqualsIgnoreCase(group->GetName(), name)) return group.get();
+        groups.push_back(std::make_unique<ActorDefGroup>());
+        groups.back()->SetName(name);
+        return groups.back().get();
+    };
+    EXPECT_EQ(ActorDefGroup::ParseActorDefinitions("Scripts\\Actors", group_named), 2);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_STREQ(groups[0]->GetName(), "Soldiers");
+    StringListClass& names = groups[0]->GetDefNamesList();
+    ASSERT_EQ(names.GetStringCount(), 2);
+    EXPECT_STREQ(names.GetString(0), groups[0]->GetDefaultDefFile());
+    std::set<std::string> files{names.GetString(0), names.GetString(1)};
+    EXPECT_EQ(files, (std::set<std::string>{"officer", "soldier"}));
 }
 
 TEST_F(DemoFolderTest, MeshFilesHoldWholeSurfaces)
