@@ -18,6 +18,7 @@
 #include "foundation/UChunkFile.h"
 #include "platform/CaseCompare.h"
 #include "renderer/gx.h"
+#include "support/GlobalState.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -107,19 +108,24 @@ protected:
     void SetUp() override
     {
         fs::copy(fs::path(BH_SOURCE_DIR) / "demo", fs::path(dir.Path()), fs::copy_options::recursive);
-        FileObject::ResetFileLibrary();
         MountLikeStartUp();
         GxRunningTest::SetUp();
     }
     void TearDown() override
     {
         GxRunningTest::TearDown();
-        FileObject::ResetFileLibrary();
-        EXPECT_FALSE(fs::exists("Brackenhold/trace.log")) << ReadLog();
+        EXPECT_EQ(globals.LogLines(), std::vector<std::string>{});
+        EXPECT_FALSE(fs::exists("Brackenhold/trace.log"));
     }
-    static std::string ReadLog() { return bh_test::ReadBytes("Brackenhold/trace.log"); }
+    std::string ReadLog() const
+    {
+        std::string text;
+        for (const std::string& line : globals.LogLines()) text += line + "\n";
+        return text;
+    }
 
-    bh_test::TempDir dir;
+    bh_test::TempDir dir;  // the game folder: a copy of demo/
+    bh_test::GlobalState globals;
 };
 
 TEST_F(DemoFolderTest, TheAddonArchiveOverridesTheDataArchive)
