@@ -223,6 +223,26 @@ public:
     CUndoBuffer* GetUndoBuffer() { return &undo_buffer; }
     CUndoBuffer* GetRedoBuffer() { return &redo_buffer; }
 
+    // ----- materials (World_Materials.cpp) -------------------------------------------------------------
+    // The index of the scene material of class `mc` and name `mn` (ignoring case), appending it with its
+    // texture Textures\<tc>\<tn> (".tga", else ".dds") loaded through the renderer and its flags asked from
+    // the texture page. -1, and nothing added, for an 8-bit texture, a full table, a null name or a name of
+    // 32 characters or more (the columns hold 31).
+    int AddMaterial(const char* mc, const char* mn, const char* tc, const char* tn);
+    // The index of the scene material of that class and name (ignoring case), or -1.
+    int FindMaterial(const char* mc, const char* mn) const;
+    // True when a surface is selected and has a material.
+    bool HasSurfaceTexture() const;
+    // Surface edits of the texture page. Until the scene's material and surface editing is built these
+    // change nothing.
+    void ChangeTexture(const char* mc, const char* mn, const char* tc, const char* tn);
+    void ChangeTextureToAll(const char* mc, const char* mn, const char* tc, const char* tn);
+    void RemapSurface(TEX_INFO ti);
+    void RemapSurfaceToAll(TEX_INFO ti);
+    void FitTextureOnSurface(float u, float v);
+    void ReplaceTextureOnSurface(const char* mc, const char* mn, const char* tc, const char* tn,
+                                 unsigned char only_selected);
+
     // ----- the least of later parts (World_Standins.cpp) --------------------------------------------
     // Shared vertices of the selected brushes; DestroySOVertices frees them.
     void InitSOVertices();

@@ -4,6 +4,7 @@
 #include "scene/World.h"
 #include "shell/Interface.h"
 #include "tests/fuzz/FuzzInput.h"
+#include "tests/support/MaterialLibraryFake.h"
 #include "windows/TextureDlg.h"
 
 #include <cstdint>
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static World scene;
     static CInterface controller;
     static TextureDlg textures;
-    if (textures.library.empty()) textures.AddLibraryMaterial("walls", "stone");
+    if (textures.classes.empty()) bh_test::AddLibraryMaterial(textures, "walls", "stone");
     world = &scene;
     theInterface = &controller;
     controller.texture_dlg = &textures;
@@ -56,6 +57,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Touch(copy);
         }
     }
-    textures.scene_materials.clear();
     return 0;
 }

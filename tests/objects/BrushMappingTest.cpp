@@ -95,7 +95,7 @@ TEST_F(BrushMappingTest, FittingAFaceAlongAnAxisSpansTheTextureExactly)
         tex.index = 3;
         tex.rotation = 30.0f, tex.locked = 1, tex.fitted = 1, tex.shift = {5, 7};
         box->selected_surface = s, box->selected_surface_curved = 0;
-        texture_dlg.m_fit_u = texture_dlg.m_fit_v = 4.0f;
+        texture_dlg.t_ufit = texture_dlg.t_vfit = 4.0f;
         box->FitTexture(2.0f, 3.0f);
         EXPECT_NEAR(tex.scale.u, c.scale.u, 1e-5f);
         EXPECT_NEAR(tex.scale.v, c.scale.v, 1e-5f);
@@ -106,10 +106,10 @@ TEST_F(BrushMappingTest, FittingAFaceAlongAnAxisSpansTheTextureExactly)
         EXPECT_EQ(tex.fitted, 0);
         EXPECT_EQ(tex.index, 3);
         ExpectSpan(UVSpan(box->surface_uv[s], box->surface_vertex_count[s]), {0, 2, 0, 3}, 1e-5f);
-        EXPECT_EQ(texture_dlg.m_shown.scale.u, tex.scale.u) << "the window shows the new record";
-        EXPECT_EQ(texture_dlg.m_shown.shift.v, tex.shift.v);
-        EXPECT_EQ(texture_dlg.m_fit_u, 1.0f);
-        EXPECT_EQ(texture_dlg.m_fit_v, 1.0f);
+        EXPECT_EQ(texture_dlg.t_uscale, tex.scale.u) << "the window shows the new record";
+        EXPECT_EQ(texture_dlg.t_vshift, tex.shift.v);
+        EXPECT_EQ(texture_dlg.t_ufit, 1.0f);
+        EXPECT_EQ(texture_dlg.t_vfit, 1.0f);
     }
 }
 
@@ -179,7 +179,7 @@ TEST_F(BrushMappingTest, FittingAFanOfAQBlockTopSpansTheTexture)
     EXPECT_NEAR(tex.shift.v, 96.0f, 1e-3f);
     EXPECT_EQ(tex.fitted, 1) << "a fan's fit leaves the flag";
     ExpectSpan(UVSpan(q->curved_surface_uv[s], q->curved_surface_vertex_count[s]), {0, 2, 0, 3}, 1e-4f);
-    EXPECT_EQ(texture_dlg.m_shown.scale.v, tex.scale.v);
+    EXPECT_EQ(texture_dlg.t_vscale, tex.scale.v);
 }
 
 TEST_F(BrushMappingTest, FittingAPatchScalesItsControlGridSquare)
@@ -196,7 +196,7 @@ TEST_F(BrushMappingTest, FittingAPatchScalesItsControlGridSquare)
     EXPECT_EQ(tex.shift.u, 0.0f);
     EXPECT_EQ(tex.rotation, 0.0f);
     ExpectSpan(UVSpan(patch->curved_surface_uv[0], patch->curved_surface_vertex_count[0]), {0, 2, 0, 3}, 1e-5f);
-    EXPECT_EQ(texture_dlg.m_shown.scale.u, 2.0f);
+    EXPECT_EQ(texture_dlg.t_uscale, 2.0f);
 }
 
 TEST_F(BrushMappingTest, FittingASurfaceWithoutWidthLeavesItsMappingAlone)
@@ -215,12 +215,12 @@ TEST_F(BrushMappingTest, FittingASurfaceWithoutWidthLeavesItsMappingAlone)
     tex.scale = {2, 2};
     b->surface_uv[0].assign(3, UVVector{0.5f, 0.25f});
     b->selected_surface = 0;
-    texture_dlg.m_fit_u = 4.0f;
+    texture_dlg.t_ufit = 4.0f;
     b->FitTexture(2.0f, 3.0f);
     EXPECT_EQ(tex.scale.u, 2.0f);
     EXPECT_EQ(tex.shift.u, 5.0f);
     EXPECT_EQ(b->surface_uv[0][1].u, 0.5f);
-    EXPECT_EQ(texture_dlg.m_fit_u, 4.0f) << "nothing to show";
+    EXPECT_EQ(texture_dlg.t_ufit, 4.0f) << "nothing to show";
     // No surface selected at all: nothing happens either.
     b->selected_surface = -1;
     b->FitTexture(2.0f, 3.0f);

@@ -4,6 +4,7 @@
 
 #include "objects/BrushTestSetup.h"
 #include "renderer/gx.h"
+#include "support/MaterialLibraryFake.h"
 #include "support/TempDir.h"
 #include "windows/TextureDlg.h"
 
@@ -41,7 +42,7 @@ protected:
     {
         BrushTest::SetUp();
         controller.texture_dlg = &textures;
-        textures.AddLibraryMaterial("walls", "Stone");
+        bh_test::AddLibraryMaterial(textures, "walls", "Stone", "walls", "stone");
     }
 
     std::unique_ptr<Brush> Place(const std::string& file, uint32_t view = VIEW_FRONT,
@@ -112,13 +113,14 @@ TEST_F(BrushMeshTest, SystemChunksAreSkippedWhereverTheyStand)
     EXPECT_EQ(b->curved_surface_vertex_count[1], 3);
     ExpectEdges(*b, 1, {{0, 1}, {1, 2}, {2, 0}});
     EXPECT_EQ(b->curved_surface_texture[0].index, 1);
-    // "wood" is not in the library: no material, and the texture log says so.
+    // "wood" is not in the library: no material, and the texture log says so. Without a renderer the scene
+    // logs the texture of "Stone" as missing too.
     EXPECT_EQ(b->curved_surface_texture[1].index, 0);
     EXPECT_EQ(b->curved_surface_texture[1].locked, 1);
     std::ifstream log("Brackenhold/texture.log", std::ios::binary);
     std::stringstream text;
     text << log.rdbuf();
-    EXPECT_EQ(text.str(), "Missing material: brushes\\wood\n");
+    EXPECT_EQ(text.str(), "Missing texture: Textures\\walls\\stone\nMissing material: brushes\\wood\n");
 }
 
 TEST_F(BrushMeshTest, MeshIsTurnedForTheViewItIsPlacedIn)
@@ -187,7 +189,8 @@ TEST_F(BrushMeshTest, DamagedOrMissingMeshFilesBuildNothingAndEnterNoMaterial)
         // The creation box and pivot stay as the constructor set them.
         ExpectBox(*b, {0.0f, 0.0f, 0.0f}, {64.0f, 64.0f, 64.0f}, 0.0f);
         EXPECT_EQ(b->pivot, _D3DVECTOR(10.0f, 20.0f, 30.0f));
-        EXPECT_TRUE(textures.scene_materials.empty());
+        EXPECT_EQ(scene.GetMaterialCount(), 1);
+        EXPECT_EQ(textures.UsedMaterialsCount(), 0);
     }
 }
 
