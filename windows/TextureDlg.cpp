@@ -8,6 +8,7 @@
 #include "platform/NumberText.h"
 #include "platform/Paths.h"
 #include "scene/World.h"
+#include "windows/DupMatName.h"
 #include "windows/MaterialCache.h"
 
 #include <algorithm>
@@ -518,6 +519,23 @@ void TextureDlg::OnRescanClass()
     if (mc >= 0 && mc < material_class_count) tree_selection = classes[size_t(mc)].class_tree_handle;
     active_material = 0;
     used_materials_only = 0;
+}
+
+void TextureDlg::OnClonematerial()
+{
+    if (active_material_class < 0 || active_material_class >= material_class_count) return;
+    const MaterialClass& mclass = classes[size_t(active_material_class)];
+    if (active_material < 0 || active_material >= int(mclass.materials.size())) return;
+    DupMatName dialog;
+    dialog.ParseMaterial(mclass.material_class.c_str(),
+                         mclass.materials[size_t(active_material)].material_name.c_str());
+    dialog.OnInitDialog();
+    // A refusal keeps the dialog open with the user's input, as its OK button does in the window.
+    for (;;) {
+        if (DoModal(dialog) != IDOK) return;
+        if (dialog.OnOK()) break;
+    }
+    OnRescanClass();
 }
 
 // --- Status ------------------------------------------------------------------------------------------

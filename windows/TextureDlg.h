@@ -103,6 +103,9 @@ public:
     void OnRescanAll();
     void OnRescanClass();
     void OnShowUsed();
+    // The "Clone Mat." button: the duplication dialog for the active material; after OK the active class
+    // is scanned again.
+    void OnClonematerial();
 
     // The class and material index of class `mc` and material `mn` (ignoring case, first match in library
     // order); false when the library lacks it.
