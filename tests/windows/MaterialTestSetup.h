@@ -1,9 +1,9 @@
 #pragma once
-// A game folder of the texture page's tests: a temporary working directory with a scene and a controller
-// holding the page, and writers of small textures and scripts.
+// A game folder of the texture page's tests and writers of small textures and scripts.
 
 #include "scene/World.h"
 #include "shell/Interface.h"
+#include "support/GlobalState.h"
 #include "support/TempDir.h"
 #include "windows/TextureDlg.h"
 
@@ -33,30 +33,15 @@ inline std::string Tga(int width, int height, int bits, const std::vector<uint8_
     return b;
 }
 
-class MaterialTest : public ::testing::Test {
+// Fresh globals (GlobalState), the working directory in a temporary folder, and the page on the
+// controller.
+class MaterialTest : public bh_test::GlobalStateTest {
 protected:
-    void SetUp() override
-    {
-        saved_world = world;
-        saved_interface = theInterface;
-        world = &scene;
-        theInterface = &controller;
-        controller.texture_dlg = &page;
-    }
-    void TearDown() override
-    {
-        world = saved_world;
-        theInterface = saved_interface;
-    }
+    void SetUp() override { globals.Controller().texture_dlg = &page; }
 
     bh_test::TempDir dir;
-    World scene;
-    CInterface controller;
+    World& scene = globals.Scene();
     TextureDlg page;
-
-private:
-    World* saved_world = nullptr;
-    CInterface* saved_interface = nullptr;
 };
 
 }  // namespace material_test
