@@ -113,8 +113,8 @@ TEST_F(TextureDlgTest, GetNewMaterialEntersTheSceneAndTheUsedListInOneOrder)
     page.ParseTextures();
 
     EXPECT_EQ(page.GetNewMaterial("BRUSHES", "Stone"), 1) << "the first class in library order";
-    EXPECT_EQ(scene.material_class[1], "first");
-    EXPECT_EQ(scene.texture_name[1], "one");
+    EXPECT_STREQ(scene.material_class[1], "first");
+    EXPECT_STREQ(scene.texture_name[1], "one");
     EXPECT_EQ(page.GetNewMaterial("second", "wood"), 2);
     EXPECT_EQ(page.GetNewMaterial("first", "stone"), 1) << "already in the scene";
     EXPECT_EQ(page.GetNewMaterial("second", "nothing"), -1);
