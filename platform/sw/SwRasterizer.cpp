@@ -269,7 +269,12 @@ void SwRasterizer::Impl::ConfigureStage(const SwDrawState& state, uint32_t s)
 
 void SwRasterizer::Impl::FetchVertices(const SwVertexLayout& layout, const uint8_t* data, uint32_t count)
 {
-    if (vertices.size() < count) vertices.resize(count);
+    if (vertices.size() < count) {
+        vertices.resize(count);
+        outcodes.resize(count);
+        screen.resize(count);
+        on_screen.resize(count);
+    }
     const SwMatrix& m = transform;
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* src = data + size_t(i) * layout.size;
@@ -295,6 +300,8 @@ void SwRasterizer::Impl::FetchVertices(const SwVertexLayout& layout, const uint8
             const uint8_t* tc = src + layout.texcoord[set];
             for (uint32_t k = 0; k < std::min(layout.texcoord_floats[set], 3u); ++k) c[k] = ReadFloat(tc + 4 * k);
         }
+        outcodes[i] = layout.is_transformed ? 0 : Outcode(out);
+        on_screen[i] = outcodes[i] == 0 && ToScreen(out, screen[i]);
     }
 }
 
@@ -302,10 +309,10 @@ void SwRasterizer::Impl::Assemble(uint32_t primitive, uint32_t vertex_count, con
                                   uint32_t index_count)
 {
     uint32_t n = indices ? index_count : vertex_count;
-    auto at = [&](uint32_t k) -> const SwClipVertex& { return vertices[indices ? indices[k] : k]; };
+    auto at = [&](uint32_t k) { return indices ? uint32_t(indices[k]) : k; };
     switch (primitive) {
         case SW_PT_POINTLIST:
-            for (uint32_t k = 0; k < n; ++k) Point(at(k));
+            for (uint32_t k = 0; k < n; ++k) Point(vertices[at(k)]);
             break;
         case SW_PT_LINELIST:
             for (uint32_t k = 0; k + 1 < n; k += 2) Line(at(k), at(k + 1));
@@ -358,30 +365,30 @@ bool SwRasterizer::Impl::ToScreen(const SwClipVertex& in, SwScreenVertex& out) c
     return true;
 }
 
-void SwRasterizer::Impl::Triangle(const SwClipVertex& a, const SwClipVertex& b, const SwClipVertex& c)
+void SwRasterizer::Impl::Triangle(uint32_t ia, uint32_t ib, uint32_t ic)
 {
-    SwScreenVertex s[MAX_POLYGON];
-    uint32_t code = is_transformed ? 0 : (Outcode(a) | Outcode(b) | Outcode(c));
+    uint32_t code = outcodes[ia] | outcodes[ib] | outcodes[ic];
     if (code == 0) {
-        if (ToScreen(a, s[0]) && ToScreen(b, s[1]) && ToScreen(c, s[2])) RasterTriangle(s[0], s[1], s[2]);
+        if (on_screen[ia] && on_screen[ib] && on_screen[ic]) RasterTriangle(screen[ia], screen[ib], screen[ic]);
         return;
     }
-    SwClipVertex poly[MAX_POLYGON] = {a, b, c};
+    SwScreenVertex s[MAX_POLYGON];
+    SwClipVertex poly[MAX_POLYGON] = {vertices[ia], vertices[ib], vertices[ic]};
     int32_t n = ClipPolygon(poly, 3, code, varying_count);
     for (int32_t k = 0; k < n; ++k)
         if (!ToScreen(poly[k], s[k])) return;
     for (int32_t k = 1; k + 1 < n; ++k) RasterTriangle(s[0], s[k], s[k + 1]);
 }
 
-void SwRasterizer::Impl::Line(const SwClipVertex& a, const SwClipVertex& b)
+void SwRasterizer::Impl::Line(uint32_t ia, uint32_t ib)
 {
-    SwScreenVertex s0, s1;
-    uint32_t code = is_transformed ? 0 : (Outcode(a) | Outcode(b));
+    uint32_t code = outcodes[ia] | outcodes[ib];
     if (code == 0) {
-        if (ToScreen(a, s0) && ToScreen(b, s1)) RasterLine(s0, s1);
+        if (on_screen[ia] && on_screen[ib]) RasterLine(screen[ia], screen[ib]);
         return;
     }
-    SwClipVertex p0 = a, p1 = b;
+    SwScreenVertex s0, s1;
+    SwClipVertex p0 = vertices[ia], p1 = vertices[ib];
     for (int p = 0; p < 6; ++p) {
         if (!(code & (1u << p))) continue;
         float d0 = PlaneDistance(p0, p), d1 = PlaneDistance(p1, p);

@@ -97,6 +97,11 @@ struct SwRasterizer::Impl : SwDrawSetup {
     const SwDrawSetup* loaded = nullptr;  // the setup last copied in by Execute
     uint64_t pixels = 0;
     std::vector<SwClipVertex> vertices;
+    // Per vertex, once per draw: its clip outcode and, when that is 0, its screen vertex and whether it is
+    // drawable; primitives share their vertices' results.
+    std::vector<uint32_t> outcodes;
+    std::vector<SwScreenVertex> screen;
+    std::vector<uint8_t> on_screen;
 
     bool OwnsRow(int64_t y) const { return bands == 1 || uint64_t(y >> SW_BAND_ROWS_SHIFT) % bands == band; }
     // Whether any row of y_lo .. y_hi (y_lo <= y_hi) is owned.
@@ -114,8 +119,9 @@ struct SwRasterizer::Impl : SwDrawSetup {
     void FetchVertices(const SwVertexLayout& layout, const uint8_t* data, uint32_t count);
     void Assemble(uint32_t primitive, uint32_t vertex_count, const uint16_t* indices, uint32_t index_count);
 
-    void Triangle(const SwClipVertex& a, const SwClipVertex& b, const SwClipVertex& c);
-    void Line(const SwClipVertex& a, const SwClipVertex& b);
+    // Vertices by their index into `vertices`.
+    void Triangle(uint32_t a, uint32_t b, uint32_t c);
+    void Line(uint32_t a, uint32_t b);
     void Point(const SwClipVertex& a);
 
     bool ToScreen(const SwClipVertex& in, SwScreenVertex& out) const;

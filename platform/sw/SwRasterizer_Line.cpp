@@ -36,6 +36,10 @@ int64_t NextOwnedMajor(int64_t row, int64_t c, bool x_major, int64_t a, int64_t 
 
 void SwRasterizer::Impl::RasterLine(const SwScreenVertex& a, const SwScreenVertex& b)
 {
+    // Every pixel of the line lies within a row of its end points' rows widened by one (the ends reach half a
+    // pixel beyond them): a band owning none of those rows has nothing to draw.
+    if (bands > 1 && !OwnsAnyRow(FloorDiv(std::min(a.sy, b.sy), 256) - 1, FloorDiv(std::max(a.sy, b.sy), 256) + 1))
+        return;
     bool x_major = std::llabs(b.sx - a.sx) >= std::llabs(b.sy - a.sy);
     auto major = [&](const SwScreenVertex& p) { return x_major ? p.sx : p.sy; };
     auto minor = [&](const SwScreenVertex& p) { return x_major ? p.sy : p.sx; };
