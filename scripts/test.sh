@@ -6,6 +6,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 source scripts/packages.sh
 bash scripts/deps.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+# Layering, Qt confinement and the shape of every source file, before anything is built.
+python3 scripts/check-layers.py
 jobs=${BH_JOBS:-$(nproc)}  # BH_JOBS caps parallel compiles on a shared machine
 
 fuzz_args=()
