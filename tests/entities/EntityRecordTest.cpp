@@ -5,6 +5,7 @@
 #include "foundation/CommonUtility.h"
 #include "foundation/UChunkFile.h"
 #include "shell/Interface.h"
+#include "support/EntityParameters.h"
 #include "support/GlobalState.h"
 #include "support/TempDir.h"
 
@@ -15,6 +16,7 @@
 
 namespace {
 
+using bh_test::MakeParameter;
 using Bytes = std::vector<uint8_t>;
 
 // Little-endian pieces written out plainly, not through the code under test.
@@ -41,43 +43,24 @@ Bytes Join(std::initializer_list<Bytes> parts)
     return out;
 }
 
-EntityParameter Param(const char* name, EntityParameterType type)
-{
-    EntityParameter par;
-    par.name = CopyString(name);
-    par.type = type;
-    return par;
-}
-
-EntityParameter Constant(const char* name, const char* value, std::initializer_list<const char*> words)
-{
-    EntityParameter par = Param(name, EPT_CONSTANT);
-    par.p_constant = CopyString(value);
-    par.constant_count = int(words.size());
-    par.constant = words.size() ? new char*[words.size()] : nullptr;
-    int k = 0;
-    for (const char* w : words) par.constant[k++] = CopyString(w);
-    return par;
-}
-
 // The light template the fixtures were written for: enabled BOOL, intensity FLOAT, mode CONSTANT, color COLOR.
 std::unique_ptr<Entity> LightTemplate()
 {
     auto e = std::make_unique<Entity>();
     e->SetName("omni");
     e->SetStrType("POINT_LIGHT");
-    EntityParameter enabled = Param("enabled", EPT_BOOL);
+    EntityParameter enabled = MakeParameter("enabled", EPT_BOOL);
     enabled.p_bool = 0;
     e->AddParameter(enabled, "switch");
-    EntityParameter intensity = Param("intensity", EPT_FLOAT);
+    EntityParameter intensity = MakeParameter("intensity", EPT_FLOAT);
     intensity.p_float = 1.0f;
     e->AddParameter(intensity, "brightness");
-    EntityParameter mode = Constant("mode", "slow", {"slow", "fast", "off"});
+    EntityParameter mode = MakeParameter("mode", EPT_CONSTANT, "slow", {"slow", "fast", "off"});
     e->AddParameter(mode, "pulse");
-    EntityParameter color = Param("color", EPT_COLOR);
+    EntityParameter color = MakeParameter("color", EPT_COLOR);
     color.p_color = COLOR{0xFFFFFFFFu, 1.0f, 1.0f, 1.0f, 1.0f};
     e->AddParameter(color, nullptr);
-    EntityParameter level = Param("level", EPT_INT);
+    EntityParameter level = MakeParameter("level", EPT_INT);
     level.p_int = 3;
     e->AddParameter(level, nullptr);
     return e;
@@ -144,29 +127,29 @@ TEST_F(EntityRecordTest, TheRecordHasTheDocumentedArraysAndBytes)
     e.SetVariableName("lamp1");
     e.AddLinkedObjectID(7);
     e.AddLinkedObjectID(9);
-    EntityParameter b = Param("on", EPT_BOOL);
+    EntityParameter b = MakeParameter("on", EPT_BOOL);
     b.p_bool = 1;
     b.name_checksum = 'o' + 'n';
     e.AddParameter(b, "comments are not stored");
-    EntityParameter i = Param("n", EPT_INT);
+    EntityParameter i = MakeParameter("n", EPT_INT);
     i.p_int = -2;
     e.AddParameter(i, nullptr);
-    EntityParameter f = Param("f", EPT_FLOAT);
+    EntityParameter f = MakeParameter("f", EPT_FLOAT);
     f.p_float = 0.25f;
     e.AddParameter(f, nullptr);
-    EntityParameter v2 = Param("uv", EPT_VECTOR2);
+    EntityParameter v2 = MakeParameter("uv", EPT_VECTOR2);
     v2.p_vector2 = UVVector{3.0f, 4.0f};
     e.AddParameter(v2, nullptr);
-    EntityParameter v3 = Param("dir", EPT_VECTOR3);
+    EntityParameter v3 = MakeParameter("dir", EPT_VECTOR3);
     v3.p_vector3 = _D3DVECTOR(5.0f, 6.0f, 7.0f);
     e.AddParameter(v3, nullptr);
-    EntityParameter c = Param("color", EPT_COLOR);
+    EntityParameter c = MakeParameter("color", EPT_COLOR);
     c.p_color = COLOR{0xFF8000FFu, 0.5f, 0.0f, 1.0f, 1.0f};
     e.AddParameter(c, nullptr);
-    EntityParameter fn = Param("file", EPT_FILENAME);
+    EntityParameter fn = MakeParameter("file", EPT_FILENAME);
     fn.p_filename = CopyString("a.wav");
     e.AddParameter(fn, nullptr);
-    EntityParameter k = Constant("mode", "fast", {"slow", "fast"});
+    EntityParameter k = MakeParameter("mode", EPT_CONSTANT, "fast", {"slow", "fast"});
     e.AddParameter(k, nullptr);
     e.Hide(1);
 
@@ -234,13 +217,13 @@ TEST_F(EntityRecordTest, AStoredEntityIsRebuiltFromItsTemplateAndTheRecord)
 TEST_F(EntityRecordTest, AStoredParameterOfAnotherTypeOrUnknownNameIsDropped)
 {
     Entity stored;
-    EntityParameter level = Param("level", EPT_FLOAT);
+    EntityParameter level = MakeParameter("level", EPT_FLOAT);
     level.p_float = 9.5f;
     stored.AddParameter(level, nullptr);
-    EntityParameter gone = Param("gone", EPT_STRING);
+    EntityParameter gone = MakeParameter("gone", EPT_STRING);
     gone.p_string = CopyString("x");
     stored.AddParameter(gone, nullptr);
-    EntityParameter intensity = Param("intensity", EPT_FLOAT);
+    EntityParameter intensity = MakeParameter("intensity", EPT_FLOAT);
     intensity.p_float = 2.0f;
     stored.AddParameter(intensity, nullptr);
     const std::string path = SaveRecord(stored);
@@ -271,13 +254,13 @@ TEST_F(EntityRecordTest, OldParameterNamesAreConverted)
     for (const Case& c : CASES) {
         SCOPED_TRACE(c.name);
         Entity stored;
-        EntityParameter old = Constant("Attack_Type", c.old_value, {});
+        EntityParameter old = MakeParameter("Attack_Type", EPT_CONSTANT, c.old_value, {});
         stored.AddParameter(old, nullptr);
         const std::string path = SaveRecord(stored);
 
         auto temp = LightTemplate();
         if (c.template_has_it) {
-            EntityParameter watch = Constant("watch_enemy_type", "ignore", {"ignore"});
+            EntityParameter watch = MakeParameter("watch_enemy_type", EPT_CONSTANT, "ignore", {"ignore"});
             temp->AddParameter(watch, "old help");
         }
         Entity e(*temp);
@@ -299,10 +282,10 @@ TEST_F(EntityRecordTest, OldParameterNamesAreConverted)
 TEST_F(EntityRecordTest, AnInitialOrientationBecomesTheOrientation)
 {
     Entity stored;
-    EntityParameter old = Param("initial_orientation", EPT_FLOAT);
+    EntityParameter old = MakeParameter("initial_orientation", EPT_FLOAT);
     old.p_float = 90.0f;
     stored.AddParameter(old, nullptr);
-    EntityParameter wrong = Param("INITIAL_ORIENTATION", EPT_INT);  // only a FLOAT converts
+    EntityParameter wrong = MakeParameter("INITIAL_ORIENTATION", EPT_INT);  // only a FLOAT converts
     wrong.p_int = 5;
     stored.AddParameter(wrong, nullptr);
     const std::string path = SaveRecord(stored);
@@ -424,7 +407,7 @@ TEST_F(EntityRecordTest, DamagedRecordsAreRefusedAndChangeNothing)
 TEST_F(EntityRecordTest, LoadTypeReplacesTheValueAndKeepsTheConstantList)
 {
     Entity stored;
-    EntityParameter s = Param("mode", EPT_CONSTANT);
+    EntityParameter s = MakeParameter("mode", EPT_CONSTANT);
     s.p_constant = CopyString("fast");
     stored.AddParameter(s, nullptr);
     const std::string path = SaveRecord(stored);
@@ -433,7 +416,7 @@ TEST_F(EntityRecordTest, LoadTypeReplacesTheValueAndKeepsTheConstantList)
     uint8_t skip[64];
     for (int k = 0; k < 8; k++) ASSERT_TRUE(in.GetNextArray(skip, sizeof skip));  // up to the value array
 
-    EntityParameter par = Constant("mode", "slow", {"slow", "off"});
+    EntityParameter par = MakeParameter("mode", EPT_CONSTANT, "slow", {"slow", "off"});
     EXPECT_FALSE(Entity::LoadType(EPT_INT, par, in));  // a 5-byte text is no INT: nothing changes
     EXPECT_EQ(par.type, EPT_CONSTANT);
     EXPECT_STREQ(par.p_constant, "slow");

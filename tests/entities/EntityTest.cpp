@@ -2,26 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/CommonUtility.h"
 #include "shell/Interface.h"
+#include "support/EntityParameters.h"
 #include "support/GlobalState.h"
 
 #include <cstring>
 #include <memory>
 #include <string>
 
-namespace {
-
-EntityParameter Parameter(const char* name, EntityParameterType type, const char* text = nullptr)
-{
-    EntityParameter par;
-    par.name = CopyString(name);
-    par.type = type;
-    if (text != nullptr) par.p_string = CopyString(text);
-    return par;
-}
-
-}  // namespace
+using bh_test::MakeParameter;
 
 TEST(EntityTest, NewEntityHasTheDefaultsOfAPlacedObject)
 {
@@ -38,10 +27,10 @@ TEST(EntityTest, NewEntityHasTheDefaultsOfAPlacedObject)
 TEST(EntityTest, AddingAParameterOfTheSameNameReplacesItInPlace)
 {
     Entity e;
-    EntityParameter delay = Parameter("delay", EPT_FLOAT), speed = Parameter("speed", EPT_FLOAT);
+    EntityParameter delay = MakeParameter("delay", EPT_FLOAT), speed = MakeParameter("speed", EPT_FLOAT);
     e.AddParameter(delay, "wait");
     e.AddParameter(speed, "fast");
-    EntityParameter again = Parameter("speed", EPT_INT);
+    EntityParameter again = MakeParameter("speed", EPT_INT);
     again.p_int = 7;
     e.AddParameter(again, nullptr);  // a null comment keeps the old one
     ASSERT_EQ(e.GetParameterCount(), 2);
@@ -49,7 +38,7 @@ TEST(EntityTest, AddingAParameterOfTheSameNameReplacesItInPlace)
     EXPECT_EQ(e.GetParameter(1)->type, EPT_INT);
     EXPECT_EQ(e.GetParameter(1)->p_int, 7);
     EXPECT_STREQ(e.parameter_comment[1], "fast");
-    EntityParameter third = Parameter("speed", EPT_FLOAT);
+    EntityParameter third = MakeParameter("speed", EPT_FLOAT);
     e.AddParameter(third, "slow");
     EXPECT_STREQ(e.parameter_comment[1], "slow");
     // Names are found byte for byte.
@@ -64,7 +53,7 @@ TEST(EntityTest, CopyOwnsItsTextsAndKeepsNoIdOrPathParent)
     auto src = std::make_unique<Entity>();
     src->SetName("object_point");
     src->SetVariableName("key1");
-    EntityParameter trigger = Parameter("trigger", EPT_STRING, "door");
+    EntityParameter trigger = MakeParameter("trigger", EPT_STRING, "door");
     src->AddParameter(trigger, "what it triggers");
     src->SetPathParent(12);
     src->SetObjectID(31);
@@ -89,40 +78,9 @@ TEST(EntityTest, CopyOwnsItsTextsAndKeepsNoIdOrPathParent)
 
 namespace {
 
-EntityParameter MakeFloat(const char* name, float value)
-{
-    EntityParameter par;
-    par.name = CopyString(name);
-    par.type = EPT_FLOAT;
-    par.p_float = value;
-    return par;
-}
-
-EntityParameter MakeInt(const char* name, int value)
-{
-    EntityParameter par;
-    par.name = CopyString(name);
-    par.type = EPT_INT;
-    par.p_int = value;
-    return par;
-}
-
-EntityParameter MakeConstant(const char* name, const char* value, std::initializer_list<const char*> words)
-{
-    EntityParameter par;
-    par.name = CopyString(name);
-    par.type = EPT_CONSTANT;
-    par.p_constant = CopyString(value);
-    par.constant_count = int(words.size());
-    par.constant = new char*[words.size()];
-    int k = 0;
-    for (const char* w : words) par.constant[k++] = CopyString(w);
-    return par;
-}
-
 void AddFloat(Entity& e, const char* name, float value, const char* comment = nullptr)
 {
-    EntityParameter par = MakeFloat(name, value);
+    EntityParameter par = MakeParameter(name, value);
     e.AddParameter(par, comment);
 }
 
@@ -208,9 +166,9 @@ TEST(EntityTest, OrientationWrapsOnceIntoTheCircle)
 TEST(EntityTest, OrientationAndRangeOfAnotherTypeAreNotTouched)
 {
     Entity e;
-    EntityParameter orientation = MakeInt("orientation", 10);
+    EntityParameter orientation = MakeParameter("orientation", 10);
     e.AddParameter(orientation, nullptr);
-    EntityParameter range = MakeInt("range", 7);
+    EntityParameter range = MakeParameter("range", 7);
     e.AddParameter(range, nullptr);
     EXPECT_FALSE(e.AddOrientation(30));
     EXPECT_FALSE(e.AddRange(30));
@@ -229,7 +187,7 @@ TEST(EntityTest, ACopyOwnsItsTextsAndConstantList)
     src->SetMeshFile("entities_meshes\\door.msh");
     src->SetBitmap(12);
     src->SetColor(0xFF00FF00u);
-    EntityParameter mode = MakeConstant("mode", "fast", {"slow", "fast", "off"});
+    EntityParameter mode = MakeParameter("mode", EPT_CONSTANT, "fast", {"slow", "fast", "off"});
     src->AddParameter(mode, "how it moves");
 
     Entity copy(*src);
@@ -327,7 +285,7 @@ TEST(EntityTest, RemovingAParameterClosesTheGapWithTheComments)
 TEST(EntityTest, AConstantAddedByNameKeepsAReplacedParametersComment)
 {
     Entity e;
-    EntityParameter mode = MakeConstant("mode", "slow", {"slow", "fast"});
+    EntityParameter mode = MakeParameter("mode", EPT_CONSTANT, "slow", {"slow", "fast"});
     e.AddParameter(mode, "help");
     e.AddParameterConstant("mode", "fast");
     e.AddParameterConstant("state", "on");
@@ -341,12 +299,12 @@ TEST(EntityTest, AConstantAddedByNameKeepsAReplacedParametersComment)
 
 TEST(EntityTest, ClearReleasesOnlyTheValueText)
 {
-    EntityParameter par = MakeConstant("mode", "slow", {"slow"});
+    EntityParameter par = MakeParameter("mode", EPT_CONSTANT, "slow", {"slow"});
     par.Clear();
     EXPECT_EQ(par.p_constant, nullptr);
     EXPECT_EQ(par.constant_count, 1);
     FreeParameterTexts(par);
-    EntityParameter number = MakeInt("n", 5);
+    EntityParameter number = MakeParameter("n", 5);
     number.Clear();
     EXPECT_EQ(number.p_int, 5);
     FreeParameterTexts(number);

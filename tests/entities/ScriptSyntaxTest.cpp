@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -34,7 +35,7 @@ std::vector<std::string> Tokens(const char* text)
     return tokens;
 }
 
-// The generator's state, so that a test can take the next draw itself and let the value take it again.
+// The generator's state, so that a test can seed the generator and put it back afterwards.
 struct SavedRand {
     uint32_t state[NewRand::MT_N + 1];
     int left;
@@ -53,14 +54,6 @@ struct SavedRand {
         NewRand::next = NewRand::state + next;
     }
 };
-
-uint32_t PeekDraw()
-{
-    SavedRand saved;
-    uint32_t u = drawMT();
-    saved.Restore();
-    return u;
-}
 
 }  // namespace
 
@@ -260,38 +253,43 @@ TEST(CScriptSyntaxTest, IntValuesReadLiteralsDefaultsAndRanges)
 
 TEST(CScriptSyntaxTest, IntRangesDrawBothEndsInEitherOrderFromTheGenerator)
 {
+    // After seedMT(4357) the generator's first five draws are 3510405877, 4290933890, 2191955339, 564929546
+    // and 152112058 (NewRandTest checks them against std::mt19937). A range [min, max] maps a draw u to
+    // min + u % (max - min + 1); the values below are worked out by hand from those five numbers.
     struct Case {
         const char* name;
         int a;
         int b;
+        int drawn[5];
     };
-    const Case cases[] = {{"ascending", 1, 3}, {"descending", 3, 1}, {"single", 5, 5}, {"negative", -2, 1}};
+    const Case cases[] = {
+        {"ascending", 1, 3, {2, 3, 3, 3, 2}},
+        {"descending", 3, 1, {2, 3, 3, 3, 2}},
+        {"single", 5, 5, {5, 5, 5, 5, 5}},
+        {"negative", -2, 1, {-1, 0, 1, 0, 0}},
+        // |b - a| + 1 is 2^32: the draw itself, offset from INT_MIN.
+        {"full", INT_MAX, INT_MIN, {1362922229, 2143450242, 44471691, -1582554102, -1995371590}},
+    };
+    SavedRand saved;  // the other tests' draws go on where they were
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CScriptInt value;
         value.type = CScriptInt::ERAND;
         value.arg1 = c.a;
         value.arg2 = c.b;
-        const int low = std::min(c.a, c.b), high = std::max(c.a, c.b);
-        std::set<int> seen;
-        for (int i = 0; i < 200; i++) {
-            const uint32_t u = PeekDraw();
-            const int expected = low + int(u % uint32_t(high - low + 1));
-            const int drawn = value.GetInt();
-            ASSERT_EQ(drawn, expected);
-            seen.insert(drawn);
+        seedMT(4357);
+        for (int expected : c.drawn) EXPECT_EQ(value.GetInt(), expected);
+        // Every value of a small range comes up, and nothing outside it.
+        if (c.name != std::string("full")) {
+            const int low = std::min(c.a, c.b), high = std::max(c.a, c.b);
+            std::set<int> seen;
+            for (int i = 0; i < 200; i++) seen.insert(value.GetInt());
+            EXPECT_EQ(int(seen.size()), high - low + 1);
+            EXPECT_EQ(*seen.begin(), low);
+            EXPECT_EQ(*seen.rbegin(), high);
         }
-        EXPECT_EQ(int(seen.size()), high - low + 1);
     }
-    // |b - a| + 1 is 2^32 here: the draw itself, offset from INT_MIN.
-    CScriptInt full;
-    full.type = CScriptInt::ERAND;
-    full.arg1 = INT_MAX;
-    full.arg2 = INT_MIN;
-    for (int i = 0; i < 50; i++) {
-        const uint32_t u = PeekDraw();
-        EXPECT_EQ(int64_t(full.GetInt()), int64_t(INT_MIN) + int64_t(u));
-    }
+    saved.Restore();
 }
 
 TEST(CScriptSyntaxTest, FloatValuesParseAndRangesStayBetweenTheirEnds)

@@ -64,6 +64,26 @@ TEST(LZSSClassTest, TheWindowWrapsAroundAtItsEnd)
     EXPECT_EQ(Decode(packed), literals18 + "xyzuvw" + "QRxyz");
 }
 
+TEST(LZSSClassTest, EveryCallStartsFromAWindowOfSpaces)
+{
+    // 4,104 literal 'x' fill the whole window (the write position wraps from 4095 to 0 and on past 4078).
+    std::string fill;
+    for (int i = 0; i < 4104 / 8; ++i) fill += Bytes({0xFF}) + std::string(8, 'x');
+    // Then a reference to position 0 of length 3: spaces in a fresh window, 'x' in the one just filled.
+    const std::string reference = Bytes({0x00, 0x00, 0x00});
+    LZSSClass lzss;
+    std::vector<uint8_t> out(8192);
+    ASSERT_EQ(lzss.Decode(out.data(), int(out.size()), reinterpret_cast<const uint8_t*>(fill.data()), int(fill.size())),
+              4104);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data()), 4), "xxxx");
+    const std::string both = fill + reference;
+    ASSERT_EQ(lzss.Decode(out.data(), int(out.size()), reinterpret_cast<const uint8_t*>(both.data()), int(both.size())),
+              4107);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data()) + 4104, 3), "xxx") << "within one call";
+    ASSERT_EQ(lzss.Decode(out.data(), int(out.size()), reinterpret_cast<const uint8_t*>(reference.data()), 3), 3);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data()), 3), "   ") << "the next call starts afresh";
+}
+
 TEST(LZSSClassTest, NeverWritesPastTheDestination)
 {
     std::string eight = Bytes({0xFF}) + "abcdefgh";

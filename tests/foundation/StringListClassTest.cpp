@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,43 @@ TEST(StringListClassTest, SwitchingSortingOnSortsAtOnce)
     one.AddString("z");
     one.SetListSorting(true);
     EXPECT_EQ(one.AddString("y"), 0);
+}
+
+// Long enough that an unstable sort would reorder equal strings (short runs are sorted by insertion, which
+// is stable anyway); the reference is the standard stable sort over plain lower-case keys.
+TEST(StringListClassTest, StringsEqualButForCaseKeepTheirOrderOfAddition)
+{
+    std::mt19937 random(4357);
+    const char* const stems[] = {"wall", "floor", "_sky", "wall2", "door"};
+    std::vector<std::string> added;
+    for (int i = 0; i < 400; ++i) {
+        std::string text = stems[random() % 5];
+        for (char& ch : text)
+            if (random() % 2 && ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+        added.push_back(text);
+    }
+    const auto lower = [](std::string text) {
+        for (char& ch : text)
+            if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
+        return text;
+    };
+    std::vector<std::string> expected = added;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](const std::string& a, const std::string& b) { return lower(a) < lower(b); });
+
+    StringListClass list(true, false);
+    for (const std::string& text : added) list.AddString(text.c_str());
+    list.SortList();
+    EXPECT_EQ(Strings(list), expected);
+
+    // Added to a sorted list, a string goes after the strings equal to it.
+    list.SetListSorting(true);
+    const int last_wall =
+        int(std::upper_bound(expected.begin(), expected.end(), std::string("wall"),
+                             [&](const std::string& a, const std::string& b) { return lower(a) < lower(b); }) -
+            expected.begin());
+    EXPECT_EQ(list.AddString("WaLl"), last_wall);
+    EXPECT_STREQ(list.GetString(last_wall), "WaLl");
 }
 
 TEST(StringListClassTest, BadIndicesGiveNullMinusOneOrNoChange)

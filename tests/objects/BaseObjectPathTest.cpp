@@ -9,6 +9,7 @@
 #include "platform/ByteOrder.h"
 #include "scene/World.h"
 #include "shell/Interface.h"
+#include "support/EntityParameters.h"
 #include "support/GlobalState.h"
 #include "support/TempDir.h"
 
@@ -21,30 +22,20 @@
 
 namespace {
 
+using bh_test::MakeParameter;
+
 const char* const VALUE_NAMES[10] = {"delay",   "speed",     "tension",  "continuity", "bias",
                                      "ease_to", "ease_from", "rotation", "fov",        "time_scale"};
-
-EntityParameter FloatParameter(const char* name, float value)
-{
-    EntityParameter par;
-    par.name = CopyString(name);
-    par.type = EPT_FLOAT;
-    par.p_float = value;
-    return par;
-}
 
 // A key template as the entity definitions make it: a STRING "trigger" and the ten FLOAT values.
 std::unique_ptr<Entity> KeyTemplate()
 {
     auto temp = std::make_unique<Entity>();
     temp->SetName("object_point");
-    EntityParameter trigger;
-    trigger.name = CopyString("trigger");
-    trigger.type = EPT_STRING;
-    trigger.p_string = CopyString("");
+    EntityParameter trigger = MakeParameter("trigger", EPT_STRING, "");
     temp->AddParameter(trigger, nullptr);
     for (const char* name : VALUE_NAMES) {
-        EntityParameter par = FloatParameter(name, 0.0f);
+        EntityParameter par = MakeParameter(name, 0.0f);
         temp->AddParameter(par, nullptr);
     }
     return temp;

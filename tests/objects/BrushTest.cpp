@@ -7,6 +7,7 @@
 #include "objects/PhysicsData.h"
 
 #include <cstring>
+#include <optional>
 
 using namespace brush_test;
 
@@ -74,6 +75,7 @@ TEST_F(BrushTest, CreatingConstructorSetsTheDefaultsAndIgnoresTheMass)
     _D3DVECTOR pivot = Centre(LO, HI);
     _D3DCOLORVALUE color = {1.0f, 1.0f, 1.0f, 1.0f};
     uint32_t segments = 0;
+    scene.curve_detail = 3;  // not the brush's own default (2)
     Brush b(BRUSH_BOX, box, pivot, color, segments, VIEW_TOP, nullptr, nullptr, "crate", 40, 0.0f, "sparks.par");
     EXPECT_EQ(b.mass, 1.0f);
     EXPECT_EQ(b.weight, 100);
@@ -91,11 +93,40 @@ TEST_F(BrushTest, CreatingConstructorSetsTheDefaultsAndIgnoresTheMass)
     EXPECT_STREQ(b.death_particle, "sparks.par");
     ASSERT_NE(b.physics_data, nullptr);
     EXPECT_FLOAT_EQ(b.physics_data->static_friction_coef, 1.1f);
-    EXPECT_EQ(b.CURVE_DETAIL, 2u);  // the scene's level
-    EXPECT_EQ(b.CURVE_SEGMENTS, 4u);
+    EXPECT_EQ(b.CURVE_DETAIL, 3u);  // the scene's level
+    EXPECT_EQ(b.CURVE_SEGMENTS, 2u);
     // Half the box diagonal, and half the smallest extent.
     EXPECT_FLOAT_EQ(b.bound_sphere, std::sqrt(32.0f * 32.0f + 8.0f * 8.0f + 16.0f * 16.0f));
     EXPECT_FLOAT_EQ(b.bind_sphere, 8.0f);
+}
+
+TEST_F(BrushTest, NewBrushesTakeTheScenesCurveDetailOrTheDefaultTwo)
+{
+    struct Case {
+        const char* name;
+        int scene_detail;  // NO_SCENE: no scene at all
+        uint32_t detail;
+        uint32_t segments;
+        float delta;
+    };
+    constexpr int NO_SCENE = -100;
+    const Case cases[] = {
+        {"finest", 0, 0, 16, 0.0625f},       {"fine", 1, 1, 8, 0.125f},           {"coarse", 2, 2, 4, 0.25f},
+        {"coarsest", 3, 3, 2, 0.5f},         {"above the range", 4, 2, 4, 0.25f}, {"below", -1, 2, 4, 0.25f},
+        {"no scene", NO_SCENE, 2, 4, 0.25f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<bh_test::GlobalState> without_scene;
+        if (c.scene_detail == NO_SCENE)
+            without_scene.emplace(bh_test::GlobalState::EMPTY);
+        else
+            scene.curve_detail = c.scene_detail;
+        auto b = MakeBrush(BRUSH_CYLINDER, LO, HI, Centre(LO, HI), 8);
+        EXPECT_EQ(b->CURVE_DETAIL, c.detail);
+        EXPECT_EQ(b->CURVE_SEGMENTS, c.segments);
+        EXPECT_EQ(b->CURVE_DELTA, c.delta);
+    }
 }
 
 TEST_F(BrushTest, NewSurfaceArraysStartZeroWithUnitTextureScale)

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -116,19 +120,29 @@ TEST(CPhysicsDataTest, WeldedMeshMatchesAPlainReferenceOnARandomMesh)
     ASSERT_EQ(p.points.Size(), int(ref_points.size()));
     for (int j = 0; j < p.points.Size(); j++) EXPECT_TRUE(Same(p.points[j]->pos, ref_points[size_t(j)])) << j;
 
-    // Every placed face is the next non-collapsed triangle (random triangles may also fight over edges:
-    // those are rejected, so walk the faces in order and find each among the remaining triangles).
-    size_t next = 0;
+    // The faces: the triangles in order, less those whose corners weld together and those that would give
+    // an edge a third face. Every side of a triangle that is not collapsed becomes an edge, placed or not.
+    std::map<std::pair<int, int>, int> faces_of_edge;
+    std::vector<std::array<int, 3>> ref_faces;
+    for (const TRIANGLE& tri : t) {
+        const int a = ref_of[tri.i[0]], b = ref_of[tri.i[1]], c = ref_of[tri.i[2]];
+        if (a == b || b == c || c == a) continue;
+        const std::pair<int, int> sides[3] = {std::minmax(b, c), std::minmax(c, a), std::minmax(a, b)};
+        bool full = false;
+        for (const auto& side : sides)
+            if (faces_of_edge[side] == 2) full = true;
+        if (full) continue;
+        for (const auto& side : sides) faces_of_edge[side]++;
+        ref_faces.push_back({a, b, c});
+    }
+    ASSERT_GT(ref_faces.size(), 150u) << "the random mesh must place most of its triangles";
+    ASSERT_LT(ref_faces.size(), t.size()) << "and refuse or collapse some";
+    ASSERT_EQ(p.faces.Size(), int(ref_faces.size()));
     for (int f = 0; f < p.faces.Size(); f++) {
         const CPhyFace& face = *p.faces[f];
-        bool found = false;
-        for (; next < t.size() && !found; next++) {
-            const int a = ref_of[t[next].i[0]], b = ref_of[t[next].i[1]], c = ref_of[t[next].i[2]];
-            if (a == b || b == c || c == a) continue;
-            found = face.p0_index == a && face.p1_index == b && face.p2_index == c;
-        }
-        EXPECT_TRUE(found) << "face " << f;
+        EXPECT_EQ((std::array<int, 3>{face.p0_index, face.p1_index, face.p2_index}), ref_faces[size_t(f)]) << f;
     }
+    EXPECT_EQ(p.edges.Size(), int(faces_of_edge.size()));
     // And the mesh keeps its invariants: at most two faces an edge, edges joining their faces' corners.
     for (int e = 0; e < p.edges.Size(); e++) EXPECT_NE(p.edges[e]->beg, p.edges[e]->end);
     for (int f = 0; f < p.faces.Size(); f++) {
