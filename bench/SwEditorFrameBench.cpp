@@ -48,12 +48,30 @@ constexpr uint32_t FVF = SW_FVF_XYZ | SW_FVF_DIFFUSE | (2u << SW_FVF_TEXCOUNT_SH
 struct Vec3 {
     float x, y, z;
 };
-Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 operator*(Vec3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-float Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec3 Cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-Vec3 Normalize(Vec3 a) { return a * (1.0f / std::sqrt(Dot(a, a))); }
+Vec3 operator+(Vec3 a, Vec3 b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+Vec3 operator-(Vec3 a, Vec3 b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+Vec3 operator*(Vec3 a, float s)
+{
+    return {a.x * s, a.y * s, a.z * s};
+}
+float Dot(Vec3 a, Vec3 b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+Vec3 Cross(Vec3 a, Vec3 b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+Vec3 Normalize(Vec3 a)
+{
+    return a * (1.0f / std::sqrt(Dot(a, a)));
+}
 
 struct Object {
     std::vector<Vertex> vertices;
@@ -81,8 +99,8 @@ public:
                 Vec3 p = origin + a * (float(i) / float(nu)) + b * (float(j) / float(nv));
                 uint32_t grey = 160 + uint32_t(random() % 96);
                 float s = (Dot(p, Normalize(a))) / 256.0f, t = (Dot(p, Normalize(b))) / 256.0f;
-                o.vertices.push_back(Vertex{p.x, p.y, p.z, 0xFF000000u | grey * 0x010101u, s, t,
-                                            float(i) / float(nu), float(j) / float(nv)});
+                o.vertices.push_back(Vertex{p.x, p.y, p.z, 0xFF000000u | grey * 0x010101u, s, t, float(i) / float(nu),
+                                            float(j) / float(nv)});
             }
         bool flip = Dot(Cross(a, b), facing) < 0.0f;
         auto at = [&](int i, int j) { return uint16_t(first + j * (nu + 1) + i); };
@@ -457,8 +475,10 @@ private:
         glLoadMatrixf(&projection._11);
         glMatrixMode(GL_MODELVIEW);
         glLoadMatrixf(&(frame_kind == WIRE ? scene.top_view : scene.view)._11);
-        if (frame_kind == WIRE) glDisable(GL_DEPTH_TEST), glDisable(GL_CULL_FACE);
-        else glEnable(GL_DEPTH_TEST), glEnable(GL_CULL_FACE);
+        if (frame_kind == WIRE)
+            glDisable(GL_DEPTH_TEST), glDisable(GL_CULL_FACE);
+        else
+            glEnable(GL_DEPTH_TEST), glEnable(GL_CULL_FACE);
         glShadeModel(textured ? GL_SMOOTH : GL_FLAT);
         glEnableClientState(GL_VERTEX_ARRAY);
         for (GLenum unit : {GL_TEXTURE0, GL_TEXTURE1}) {
@@ -466,11 +486,15 @@ private:
             glClientActiveTexture(unit);
             glBindTexture(GL_TEXTURE_2D, textures[unit == GL_TEXTURE0 ? 0 : 1]);
             glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-            if (textured) glEnable(GL_TEXTURE_2D), glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-            else glDisable(GL_TEXTURE_2D), glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+            if (textured)
+                glEnable(GL_TEXTURE_2D), glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            else
+                glDisable(GL_TEXTURE_2D), glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         }
-        if (textured) glEnableClientState(GL_COLOR_ARRAY);
-        else glDisableClientState(GL_COLOR_ARRAY);
+        if (textured)
+            glEnableClientState(GL_COLOR_ARRAY);
+        else
+            glDisableClientState(GL_COLOR_ARRAY);
     }
 
     OSMesaContext context = nullptr;
