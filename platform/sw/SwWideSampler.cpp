@@ -55,8 +55,8 @@ Levels ChooseLevels(const SwSampler& s, const float* rho2)
     level = _mm_or_si128(_mm_and_si128(beyond, last), _mm_andnot_si128(beyond, level));
     level = _mm_andnot_si128(magnify, level);
     _mm_store_si128(reinterpret_cast<__m128i*>(out.first), level);
-    __m128i blending = s.mip_linear ? _mm_andnot_si128(_mm_or_si128(magnify, beyond), _mm_set1_epi32(-1))
-                                    : _mm_setzero_si128();
+    __m128i blending =
+        s.mip_linear ? _mm_andnot_si128(_mm_or_si128(magnify, beyond), _mm_set1_epi32(-1)) : _mm_setzero_si128();
     out.weight = _mm_and_si128(blending, _mm_and_si128(lod, _mm_set1_epi32(255)));
     out.blends = _mm_movemask_epi8(_mm_cmpeq_epi32(out.weight, _mm_setzero_si128())) != 0xFFFF;
     return out;
@@ -123,7 +123,8 @@ inline void Axis(__m128 coord, __m128 size_f, __m128i size_m1, bool wrap, __m128
 }
 
 // SwSampleLinear of four lanes, each at its own level; the result as 16-bit channels, pixels 0-1 and 2-3.
-[[gnu::always_inline]] inline void Bilinear(const SwSampler& s, const int32_t* level, const float* u, const float* v, __m128i& low, __m128i& high)
+[[gnu::always_inline]] inline void Bilinear(const SwSampler& s, const int32_t* level, const float* u, const float* v,
+                                            __m128i& low, __m128i& high)
 {
     const SwTextureLevel* l[4];
     __m128 w_f, h_f;
@@ -208,4 +209,3 @@ void SwSampleWideSse2(const SwSampler& s, const float* u, const float* v, const 
 }
 
 }  // namespace bh::sw
-

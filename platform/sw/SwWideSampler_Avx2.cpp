@@ -40,8 +40,8 @@ inline Levels8 ChooseLevels(const SwSampler& s, const float* rho2)
     lod = _mm256_blendv_epi8(_mm256_set1_epi32(-(1 << 20)), lod, positive);
     lod = _mm256_add_epi32(lod, _mm256_set1_epi32(s.lod_bias));
     const __m256i last = _mm256_set1_epi32(s.level_count - 1);
-    __m256i level = s.mip_linear ? _mm256_srai_epi32(lod, 8)
-                                 : _mm256_srai_epi32(_mm256_add_epi32(lod, _mm256_set1_epi32(128)), 8);
+    __m256i level =
+        s.mip_linear ? _mm256_srai_epi32(lod, 8) : _mm256_srai_epi32(_mm256_add_epi32(lod, _mm256_set1_epi32(128)), 8);
     __m256i magnify = _mm256_cmpgt_epi32(_mm256_set1_epi32(1), lod);
     __m256i beyond = _mm256_cmpgt_epi32(level, _mm256_sub_epi32(last, _mm256_set1_epi32(1)));
     level = _mm256_blendv_epi8(level, last, beyond);
@@ -127,10 +127,10 @@ inline void Bilinear(const SwSampler& s, const int32_t* sizes, __m256i level, co
     }
     const __m256i one = _mm256_set1_epi32(1);
     __m256i x0, x1, y0, y1, fu, fv;
-    Axis(_mm256_loadu_ps(u), _mm256_cvtepi32_ps(w_i), _mm256_sub_epi32(w_i, one), s.address_u == SW_TADDRESS_WRAP,
-         x0, x1, fu);
-    Axis(_mm256_loadu_ps(v), _mm256_cvtepi32_ps(h_i), _mm256_sub_epi32(h_i, one), s.address_v == SW_TADDRESS_WRAP,
-         y0, y1, fv);
+    Axis(_mm256_loadu_ps(u), _mm256_cvtepi32_ps(w_i), _mm256_sub_epi32(w_i, one), s.address_u == SW_TADDRESS_WRAP, x0,
+         x1, fu);
+    Axis(_mm256_loadu_ps(v), _mm256_cvtepi32_ps(h_i), _mm256_sub_epi32(h_i, one), s.address_v == SW_TADDRESS_WRAP, y0,
+         y1, fv);
     __m256i row0 = _mm256_mullo_epi32(y0, w_i), row1 = _mm256_mullo_epi32(y1, w_i);
     __m256i a = Gather(s, level, lo, hi, _mm256_add_epi32(row0, x0));
     __m256i b = Gather(s, level, lo, hi, _mm256_add_epi32(row0, x1));
