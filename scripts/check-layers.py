@@ -4,11 +4,12 @@
 1. Layering. The subsystem folders form layers, bottom first:
        platform < foundation < renderer < objects < entities < scene < shell < compiler < windows
    A file may include headers of its own layer and of the layers below. Lower layers reach upwards only
-   from .cpp files, and only to the headers in UPWARD below (the globals and services they call up to).
+   from .cpp files, and only to the headers in UPWARD and the folders in UPWARD_FOLDERS below (the globals,
+   services and window states they call up to).
    Widget code (any ui/ folder and platform/qt/) sits on top of every layer and may include anything; no
    other file may include a widget header. tests/, bench/, tools/, app/ and demo/ are not checked.
-2. Qt. Qt headers (#include <Q...>) only in platform/qt/, in ui/ folders (the widget tests too:
-   tests/<folder>/ui/, tests/platform/qt/) and in app/ (the program's main).
+2. Qt. Qt headers (#include <Q...>) only in platform/qt/, in ui/ folders, in app/ (the program's main) and
+   in the widget tests (tests/gui/, tests/<folder>/ui/, tests/platform/qt/).
 3. Format. Every tracked or new .cpp/.h file is in the shape of the root .clang-format
    (clang-format --dry-run -Werror).
 
@@ -34,8 +35,6 @@ UPWARD = {
     "scene/World.h": set(LAYERS),
     # the controller behind `theInterface`: texture lock, texture window, last entity position, clip box
     "shell/Interface.h": set(LAYERS),
-    # the material library window reached through the controller: new materials, mapping controls, masks
-    "windows/TextureDlg.h": set(LAYERS),
     # the compile state behind `ws`: the compiled portals that portal brushes draw
     "compiler/WorldSubdivide.h": set(LAYERS),
     # movie path keys are entities; brushes keep the decals projected onto them
@@ -44,6 +43,11 @@ UPWARD = {
     # the picking ray of the geometry tests reads the renderer's current matrices and viewport
     "renderer/gx.h": {"foundation"},
 }
+
+# Upward includes allowed from .cpp files by folder: the windows' Qt-free state classes (windows/*.h, not
+# windows/ui/), which the lower layers open, fill or read through the controller and the scene: the material
+# library (TextureDlg), the entity and brush property windows, the extended selection, ...
+UPWARD_FOLDERS = {"windows/": set(LAYERS)}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 
@@ -65,7 +69,7 @@ def check_includes(files):
     for path in files:
         top = path.split("/")[0]
         widget = is_widget_path(path)
-        qt_allowed = widget or top == "app"
+        qt_allowed = widget or top == "app" or path.startswith("tests/gui/")
         with open(path, encoding="latin-1") as f:
             for number, line in enumerate(f, 1):
                 m = INCLUDE.match(line)
@@ -75,7 +79,7 @@ def check_includes(files):
                 where = f"{path}:{number}: #include {bracket}{header}{'>' if bracket == '<' else chr(34)}"
                 if bracket == "<" and header.startswith("Q") and not qt_allowed:
                     problems.append(f"{where}: Qt header outside platform/qt/, ui/ folders and app/ (widget tests go in "
-                                    "tests/<folder>/ui/ or tests/platform/qt/)")
+                                    "tests/gui/, tests/<folder>/ui/ or tests/platform/qt/)")
                     continue
                 if top in UNCHECKED or widget or top not in LAYERS:
                     continue
@@ -86,6 +90,9 @@ def check_includes(files):
                 if target not in LAYERS or LAYERS.index(target) <= LAYERS.index(top):
                     continue
                 if path.endswith(".cpp") and top in UPWARD.get(header, ()):
+                    continue
+                folder = header.rsplit("/", 1)[0] + "/"
+                if path.endswith(".cpp") and top in UPWARD_FOLDERS.get(folder, ()):
                     continue
                 problems.append(f"{where}: {top} includes the higher layer {target}")
     return problems
