@@ -68,18 +68,22 @@ namespace {
 CUndoAction* MakeReverse(CUndoAction* a)
 {
     switch (a->GetType()) {
-    case CUndoAction::UA_MOVE: {
-        auto* move = static_cast<CUndoActionMove*>(a);
-        return new CUndoActionMove(-move->delta, move->vertex);
-    }
-    case CUndoAction::UA_ROTATE: {
-        auto* rotate = static_cast<CUndoActionRotate*>(a);
-        return new CUndoActionRotate(-rotate->angle, rotate->view, rotate->pivot);
-    }
-    case CUndoAction::UA_CREATE: return new CUndoActionDelete;
-    case CUndoAction::UA_SELECT: return new CUndoActionDeselect(static_cast<CUndoActionSelect*>(a)->vertex);
-    case CUndoAction::UA_DESELECT: return new CUndoActionSelect(static_cast<CUndoActionDeselect*>(a)->vertex);
-    default: return nullptr;
+        case CUndoAction::UA_MOVE: {
+            auto* move = static_cast<CUndoActionMove*>(a);
+            return new CUndoActionMove(-move->delta, move->vertex);
+        }
+        case CUndoAction::UA_ROTATE: {
+            auto* rotate = static_cast<CUndoActionRotate*>(a);
+            return new CUndoActionRotate(-rotate->angle, rotate->view, rotate->pivot);
+        }
+        case CUndoAction::UA_CREATE:
+            return new CUndoActionDelete;
+        case CUndoAction::UA_SELECT:
+            return new CUndoActionDeselect(static_cast<CUndoActionSelect*>(a)->vertex);
+        case CUndoAction::UA_DESELECT:
+            return new CUndoActionSelect(static_cast<CUndoActionDeselect*>(a)->vertex);
+        default:
+            return nullptr;
     }
 }
 

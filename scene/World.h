@@ -40,8 +40,8 @@ class Entity;
 // One shared vertex of vertex mode: a flat vertex or a control point of a selected brush.
 struct SO_VERTEX {
     _D3DVECTOR v;
-    int vertex;   // index in its surface's vertex or control-point array
-    int object;   // brush array index
+    int vertex;  // index in its surface's vertex or control-point array
+    int object;  // brush array index
     int surface;
     unsigned char curved;
     unsigned char selected;
@@ -144,8 +144,7 @@ public:
     // ray from `camera_position`, the nearest hit) and selects it or its newest group, recording undo.
     // True when brushes are selected afterwards.
     unsigned char PointSelection(CPoint point, uint32_t view, unsigned char additive, unsigned char ignore_groups);
-    unsigned char DragBoxSelection(_D3DVECTOR* box, uint32_t view, unsigned char additive,
-                                   unsigned char ignore_groups);
+    unsigned char DragBoxSelection(_D3DVECTOR* box, uint32_t view, unsigned char additive, unsigned char ignore_groups);
     unsigned char IsSomethingSelected() const;
     void ComputeSelectionBox(_D3DVECTOR* box) const;
     unsigned char InvertSelection();

@@ -56,9 +56,9 @@ _D3DVECTOR Pivot()
 
 }  // namespace
 
-Brush* World::CreateBrush(uint32_t brush_template, uint32_t brush_segments, _D3DCOLORVALUE& brush_color,
-                          _D3DVECTOR* bb, _D3DVECTOR& p, uint32_t view, _D3DVECTOR* ex_points, char* custom,
-                          const char* new_name, uint16_t new_energy, float new_mass, const char* new_death_particle)
+Brush* World::CreateBrush(uint32_t brush_template, uint32_t brush_segments, _D3DCOLORVALUE& brush_color, _D3DVECTOR* bb,
+                          _D3DVECTOR& p, uint32_t view, _D3DVECTOR* ex_points, char* custom, const char* new_name,
+                          uint16_t new_energy, float new_mass, const char* new_death_particle)
 {
     if (!HasRoom(1, 0, 0)) return nullptr;
     Brush* b = new Brush(brush_template, bb, p, brush_color, brush_segments, view, ex_points, custom, new_name,
@@ -74,9 +74,9 @@ Brush* World::CreateBrush(uint32_t brush_template, uint32_t brush_segments, _D3D
     return b;
 }
 
-void World::RebuildBrush(uint32_t brush_template, uint32_t brush_segments, _D3DCOLORVALUE& brush_color,
-                         _D3DVECTOR* bb, _D3DVECTOR& p, uint32_t view, _D3DVECTOR* ex_points, char* custom,
-                         const char* new_name, uint16_t new_energy, float new_mass, const char* new_death_particle)
+void World::RebuildBrush(uint32_t brush_template, uint32_t brush_segments, _D3DCOLORVALUE& brush_color, _D3DVECTOR* bb,
+                         _D3DVECTOR& p, uint32_t view, _D3DVECTOR* ex_points, char* custom, const char* new_name,
+                         uint16_t new_energy, float new_mass, const char* new_death_particle)
 {
     if (brush_selection.GetItemCount() != 1) return;
     const int i = brush_selection.GetItem(0);
@@ -139,8 +139,7 @@ void World::MoveBrush(_D3DVECTOR move)
 
 void World::ScaleBrush(_D3DVECTOR* new_box, _D3DVECTOR* old_box)
 {
-    for (int i = 0; i < brush_selection.GetItemCount(); i++)
-        brush[brush_selection.GetItem(i)]->Scale(new_box, old_box);
+    for (int i = 0; i < brush_selection.GetItemCount(); i++) brush[brush_selection.GetItem(i)]->Scale(new_box, old_box);
 }
 
 void World::RotateEntityParameters(Entity* e, float angle)
@@ -210,7 +209,8 @@ void World::ChangeCurveDetail(unsigned char higher)
 
 _D3DVECTOR World::GetSpecialRotationCenter() const
 {
-    if (selected_surface_brush >= 0 && selected_surface_brush < brush_count) return brush[selected_surface_brush]->pivot;
+    if (selected_surface_brush >= 0 && selected_surface_brush < brush_count)
+        return brush[selected_surface_brush]->pivot;
     if (brush_selection.GetItemCount() > 0) return Pivot();
     return _D3DVECTOR(0.0f);
 }

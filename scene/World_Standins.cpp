@@ -56,8 +56,8 @@ void World::InitSOVertices()
             for (size_t e = 0; e < b->surface_edge_indices[s].size(); e++) {
                 const EDGE& edge = b->surface_edge_indices[s][e];
                 if (edge.i[0] >= n || edge.i[1] >= n) continue;
-                so_edge[so_edge_count++] = {{{uint16_t(first + edge.i[0]), uint16_t(first + edge.i[1])}},
-                                            int(e), bi, s, 0, 0};
+                so_edge[so_edge_count++] = {
+                    {{uint16_t(first + edge.i[0]), uint16_t(first + edge.i[1])}}, int(e), bi, s, 0, 0};
             }
         }
         for (int s = 0; s < b->curved_surface_count; s++) {
@@ -67,7 +67,8 @@ void World::InitSOVertices()
             const auto* grid = n == 6 ? GRID_6 : n == 9 ? GRID_9 : nullptr;
             const int count = n == 6 ? 7 : n == 9 ? 12 : 0;
             for (int e = 0; grid && e < count; e++)
-                so_edge[so_edge_count++] = {{{uint16_t(first + grid[e][0]), uint16_t(first + grid[e][1])}}, e, bi, s, 1, 0};
+                so_edge[so_edge_count++] = {
+                    {{uint16_t(first + grid[e][0]), uint16_t(first + grid[e][1])}}, e, bi, s, 1, 0};
         }
     }
 }

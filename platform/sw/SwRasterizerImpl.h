@@ -45,8 +45,8 @@ struct SwTriangleSpan;
 struct SwPixelBatch {
     int32_t count;
     const SwTriangleSpan* span = nullptr;  // a triangle's pixels: their attributes still to interpolate; else null
-    uint8_t* colour[SW_SPAN];  // the pixel's four bytes in the target (not aligned for uint32_t)
-    float* depth[SW_SPAN];     // null without a depth buffer
+    uint8_t* colour[SW_SPAN];              // the pixel's four bytes in the target (not aligned for uint32_t)
+    float* depth[SW_SPAN];                 // null without a depth buffer
     float z[SW_SPAN];
     uint32_t diffuse[SW_SPAN], specular[SW_SPAN];
     float coord[SW_STAGE_COUNT][3][SW_SPAN];

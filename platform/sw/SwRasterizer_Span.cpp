@@ -250,8 +250,7 @@ int32_t ReciprocalsWide(const SwPlane& q, const float* fx, const float* fy, int3
     return t;
 }
 
-int32_t CoordinatesWide(const SwPlane& pl, const float* fx, const float* fy, const float* inv_q, int32_t m,
-                        float* out)
+int32_t CoordinatesWide(const SwPlane& pl, const float* fx, const float* fy, const float* inv_q, int32_t m, float* out)
 {
     int32_t t = 0;
     for (; t + 4 <= m; t += 4) _mm_storeu_ps(out + t, _mm_mul_ps(Plane4(pl, fx + t, fy + t), _mm_loadu_ps(inv_q + t)));
@@ -282,7 +281,8 @@ int32_t InterpolateColoursWide(const SwTriangleSpan& span, const float* fx, cons
 int32_t FootprintsWide(const SwSampler& sm, const SwPlane& pu, const SwPlane& pv, const SwPlane& q, const float* us,
                        const float* vs, const float* inv_q, int32_t m, float* rho2)
 {
-    const __m128 qx = _mm_set1_ps(q.ax), qy = _mm_set1_ps(q.ay), w = _mm_set1_ps(sm.width0), h = _mm_set1_ps(sm.height0);
+    const __m128 qx = _mm_set1_ps(q.ax), qy = _mm_set1_ps(q.ay), w = _mm_set1_ps(sm.width0),
+                 h = _mm_set1_ps(sm.height0);
     auto derivative = [](float plane, __m128 coord, __m128 q_step, __m128 iq, __m128 size) {
         return _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(plane), _mm_mul_ps(coord, q_step)), iq), size);
     };

@@ -153,27 +153,69 @@ public:
     {
         const int op = c.Below(only_undoable ? 15 : 21);
         switch (op) {
-        case 0: CreateBrush(c, BRUSH_BOX); return "create box";
-        case 1: CreateBrush(c, uint32_t(c.Below(10))); return "create brush";
-        case 2: CreateEntity(c); return "create entity";
-        case 3: Delete(); return "delete";
-        case 4: Move(c); return "move";
-        case 5: Rotate(c); return "rotate";
-        case 6: w.CreateGroup(); return "group";
-        case 7: Ungroup(c); return "ungroup";
-        case 8: c.Below(2) ? w.HideSelected() : w.HideUnselected(); return "hide";
-        case 9: w.UnhideAll(); return "unhide";
-        case 10: BoxSelect(c); return "box select";
-        case 11: c.Below(2) ? (void)w.InvertSelection() : (void)w.SelectAll(); return "invert or select all";
-        case 12: Cancel(); return "cancel";
-        case 13: w.Undo(); return "undo";
-        case 14: w.Redo(); return "redo";
-        case 15: Scale(c); return "scale";
-        case 16: Shear(c); return "shear";
-        case 17: c.Below(2) ? w.FlipHorizontally(c.Below(4)) : w.FlipVertically(c.Below(4)); return "flip";
-        case 18: w.Clone(); return "clone";
-        case 19: ClipHide(c); return "clip hide";
-        default: w.Collapse(); return "collapse";
+            case 0:
+                CreateBrush(c, BRUSH_BOX);
+                return "create box";
+            case 1:
+                CreateBrush(c, uint32_t(c.Below(10)));
+                return "create brush";
+            case 2:
+                CreateEntity(c);
+                return "create entity";
+            case 3:
+                Delete();
+                return "delete";
+            case 4:
+                Move(c);
+                return "move";
+            case 5:
+                Rotate(c);
+                return "rotate";
+            case 6:
+                w.CreateGroup();
+                return "group";
+            case 7:
+                Ungroup(c);
+                return "ungroup";
+            case 8:
+                c.Below(2) ? w.HideSelected() : w.HideUnselected();
+                return "hide";
+            case 9:
+                w.UnhideAll();
+                return "unhide";
+            case 10:
+                BoxSelect(c);
+                return "box select";
+            case 11:
+                c.Below(2) ? (void)w.InvertSelection() : (void)w.SelectAll();
+                return "invert or select all";
+            case 12:
+                Cancel();
+                return "cancel";
+            case 13:
+                w.Undo();
+                return "undo";
+            case 14:
+                w.Redo();
+                return "redo";
+            case 15:
+                Scale(c);
+                return "scale";
+            case 16:
+                Shear(c);
+                return "shear";
+            case 17:
+                c.Below(2) ? w.FlipHorizontally(c.Below(4)) : w.FlipVertically(c.Below(4));
+                return "flip";
+            case 18:
+                w.Clone();
+                return "clone";
+            case 19:
+                ClipHide(c);
+                return "clip hide";
+            default:
+                w.Collapse();
+                return "collapse";
         }
     }
 

@@ -161,7 +161,7 @@ TEST_F(SceneTest, TidyingKeepsEachObjectInItsThreeNewestGroups)
     MakeGroup({0, 3});
     MakeGroup({0, 4, 5});
     scene->OptimizeGroups();
-    ASSERT_EQ(scene->GetGroupCount(), 4);   // former group 1 emptied and gone
+    ASSERT_EQ(scene->GetGroupCount(), 4);          // former group 1 emptied and gone
     EXPECT_THAT(GroupHalf(0, 0), ElementsAre(1));  // a single member stays
     EXPECT_THAT(GroupHalf(1, 0), ElementsAre(0, 2));
     EXPECT_THAT(GroupHalf(2, 0), ElementsAre(0, 3));
