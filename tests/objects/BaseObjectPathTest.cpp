@@ -313,8 +313,11 @@ TEST_F(BaseObjectPathTest, DamagedPathChunksAreRefusedAndChangeNothing)
         UChunkFile file(PathFixture(c.file).c_str(), CFM_Open);
         uint32_t stored = 0;
         ASSERT_TRUE(OpenPath(file, stored));
+        globals.ClearLog();
         EXPECT_EQ(owner.LoadPath(&file, temp.get(), temp.get(), 0), c.loads ? 0 : -1);
         if (!c.loads) {
+            ASSERT_FALSE(globals.LogLines().empty()) << "a refusal nobody sees";
+            EXPECT_NE(globals.LogLines().back().find("path not loaded"), std::string::npos);
             EXPECT_EQ(world->entity_count, before);
             ASSERT_EQ(owner.GetPath()->GetCount(), 1);
             EXPECT_EQ(owner.GetPath()->Get(0), 555u);
