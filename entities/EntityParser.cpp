@@ -591,6 +591,11 @@ EntityParser::~EntityParser() = default;
 
 void EntityParser::ParseScript(const std::string& text)
 {
+    // The end byte ends the definitions wherever it stands; whatever follows it is not read, and says so.
+    const size_t end_byte = text.find(char(END_BYTE));
+    if (end_byte != std::string::npos && end_byte + 1 < text.size())
+        LOG("entities.def: line %d: the end byte 0xAD ends the definitions; the text after it is not read",
+            1 + int(std::count(text.begin(), text.begin() + long(end_byte), '\n')));
     DefReader r{text, 0, true, {}};
     // Templates before a faulty definition stay usable, so each complete one is published at once.
     while (r.FindNextSharp()) {

@@ -2,11 +2,11 @@
 // EntityParser: reads the entity definition file ("Brackenhold\entities.def") once and keeps one template
 // Entity per definition, in file order. Placed entities are copies of these templates.
 //
-// The file is outside input. Every scan is bounded by the text's end (the end byte 0xAD or the real end,
-// whichever comes first), every item is read within its limit, and a template is built aside and added only
-// when it is complete. As the editor always did, a faulty definition (an unknown base, a missing section, an
-// item past its limit, the end of the text inside a template) stops the parse: the templates before it stay,
-// the rest of the file is not read; the fault is written to the trace log with its line number.
+// The file is outside input. Every scan is bounded by the text's end (the end byte 0xAD, logged when text follows it,
+// or the real end, whichever comes first), every item is read within its limit, and a template is built aside and added
+// only when it is complete. As the editor always did, a faulty definition (an unknown base, a missing section, an item
+// past its limit, the end of the text inside a template) stops the parse: the templates before it stay, the rest of the
+// file is not read; the fault is written to the trace log with its line number.
 
 #include "entities/Entity.h"
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/GlobalState.h"
 #include "support/TempDir.h"
 
 #include <cmath>
@@ -25,7 +26,7 @@ const std::string OMNI = Template("Lights\\Omni", "POINT_LIGHT",
                                   "    BOOL dynamic = TRUE; // moves with its path\n"
                                   "    COLOR color = 255 128 0 255; // its colour\n");
 
-class EntityParserTest : public ::testing::Test {
+class EntityParserTest : public bh_test::GlobalStateTest {
 protected:
     std::unique_ptr<EntityParser> Parse(const std::string& text)
     {
@@ -348,8 +349,15 @@ TEST_F(EntityParserTest, DamagedDefinitionsKeepOnlyTheTemplatesBeforeThem)
         SCOPED_TRACE(c.file);
         const std::string path = std::string(BH_FIXTURE_DIR "/entities/EntityParser/") + c.file;
         ASSERT_TRUE(std::filesystem::exists(path));
+        globals.ClearLog();
         EntityParser parser(path.c_str());
         ASSERT_EQ(parser.GetTemplateCount(), c.count);
+        // Every refusal is logged; a cut expansion says so before the cut template is refused.
+        if (c.count < 2) EXPECT_FALSE(globals.LogLines().empty()) << "a refusal nobody sees";
+        if (std::string(c.file) == "macro_expansion_huge.def") {
+            ASSERT_FALSE(globals.LogLines().empty());
+            EXPECT_NE(globals.LogLines().front().find("the macros expand beyond"), std::string::npos);
+        }
         EXPECT_STREQ(parser.GetTemplate(0, 0)->GetName(), "Omni");
         EXPECT_EQ(parser.GetTemplate(0, 0)->GetParameterCount(), 2);
     }
