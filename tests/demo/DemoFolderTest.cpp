@@ -16,6 +16,7 @@
 #include "foundation/StringListClass.h"
 #include "foundation/TGAClass.h"
 #include "foundation/UChunkFile.h"
+#include "objects/Brush.h"
 #include "platform/CaseCompare.h"
 #include "renderer/gx.h"
 #include "support/GlobalState.h"
@@ -539,6 +540,55 @@ TEST_F(DemoFolderTest, MeshFilesHoldWholeSurfaces)
         ((s.flags & 4) ? shown : hidden).insert(s.name);
     EXPECT_EQ(shown, (std::set<std::string>{"head", "body", "legs"}));
     EXPECT_EQ(hidden, (std::set<std::string>{"hull"}));
+}
+
+// A custom brush placed from `file` in the front view with its box centre on `pivot`.
+std::unique_ptr<Brush> PlaceCustomBrush(const char* file, _D3DVECTOR pivot)
+{
+    _D3DVECTOR box[8];
+    for (int k = 0; k < 8; ++k) box[k] = pivot;
+    _D3DCOLORVALUE color = {1.0f, 1.0f, 1.0f, 1.0f};
+    uint32_t segments = 0;
+    std::vector<char> path(file, file + std::strlen(file) + 1);
+    return std::make_unique<Brush>(BRUSH_CUSTOM, box, pivot, color, segments, VIEW_FRONT, nullptr, path.data(), nullptr,
+                                   0, 0.0f, nullptr);
+}
+
+// How far each triangle of surface s faces away from `inside` (the dot product of (b - a) x (c - a) with the
+// triangle's centre seen from `inside`, y ignored when `flat`); the smallest of them.
+float LeastOutwardness(const Brush& b, int s, _D3DVECTOR inside, bool flat)
+{
+    float least = 1e30f;
+    const std::vector<_D3DVECTOR>& v = b.curved_surface_vertices[size_t(s)];
+    for (const TRIANGLE& t : b.curved_surface_tri_indices[size_t(s)]) {
+        const _D3DVECTOR a = v[t.i[0]], e1 = v[t.i[1]] - a, e2 = v[t.i[2]] - a;
+        const _D3DVECTOR n(e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x);
+        _D3DVECTOR out = (a + v[t.i[1]] + v[t.i[2]]) * (1.0f / 3.0f) - inside;
+        if (flat) out.y = 0.0f;
+        least = std::min(least, n.x * out.x + n.y * out.y + n.z * out.z);
+    }
+    return least;
+}
+
+TEST_F(DemoFolderTest, CustomBrushesFaceOutwards)
+{
+    const _D3DVECTOR pivot(100.0f, 50.0f, -20.0f);
+    auto crate = PlaceCustomBrush("Brackenhold\\Brushes\\props\\crate.msh", pivot);
+    ASSERT_EQ(crate->curved_surface_count, 1);
+    EXPECT_EQ(crate->curved_surface_vertex_count[0], 24);
+    EXPECT_EQ(crate->curved_surface_tri_count[0], 12);
+    EXPECT_GT(LeastOutwardness(*crate, 0, pivot, false), 0.0f);
+
+    // The pillar's shaft (surface 0) faces away from its axis; its 192 units stand centred on the pivot.
+    auto pillar = PlaceCustomBrush("Brackenhold\\Brushes\\architecture\\pillar.msh", pivot);
+    ASSERT_EQ(pillar->curved_surface_count, 2);
+    EXPECT_GT(LeastOutwardness(*pillar, 0, pivot, true), 0.0f);
+    float lo = 1e30f, hi = -1e30f;
+    for (int s = 0; s < 2; ++s)
+        for (const _D3DVECTOR& v : pillar->curved_surface_vertices[size_t(s)])
+            lo = std::min(lo, v.y), hi = std::max(hi, v.y);
+    EXPECT_EQ(lo, pivot.y - 96.0f);
+    EXPECT_EQ(hi, pivot.y + 96.0f);
 }
 
 // The texture a material script's DIFFUSE_MAP names, following a layered terrain or procedural shader to the
