@@ -36,6 +36,7 @@ class CActorGroup;
 class CUndoAction;
 class DecalTemplate;
 class Entity;
+struct EntityParameter;
 
 // One shared vertex of vertex mode: a flat vertex or a control point of a selected brush.
 struct SO_VERTEX {
@@ -241,6 +242,18 @@ public:
     void FitTextureOnSurface(float u, float v);
     void ReplaceTextureOnSurface(const char* mc, const char* mn, const char* tc, const char* tn,
                                  unsigned char only_selected);
+
+    // ----- entity edits of the entity page (World_EntityEdits.cpp) --------------------------------------
+    // Copies `ep`'s value into the parameter of the same name and type of every selected entity (only those
+    // whose type text equals `entity_str_type` ignoring case, when it is not null). With `update_views` the
+    // project is marked modified.
+    void ChangeEntityParameter(EntityParameter* ep, const char* entity_str_type, bool update_views);
+    void ChangeEntityVariableName(const char* name);
+    // The first selected entity's variable name, or null.
+    const char* GetEntityVariableName() const;
+    // Every selected entity becomes a copy of `t`, keeping its position, variable name and every parameter
+    // `t` has with the same name and type (a constant only when `t`'s constants hold it).
+    void ConvertSelectedEntities(Entity* t);
 
     // ----- the least of later parts (World_Standins.cpp) --------------------------------------------
     // Shared vertices of the selected brushes; DestroySOVertices frees them.

@@ -11,6 +11,7 @@
 
 class TextureDlg;
 class EntityDlg;
+class EntityParser;
 
 class CInterface {
 public:
@@ -38,6 +39,8 @@ public:
     _D3DVECTOR selection_pivot = {0.0f, 0.0f, 0.0f};
     // The entity window; null until the tool windows exist.
     EntityDlg* entity_dlg = nullptr;
+    // The entity definitions the entity page shows; null until the controller reads them.
+    EntityParser* entity_parser = nullptr;
     // The editor state and its two predecessors; undo pushes them down and sets 0 or 3.
     uint32_t editor_state = 0;
     uint32_t old_editor_state = 0;

@@ -1,19 +1,115 @@
 #pragma once
-// EntityDlg: the entity window's model, reached through the controller's `entity_dlg`. Only what the scene
-// calls is here so far.
+// EntityDlg: the entity page of the tool window. It shows the templates of the entity definitions as a
+// tree of directories and templates, lists the typed parameters of the current template (a template held by
+// the controller's EntityParser) and edits one parameter at a time; every edit goes into that template and,
+// through the scene, into every selected entity. Entity template files (values of one entity type stored
+// under a name) and the file browser of FILENAME parameters belong here too.
+//
+// Qt-free: windows/ui shows the members and forwards the user's input to the operations. Questions and
+// refusals go through the dialog host (platform/DialogHost.h).
 
-class Entity;
+#include "entities/Entity.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class EntityParser;
+
+// One item of the entity tree: a directory (template -1) or a template (directory -1).
+struct EntityTreeItem {
+    std::string text;
+    int parent = -1;           // -1 for a root item
+    int image = 0;             // 0 closed directory, 1 open directory, 2 template
+    int directory = -1;        // index into entity_directory
+    int sorted_template = -1;  // index into entity_template
+};
 
 class EntityDlg {
 public:
+    static constexpr int TEMPLATE_ID = 214;
+
     EntityDlg() = default;
     virtual ~EntityDlg() = default;
+    EntityDlg(const EntityDlg&) = delete;
+    EntityDlg& operator=(const EntityDlg&) = delete;
 
-    // Stores whether an entity selection exists.
-    void IsSelection(unsigned char selected) { is_selection = selected; }
-    // Empties the parameter list and the two text fields.
-    void Clear() { cleared++; }
+    // Builds the tree from the controller's parser and makes the first "POINT_LIGHT" template current.
+    void OnInitDialog();
+    void IsSelection(bool selection) { is_selection = selection ? 1 : 0; }
+    // Copies `e` into the first template (parser order) of its template name that has a tree item and makes
+    // it current. Nothing when none matches.
+    void SetTemplate(Entity* e);
+    void Clear();
+    void Destroy();
+    // Refills the page from the current template (or empties it without one).
+    void UpdateControls();
+    void FillParameterList();
 
-    unsigned char is_selection = 0;
-    int cleared = 0;
+    // --- Handlers ------------------------------------------------------------------------------------
+    void OnItemexpandedEntitytree(int item);
+    // A template chosen while the page shows the selection asks whether to convert the selected entities.
+    void OnSelchangedEntitytree(int item);
+    void OnSelchangeParameterlist(int index);
+    void OnDblclkParameterlist();
+    void OnSelchangeConstant(int index);
+    // The eight angle buttons: 0, 45, ... 315.
+    void OnAngle(int angle);
+    // The variable-name edit changed to `name`.
+    void OnEnChangeName(const std::string& name);
+    // Enter: applies the value edit to the chosen parameter.
+    void OnOK();
+    void OnSavetemplate();
+    void OnSelchangeTemplate(int index);
+    void OnBrowse();
+
+    // --- Value texts ---------------------------------------------------------------------------------
+    // The value as the list and the value edit show it (floats with 2 decimals).
+    static std::string ShownValue(const EntityParameter& ep);
+    // The value as a template file stores it (floats with 4 decimals).
+    static std::string StoredValue(const EntityParameter& ep);
+    // Converts typed text into `ep` by its type; false for a BOOL or CONSTANT text that does not fit.
+    static bool ApplyTypedValue(EntityParameter& ep, const std::string& text);
+    // Converts a template file's value text into `ep` by its type.
+    static void SetParameterValue(EntityParameter* ep, const char* text);
+    // Component `index` of a comma-separated text; 0 when the text has fewer.
+    static int GetIntParamFromStr(const char* text, int index);
+    static float GetFloatParamFromStr(const char* text, int index);
+    // The folder of the template files of an entity type: "Brackenhold\Templates\<type>".
+    static std::string TemplateFolder(const char* type);
+    // The file browser's root folder and pattern for an entity type.
+    static void BrowseRoot(const char* type, std::string& root, std::string& pattern);
+
+    // The current template, or null.
+    Entity* CurrentTemplate() const;
+
+    EntityParser* entity_parser = nullptr;      // the controller's, not owned
+    std::vector<std::string> entity_directory;  // sorted
+    std::vector<int> entity_directory_tree;     // tree item of each directory
+    std::vector<uint8_t> entity_directory_expanded;
+    std::vector<std::string> entity_template;     // sorted
+    std::vector<int> entity_template_tree;        // tree item of each template name
+    std::vector<int> real_entity_template_index;  // parser index of each sorted name
+    std::vector<EntityTreeItem> tree;
+    int tree_selection = -1;
+
+    int selected_entity = -1;
+    uint8_t is_selection = 0;
+    int selected_parameter = -1;
+
+    std::string m_parameter;               // the value edit
+    std::string m_name;                    // the variable-name edit
+    std::string m_helpline;                // the help edit
+    std::string m_entity_type;             // the label above the parameter list
+    std::vector<std::string> m_paramlist;  // one line per parameter
+    int paramlist_selection = -1;
+    std::vector<std::string> m_constant;  // the constant list
+    int constant_selection = -1;
+    bool is_constant_shown = false;        // the constant list (else the angle controls) is shown
+    std::vector<std::string> m_templates;  // the template files of the current type
+    bool is_value_focused = false;         // the value edit has the focus with its text selected
+
+private:
+    void WriteToSelection(EntityParameter* ep);
+    void ShowParameterEditors();
 };
