@@ -637,6 +637,17 @@ void EntityDlg::OnSavetemplate()
     UpdateControls();
 }
 
+std::vector<std::pair<std::string, std::string>> EntityDlg::ParseTemplateText(const std::string& bytes)
+{
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const std::string& line : TrimmedLines(bytes)) {
+        const size_t end = std::min(line.find_first_of(" ="), line.size());
+        const size_t value = std::min(line.find_first_not_of(" \t=", end), line.size());
+        pairs.emplace_back(line.substr(0, end), line.substr(value));
+    }
+    return pairs;
+}
+
 void EntityDlg::OnSelchangeTemplate(int index)
 {
     Entity* t = CurrentTemplate();
@@ -647,12 +658,7 @@ void EntityDlg::OnSelchangeTemplate(int index)
     if (!in.IsValid()) return;
     std::string bytes(in.GetFileSize(), '\0');
     if (in.Read(bytes.data(), int(bytes.size())) != int(bytes.size())) return;
-    std::vector<std::pair<std::string, std::string>> pairs;
-    for (const std::string& line : TrimmedLines(bytes)) {
-        const size_t end = std::min(line.find_first_of(" ="), line.size());
-        const size_t value = std::min(line.find_first_not_of(" \t=", end), line.size());
-        pairs.emplace_back(line.substr(0, end), line.substr(value));
-    }
+    const std::vector<std::pair<std::string, std::string>> pairs = ParseTemplateText(bytes);
     for (const auto& [name, value] : pairs) {
         EntityParameter* ep = t->GetParameterStr(name.c_str());
         if (ep == nullptr) continue;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class EntityParser;
@@ -72,6 +73,8 @@ public:
     static bool ApplyTypedValue(EntityParameter& ep, const std::string& text);
     // Converts a template file's value text into `ep` by its type.
     static void SetParameterValue(EntityParameter* ep, const char* text);
+    // The name and value text of every line of a template file, in file order.
+    static std::vector<std::pair<std::string, std::string>> ParseTemplateText(const std::string& bytes);
     // Component `index` of a comma-separated text; 0 when the text has fewer.
     static int GetIntParamFromStr(const char* text, int index);
     static float GetFloatParamFromStr(const char* text, int index);
