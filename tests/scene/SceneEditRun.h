@@ -143,8 +143,10 @@ class EditRun {
 public:
     // With `undoable_only`, the run leaves out what records no undo but changes geometry or adds objects
     // (scale, shear, flip, clone, collapse), so undoing everything must give back the starting scene.
-    EditRun(World& scene, CInterface& controller, bool undoable_only)
-        : w(scene), ui(controller), only_undoable(undoable_only)
+    // A non-zero `max_objects` caps the scene's brushes and entities: creations and clones that would pass it
+    // are left out (repeated clones of everything grow the scene exponentially).
+    EditRun(World& scene, CInterface& controller, bool undoable_only, int max_objects = 0)
+        : w(scene), ui(controller), only_undoable(undoable_only), object_cap(max_objects)
     {
     }
 
@@ -208,7 +210,7 @@ public:
                 c.Below(2) ? w.FlipHorizontally(c.Below(4)) : w.FlipVertically(c.Below(4));
                 return "flip";
             case 18:
-                w.Clone();
+                if (Fits(w.GetBrushSelectionCount() + w.GetEntitySelection()->GetItemCount())) w.Clone();
                 return "clone";
             case 19:
                 ClipHide(c);
@@ -238,8 +240,11 @@ private:
         ui.selection_pivot = (box[7] + box[1]) * 0.5f;
     }
 
+    bool Fits(int more) const { return object_cap == 0 || w.GetBrushCount() + w.GetEntityCount() + more <= object_cap; }
+
     void CreateBrush(Choices& c, uint32_t type)
     {
+        if (!Fits(1)) return;
         const _D3DVECTOR lo = GridPoint(c, 32);
         const _D3DVECTOR size = {float(8 + 8 * c.Below(8)), float(8 + 8 * c.Below(8)), float(8 + 8 * c.Below(8))};
         _D3DVECTOR box[8];
@@ -252,7 +257,7 @@ private:
     }
     void CreateEntity(Choices& c)
     {
-        if (!w.HasRoom(0, 1, 0)) return;
+        if (!Fits(1) || !w.HasRoom(0, 1, 0)) return;
         Entity* e = new Entity;
         e->SetPosition(GridPoint(c, 32));
         w.ClearSelection();
@@ -341,6 +346,7 @@ private:
     World& w;
     CInterface& ui;
     bool only_undoable;
+    int object_cap;
 };
 
 }  // namespace scene_run
