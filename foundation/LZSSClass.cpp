@@ -11,7 +11,9 @@ LZSSClass::~LZSSClass() = default;
 
 int LZSSClass::Decode(uint8_t* destination, int destination_size, const uint8_t* packed, int packed_length)
 {
-    std::memset(text_buf, ' ', WINDOW_START);
+    // The whole window, not only the part before the write position: a damaged block may read the tail
+    // before writing it, and must decode the same whatever the previous block left there.
+    std::memset(text_buf, ' ', sizeof text_buf);
     int r = WINDOW_START;
     int in = 0;
     int out = 0;

@@ -84,6 +84,22 @@ TEST(LZSSClassTest, EveryCallStartsFromAWindowOfSpaces)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data()), 3), "   ") << "the next call starts afresh";
 }
 
+TEST(LZSSClassTest, AReferenceToTheUnwrittenTailReadsTheSameInEveryCall)
+{
+    // Positions 4078 ... 4095 are written by a block's first 18 bytes; a damaged block may read them before.
+    // Whatever an earlier call left there, such a read must give what a fresh decoder gives (spaces).
+    std::string fill;
+    for (int i = 0; i < 4104 / 8; ++i) fill += Bytes({0xFF}) + std::string(8, 'x');
+    const std::string tail_read = Bytes({0x00, 0xFA, 0xF2});  // position 4090, length 5
+    LZSSClass used;
+    std::vector<uint8_t> out(8192);
+    ASSERT_EQ(used.Decode(out.data(), int(out.size()), reinterpret_cast<const uint8_t*>(fill.data()), int(fill.size())),
+              4104);
+    ASSERT_EQ(used.Decode(out.data(), int(out.size()), reinterpret_cast<const uint8_t*>(tail_read.data()), 3), 5);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data()), 5), "     ");
+    EXPECT_EQ(Decode(tail_read), "     ");
+}
+
 TEST(LZSSClassTest, NeverWritesPastTheDestination)
 {
     std::string eight = Bytes({0xFF}) + "abcdefgh";
