@@ -19,8 +19,11 @@
 #include "objects/Brush.h"
 #include "platform/CaseCompare.h"
 #include "renderer/gx.h"
+#include "scene/World.h"
+#include "shell/Interface.h"
 #include "support/GlobalState.h"
 #include "support/TempDir.h"
+#include "windows/TextureDlg.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +31,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -644,6 +648,76 @@ TEST_F(DemoFolderTest, EveryMaterialNamesATextureAndEveryTextureHasAMaterial)
         const std::string script = "Scripts\\Materials\\" + relative.substr(0, relative.size() - 4) + ".mtl";
         EXPECT_TRUE(FileObject::FileExists(script.c_str())) << script;
     }
+}
+
+TEST_F(DemoFolderTest, TheMaterialLibraryReadsEveryScriptAndWritesNone)
+{
+    auto scripts_on_disk = [] {
+        std::set<std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator("Scripts/Materials"))
+            if (entry.is_regular_file()) files.insert(entry.path().generic_string());
+        return files;
+    };
+    const std::set<std::string> before = scripts_on_disk();
+    TextureDlg page;
+    globals.Controller().texture_dlg = &page;
+    page.ParseTextures();
+    page.UpdateTreeView();
+    EXPECT_EQ(scripts_on_disk(), before) << "every texture that gets a script has one";
+
+    std::vector<std::string> classes;
+    for (const MaterialClass& c : page.classes) classes.push_back(c.material_class);
+    EXPECT_EQ(classes, (std::vector<std::string>{"common", "decals", "glass", "metal", "metal_grate", "nature",
+                                                 "soldier", "wall_bricks", "wall_concrete", "wood"}));
+    int materials = 0;
+    for (const MaterialClass& c : page.classes)
+        for (const LibraryMaterial& m : c.materials) {
+            ++materials;
+            SCOPED_TRACE(c.material_class + "\\" + m.material_name);
+            EXPECT_TRUE(TextureExists(m.texture_class + "\\" + m.texture_name));
+        }
+    EXPECT_EQ(materials, 25);
+
+    // Properties from the scripts and the texture headers; the add-on's plate script is the one read.
+    EXPECT_TRUE(page.IsTransparent("glass", "window"));
+    EXPECT_TRUE(page.IsTransparent("metal_grate", "floor_grate"));
+    EXPECT_TRUE(page.IsTransparent("decals", "scorch"));
+    EXPECT_FALSE(page.IsTransparent("wall_bricks", "red_bricks"));
+    EXPECT_TRUE(page.IsDoubleSided("glass", "window"));
+    EXPECT_FALSE(page.IsDoubleSided("wood", "crate"));
+    EXPECT_TRUE(page.IsLightIllumination("metal", "light_panel"));
+    EXPECT_TRUE(page.IsVolumetricFog("common", "fog"));
+    EXPECT_FLOAT_EQ(page.GetAmbientIntensity("metal", "plate"), 1.2f);
+    EXPECT_FLOAT_EQ(page.GetAmbientIntensity("metal", "rust"), 0.8f);
+    EXPECT_FLOAT_EQ(page.GetSelfIllumination("metal", "light_panel").r, 1.0f);
+
+    // The class tree: the three groups of dir_groups.def, then "miscellaneous" for the classes no group
+    // name begins; "wall" is expanded.
+    std::map<std::string, std::string> parent_of;
+    for (const ClassTreeItem& item : page.class_tree)
+        if (item.material_class >= 0)
+            parent_of[item.text] = item.parent >= 0 ? page.class_tree[size_t(item.parent)].text : "";
+    EXPECT_EQ(parent_of["wall_bricks"], "wall");
+    EXPECT_EQ(parent_of["wall_concrete"], "wall");
+    EXPECT_EQ(parent_of["metal"], "metal");
+    EXPECT_EQ(parent_of["metal_grate"], "metal");
+    EXPECT_EQ(parent_of["nature"], "nature");
+    EXPECT_EQ(parent_of["glass"], "miscellaneous");
+
+    // Custom brushes find their materials in whatever class holds them.
+    const _D3DVECTOR pivot(0.0f, 0.0f, 0.0f);
+    auto crate = PlaceCustomBrush("Brackenhold\\Brushes\\props\\crate.msh", pivot);
+    auto pillar = PlaceCustomBrush("Brackenhold\\Brushes\\architecture\\pillar.msh", pivot);
+    World& scene = globals.Scene();
+    const std::pair<const Brush*, int> SURFACES[] = {{crate.get(), 0}, {pillar.get(), 0}, {pillar.get(), 1}};
+    const char* WANTED[] = {"wood\\crate", "wall_concrete\\wall", "wall_concrete\\floor"};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(WANTED[k]);
+        const int index = SURFACES[k].first->curved_surface_texture[size_t(SURFACES[k].second)].index;
+        ASSERT_GT(index, 0);
+        EXPECT_EQ(std::string(scene.material_class[index]) + "\\" + scene.material_name[index], WANTED[k]);
+    }
+    globals.Controller().texture_dlg = nullptr;
 }
 
 TEST_F(DemoFolderTest, EveryTextureLoadsThroughTheTextureManager)
