@@ -42,11 +42,21 @@ constexpr int32_t SW_SPAN = 64;
 // Pixels that passed the depth test, with what the stages read and where the results go.
 struct SwTriangleSpan;
 
+// Slots first .. first + count - 1 of a batch that are the consecutive pixels of one row from `colour` and
+// `depth` on (their per-slot addresses are then not filled in).
+struct SwBatchRun {
+    int32_t first, count;
+    uint8_t* colour;
+    float* depth;  // null without a depth buffer
+};
+
 struct SwPixelBatch {
     int32_t count;
+    int32_t run_count = 0;                 // SwBatchRun records; the slots outside them have their addresses filled in
     const SwTriangleSpan* span = nullptr;  // a triangle's pixels: their attributes still to interpolate; else null
-    uint8_t* colour[SW_SPAN];              // the pixel's four bytes in the target (not aligned for uint32_t)
-    float* depth[SW_SPAN];                 // null without a depth buffer
+    SwBatchRun runs[SW_SPAN];
+    uint8_t* colour[SW_SPAN];  // the pixel's four bytes in the target (not aligned for uint32_t)
+    float* depth[SW_SPAN];     // null without a depth buffer
     float z[SW_SPAN];
     uint32_t diffuse[SW_SPAN], specular[SW_SPAN];
     float coord[SW_STAGE_COUNT][3][SW_SPAN];
@@ -129,6 +139,7 @@ struct SwRasterizer::Impl : SwDrawSetup {
     void RasterLine(const SwScreenVertex& a, const SwScreenVertex& b);
     // Depth-tests a run of a triangle row and adds its passing pixels to the batch.
     void ShadeSpan(const SwTriangleSpan& span, int32_t y, int32_t x, int32_t count);
+    void CollectSpan(const SwTriangleSpan& span, int32_t y, int32_t x, int32_t count);
     void Interpolate(SwPixelBatch& batch, const SwTriangleSpan& span, int32_t count);
     void Prefetch(int32_t y, int32_t lo, int32_t hi) const;
     // Samples, stages, alpha test, blending and the stores of the pixels of `batch`; empties it.

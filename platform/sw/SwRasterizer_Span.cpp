@@ -2,6 +2,7 @@
 // stages and stores for the pixels that passed, each step as its own loop so that no per-pixel branch
 // chooses an operation. Computes exactly what rules 6 and 10 to 15 of SwDevice.h say, pixel by pixel.
 #include "platform/sw/SwRasterizerImpl.h"
+#include "platform/sw/SwWideLoops.h"
 #include "platform/sw/SwWideSampler.h"
 
 #include <algorithm>
@@ -41,6 +42,41 @@ int32_t DepthPassWide(const float* z, const float* stored, int32_t n, int32_t* a
             at[m] = k + l;
             m += (mask >> l) & 1;
         }
+    }
+    for (; k < n; ++k) {
+        at[m] = k;
+        m += SwCompare(LESS_ONLY ? SW_CMP_LESS : SW_CMP_LESSEQUAL, z[k], stored[k]) ? 1 : 0;
+    }
+    return m;
+}
+
+// For each 4-bit mask of passing lanes, the passing lanes in order (the rest padding).
+struct PassingLanes {
+    alignas(16) int32_t lanes[16][4];
+    int32_t count[16];
+    constexpr PassingLanes() : lanes{}, count{}
+    {
+        for (int32_t mask = 0; mask < 16; ++mask) {
+            int32_t m = 0;
+            for (int32_t l = 0; l < 4; ++l)
+                if (mask & (1 << l)) lanes[mask][m++] = l;
+            count[mask] = m;
+        }
+    }
+};
+constexpr PassingLanes PASSING_LANES;
+
+// DepthPassWide with the passing slots written four at a time from a table (the wide code paths).
+template <bool LESS_ONLY>
+int32_t DepthPassTable(const float* z, const float* stored, int32_t n, int32_t* at)
+{
+    int32_t m = 0, k = 0;
+    for (; k + 4 <= n; k += 4) {
+        __m128 a = _mm_loadu_ps(z + k), b = _mm_loadu_ps(stored + k);
+        int mask = _mm_movemask_ps(LESS_ONLY ? _mm_cmplt_ps(a, b) : _mm_cmple_ps(a, b));
+        __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(PASSING_LANES.lanes[mask]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + m), _mm_add_epi32(_mm_set1_epi32(k), lanes));  // m + 3 < n
+        m += PASSING_LANES.count[mask];
     }
     for (; k < n; ++k) {
         at[m] = k;
@@ -243,16 +279,15 @@ inline __m128 Plane4(const SwPlane& pl, const float* fx, const float* fy)
     return _mm_add_ps(row, _mm_mul_ps(_mm_set1_ps(pl.ax), _mm_loadu_ps(fx)));
 }
 
-int32_t ReciprocalsWide(const SwPlane& q, const float* fx, const float* fy, int32_t m, float* inv_q)
+int32_t ReciprocalsWide(const SwPlane& q, const float* fx, const float* fy, int32_t t, int32_t m, float* inv_q)
 {
-    int32_t t = 0;
     for (; t + 4 <= m; t += 4) _mm_storeu_ps(inv_q + t, _mm_div_ps(_mm_set1_ps(1.0f), Plane4(q, fx + t, fy + t)));
     return t;
 }
 
-int32_t CoordinatesWide(const SwPlane& pl, const float* fx, const float* fy, const float* inv_q, int32_t m, float* out)
+int32_t CoordinatesWide(const SwPlane& pl, const float* fx, const float* fy, const float* inv_q, int32_t t, int32_t m,
+                        float* out)
 {
-    int32_t t = 0;
     for (; t + 4 <= m; t += 4) _mm_storeu_ps(out + t, _mm_mul_ps(Plane4(pl, fx + t, fy + t), _mm_loadu_ps(inv_q + t)));
     return t;
 }
@@ -266,10 +301,9 @@ inline __m128i Colour4(const SwTriangleSpan& span, int32_t first, const float* f
                         _mm_or_si128(_mm_slli_epi32(ch[0], 16), _mm_slli_epi32(ch[3], 24)));
 }
 
-int32_t InterpolateColoursWide(const SwTriangleSpan& span, const float* fx, const float* fy, int32_t m,
+int32_t InterpolateColoursWide(const SwTriangleSpan& span, const float* fx, const float* fy, int32_t t, int32_t m,
                                uint32_t* diffuse, uint32_t* specular)
 {
-    int32_t t = 0;
     for (; t + 4 <= m; t += 4) {
         Store4(diffuse + t, Colour4(span, 0, fx + t, fy + t));
         Store4(specular + t, span.colour_count > 4 ? Colour4(span, 4, fx + t, fy + t) : _mm_setzero_si128());
@@ -279,14 +313,13 @@ int32_t InterpolateColoursWide(const SwTriangleSpan& span, const float* fx, cons
 
 // rho2 of rule 12; std::max(a, b) is (a < b ? b : a), which is maxps(b, a) also for not-a-number and zeros.
 int32_t FootprintsWide(const SwSampler& sm, const SwPlane& pu, const SwPlane& pv, const SwPlane& q, const float* us,
-                       const float* vs, const float* inv_q, int32_t m, float* rho2)
+                       const float* vs, const float* inv_q, int32_t t, int32_t m, float* rho2)
 {
     const __m128 qx = _mm_set1_ps(q.ax), qy = _mm_set1_ps(q.ay), w = _mm_set1_ps(sm.width0),
                  h = _mm_set1_ps(sm.height0);
     auto derivative = [](float plane, __m128 coord, __m128 q_step, __m128 iq, __m128 size) {
         return _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(plane), _mm_mul_ps(coord, q_step)), iq), size);
     };
-    int32_t t = 0;
     for (; t + 4 <= m; t += 4) {
         __m128 u = _mm_loadu_ps(us + t), v = _mm_loadu_ps(vs + t), iq = _mm_loadu_ps(inv_q + t);
         __m128 du_dx = derivative(pu.ax, u, qx, iq, w), du_dy = derivative(pu.ay, u, qy, iq, w);
@@ -304,6 +337,7 @@ void SwRasterizer::Impl::ShadeSpan(const SwTriangleSpan& span, int32_t j, int32_
 {
     SwPixelBatch& d = batch_storage;
     if (d.count + n > SW_SPAN) ShadeBatch(d);
+    if (cfg.path != SwCodePath::PLAIN) return CollectSpan(span, j, start, n);
     float fy = float(j) - span.y0;
     float z_row = span.z.a0 + span.z.ay * fy;
     float fx_all[SW_SPAN];
@@ -334,18 +368,76 @@ void SwRasterizer::Impl::ShadeSpan(const SwTriangleSpan& span, int32_t j, int32_
     std::fill(d.fy + base, d.fy + base + m, fy);
 }
 
+// ShadeSpan on the wide code paths: the run is computed straight into the batch's slots and the failing
+// pixels are then squeezed out in place (slot t takes the t-th passing pixel, which lies at t or later).
+void SwRasterizer::Impl::CollectSpan(const SwTriangleSpan& span, int32_t j, int32_t start, int32_t n)
+{
+    SwPixelBatch& d = batch_storage;
+    const int32_t base = d.count;
+    const float fy = float(j) - span.y0;
+    const float z_row = span.z.a0 + span.z.ay * fy;
+    float* fx = d.fx + base;
+    float* z = d.z + base;
+    int32_t k = 0;
+    for (const __m128 x0 = _mm_set1_ps(span.x0); k + 4 <= n; k += 4) {
+        __m128i x = _mm_add_epi32(_mm_set1_epi32(start + k), _mm_set_epi32(3, 2, 1, 0));
+        _mm_storeu_ps(fx + k, _mm_sub_ps(_mm_cvtepi32_ps(x), x0));
+    }
+    for (; k < n; ++k) fx[k] = float(start + k) - span.x0;
+    for (k = 0; k < n; ++k) z[k] = z_row + span.z.ax * fx[k];
+    float* zrow = depth ? depth + size_t(j) * size_t(depth_pitch) + size_t(start) : nullptr;
+    int32_t m = n;
+    if (cfg.z_test) {
+        if (cfg.z_func == SW_CMP_LESSEQUAL)
+            m = DepthPassTable<false>(z, zrow, n, d.at);
+        else if (cfg.z_func == SW_CMP_LESS)
+            m = DepthPassTable<true>(z, zrow, n, d.at);
+        else
+            m = DepthTest(cfg.z_func, z, zrow, n, d.at);
+    }
+    if (m == 0) return;
+    uint8_t* crow = color_bits + size_t(j) * size_t(color_pitch) + size_t(start) * 4;
+    uint8_t** colour = d.colour + base;
+    float** depth_at = d.depth + base;
+    if (m == n && !cfg.blend && !cfg.alpha_test) {
+        d.runs[d.run_count++] = SwBatchRun{base, n, crow, zrow};  // stored as a row (ShadeBatch)
+    } else if (m == n) {
+        for (int32_t t = 0; t < n; ++t) colour[t] = crow + size_t(t) * 4;
+        for (int32_t t = 0; t < n; ++t) depth_at[t] = zrow ? zrow + t : nullptr;
+    } else {
+        for (int32_t t = 0; t < m; ++t) {
+            int32_t k = d.at[t];
+            fx[t] = fx[k];
+            z[t] = z[k];
+            colour[t] = crow + size_t(k) * 4;
+            depth_at[t] = zrow ? zrow + k : nullptr;
+        }
+    }
+    d.count = base + m;
+    d.span = &span;
+    std::fill(d.fy + base, d.fy + base + m, fy);
+}
+
 // Colours (rule 6), perspective-correct coordinates and their footprints (rule 12) of the batch's pixels,
 // every one from its triangle's planes at the pixel: (a0 + ay fy) + ax fx, as a row would give it.
 void SwRasterizer::Impl::Interpolate(SwPixelBatch& d, const SwTriangleSpan& span, int32_t m)
 {
-    const bool wide = cfg.path != SwCodePath::PLAIN;
+    const bool wide = cfg.path != SwCodePath::PLAIN, avx2 = cfg.path == SwCodePath::AVX2;
     const float* fx = d.fx;
     const float* fy = d.fy;
+    // The widest loop first, then the SSE2 one, then one pixel at a time for what is left.
+    auto widest = [&](auto&& eight, auto&& four) {
+        int32_t done = avx2 ? eight() : 0;
+        return wide ? four(done) : done;
+    };
     if (span.colour_constant) {
         std::fill(d.diffuse, d.diffuse + m, span.diffuse);
         std::fill(d.specular, d.specular + m, span.specular);
     } else {
-        for (int32_t t = wide ? InterpolateColoursWide(span, fx, fy, m, d.diffuse, d.specular) : 0; t < m; ++t) {
+        int32_t first =
+            widest([&] { return SwColoursAvx2(span.colour, span.colour_count > 4, fx, fy, m, d.diffuse, d.specular); },
+                   [&](int32_t t) { return InterpolateColoursWide(span, fx, fy, t, m, d.diffuse, d.specular); });
+        for (int32_t t = first; t < m; ++t) {
             auto ch = [&](int32_t c) {
                 const SwPlane& pl = span.colour[c];
                 return uint32_t(SwChannel((pl.a0 + pl.ay * fy[t]) + pl.ax * fx[t]));
@@ -356,8 +448,9 @@ void SwRasterizer::Impl::Interpolate(SwPixelBatch& d, const SwTriangleSpan& span
     }
     if (texture_varyings == 0) return;
     float* inv_q = d.inv_q;
-    for (int32_t t = wide ? ReciprocalsWide(span.q, fx, fy, m, inv_q) : 0; t < m; ++t)
-        inv_q[t] = 1.0f / ((span.q.a0 + span.q.ay * fy[t]) + span.q.ax * fx[t]);
+    int32_t first = widest([&] { return SwReciprocalsAvx2(span.q, fx, fy, m, inv_q); },
+                           [&](int32_t t) { return ReciprocalsWide(span.q, fx, fy, t, m, inv_q); });
+    for (int32_t t = first; t < m; ++t) inv_q[t] = 1.0f / ((span.q.a0 + span.q.ay * fy[t]) + span.q.ax * fx[t]);
     for (uint32_t s = 0; s < cfg.stage_count; ++s) {
         const SwStageConfig& st = cfg.stages[s];
         if (!st.samples || !st.has_texture) continue;
@@ -366,8 +459,9 @@ void SwRasterizer::Impl::Interpolate(SwPixelBatch& d, const SwTriangleSpan& span
         for (int32_t a = 0; a < axes; ++a) {
             const SwPlane& pl = span.tex[k + a];
             float* out = d.coord[s][a];
-            for (int32_t t = wide ? CoordinatesWide(pl, fx, fy, inv_q, m, out) : 0; t < m; ++t)
-                out[t] = ((pl.a0 + pl.ay * fy[t]) + pl.ax * fx[t]) * inv_q[t];
+            first = widest([&] { return SwCoordinatesAvx2(pl, fx, fy, inv_q, m, out); },
+                           [&](int32_t t) { return CoordinatesWide(pl, fx, fy, inv_q, t, m, out); });
+            for (int32_t t = first; t < m; ++t) out[t] = ((pl.a0 + pl.ay * fy[t]) + pl.ax * fx[t]) * inv_q[t];
         }
         if (!st.sampler.uses_mips) continue;
         const SwSampler& sm = st.sampler;
@@ -376,7 +470,9 @@ void SwRasterizer::Impl::Interpolate(SwPixelBatch& d, const SwTriangleSpan& span
         const float* us = d.coord[s][0];
         const float* vs = d.coord[s][1];
         float* rho2 = d.rho2[s];
-        for (int32_t t = wide ? FootprintsWide(sm, pu, pv, span.q, us, vs, inv_q, m, rho2) : 0; t < m; ++t) {
+        first = widest([&] { return SwFootprintsAvx2(sm.width0, sm.height0, pu, pv, span.q, us, vs, inv_q, m, rho2); },
+                       [&](int32_t t) { return FootprintsWide(sm, pu, pv, span.q, us, vs, inv_q, t, m, rho2); });
+        for (int32_t t = first; t < m; ++t) {
             float u = us[t], v = vs[t], iq = inv_q[t];
             float du_dx = (pu.ax - u * span.q.ax) * iq * sm.width0;
             float du_dy = (pu.ay - u * span.q.ay) * iq * sm.width0;
@@ -402,8 +498,10 @@ void SwRasterizer::Impl::ShadeBatch(SwPixelBatch& d)
 {
     int32_t m = d.count;
     const SwTriangleSpan* span = d.span;
+    const int32_t run_count = d.run_count;
     d.count = 0;
     d.span = nullptr;
+    d.run_count = 0;
     if (m == 0) return;
     if (span) Interpolate(d, *span, m);
     std::memcpy(d.current, d.diffuse, sizeof(uint32_t) * size_t(m));
@@ -427,7 +525,7 @@ void SwRasterizer::Impl::ShadeBatch(SwPixelBatch& d)
             } else {
                 for (int32_t t = 0; t < m; ++t) d.texture[t] = SwSamplePoint(sm, sm.levels[0], u[t], v[t]);
             }
-        } else {
+        } else if (st.samples) {  // a stage that reads no texture never looks at these
             std::fill(d.texture, d.texture + m, 0xFFFFFFFFu);
         }
         RunStage(st, d, m, cfg.path != SwCodePath::PLAIN);
@@ -441,9 +539,21 @@ void SwRasterizer::Impl::ShadeBatch(SwPixelBatch& d)
     }
     if (!cfg.blend && !cfg.alpha_test) {
         uint32_t top = cfg.target_has_alpha ? 0u : 0xFF000000u;
-        for (int32_t t = 0; t < m; ++t) SwStorePixel(d.colour[t], d.current[t] | top);
-        if (cfg.z_write)
-            for (int32_t t = 0; t < m; ++t) *d.depth[t] = d.z[t];
+        auto store = [&](int32_t from, int32_t to) {  // slots with their own addresses
+            for (int32_t t = from; t < to; ++t) SwStorePixel(d.colour[t], d.current[t] | top);
+            if (cfg.z_write)
+                for (int32_t t = from; t < to; ++t) *d.depth[t] = d.z[t];
+        };
+        int32_t next = 0;
+        for (int32_t r = 0; r < run_count; ++r) {
+            const SwBatchRun& run = d.runs[r];
+            store(next, run.first);
+            for (int32_t k = 0; k < run.count; ++k)
+                SwStorePixel(run.colour + size_t(k) * 4, d.current[run.first + k] | top);
+            if (cfg.z_write) std::memcpy(run.depth, d.z + run.first, sizeof(float) * size_t(run.count));
+            next = run.first + run.count;
+        }
+        store(next, m);
         pixels += uint64_t(m);
         return;
     }

@@ -152,9 +152,18 @@ void SwRasterizer::Impl::RasterTriangle(const SwScreenVertex& va, const SwScreen
     EdgeStepper steppers[3] = {EdgeStepper(edges[0], y_lo), EdgeStepper(edges[1], y_lo), EdgeStepper(edges[2], y_lo)};
     batch_storage.count = 0;
     for (int64_t j = y_lo; j <= y_hi; ++j) {
+        if (!OwnsRow(j)) {
+            // On to the band's next group of rows, the edges set up there afresh (the same quotients and
+            // remainders the row steps would reach).
+            const int64_t group = j >> SW_BAND_ROWS_SHIFT, n = int64_t(bands);
+            const int64_t next = (group + (int64_t(band) - group % n + n) % n) << SW_BAND_ROWS_SHIFT;
+            if (next > y_hi) break;
+            for (int32_t k = 0; k < 3; ++k) steppers[k] = EdgeStepper(edges[k], next);
+            j = next - 1;
+            continue;
+        }
         int64_t lo = x_lo, hi = x_hi;
         for (EdgeStepper& e : steppers) e.Clip(lo, hi), e.NextRow();
-        if (!OwnsRow(j)) continue;
         if (j < y_hi && lo <= hi && OwnsRow(j + 1)) Prefetch(int32_t(j + 1), int32_t(lo), int32_t(hi));
         for (int64_t start = lo; start <= hi; start += SW_SPAN)
             ShadeSpan(span, int32_t(j), int32_t(start), int32_t(std::min<int64_t>(hi - start + 1, SW_SPAN)));

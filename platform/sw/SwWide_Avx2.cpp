@@ -1,6 +1,8 @@
-// Eight pixels at a time in AVX2, the same steps as SwWideSampler.cpp on twice the lanes. This file is
-// compiled for AVX2 whatever the build's baseline, and is only entered when the processor has AVX2
-// (SwBestCodePath): it uses no standard-library templates, whose instances could be shared with baseline code.
+// Eight pixels at a time in AVX2: the samplers (the same steps as SwWideSampler.cpp on twice the lanes) and
+// the interpolation loops of SwWideLoops.h. This file is compiled for AVX2 whatever the build's baseline, and
+// is only entered when the processor has AVX2 (SwBestCodePath): it uses no standard-library templates, whose
+// instances could be shared with baseline code.
+#include "platform/sw/SwWideLoops.h"
 #include "platform/sw/SwWideSampler.h"
 
 #include <cstdint>
@@ -186,6 +188,86 @@ void SwSampleWideAvx2(const SwSampler& s, const float* u, const float* v, const 
     }
     _mm256_store_si256(reinterpret_cast<__m256i*>(tail_out), Sample8(s, sizes, tail_u, tail_v, tail_rho2));
     for (int32_t k = 0; t + k < count; ++k) out[t + k] = tail_out[k];
+}
+
+// ---- Interpolation loops ----
+namespace {
+
+// (a0 + ay fy) + ax fx at eight pixels.
+inline __m256 Plane8(const SwPlane& pl, const float* fx, const float* fy)
+{
+    __m256 row = _mm256_add_ps(_mm256_set1_ps(pl.a0), _mm256_mul_ps(_mm256_set1_ps(pl.ay), _mm256_loadu_ps(fy)));
+    return _mm256_add_ps(row, _mm256_mul_ps(_mm256_set1_ps(pl.ax), _mm256_loadu_ps(fx)));
+}
+
+// SwChannel: 0 below 0 and for not-a-number, 255 from 255 on, else int(a + 0.5).
+inline __m256i Channel8(__m256 a)
+{
+    __m256i inside = _mm256_castps_si256(_mm256_cmp_ps(a, _mm256_setzero_ps(), _CMP_GE_OQ));
+    __m256 clamped = _mm256_min_ps(a, _mm256_set1_ps(255.0f));
+    return _mm256_and_si256(inside, _mm256_cvttps_epi32(_mm256_add_ps(clamped, _mm256_set1_ps(0.5f))));
+}
+
+inline __m256i Colour8(const SwPlane* planes, const float* fx, const float* fy)
+{
+    __m256i r = Channel8(Plane8(planes[0], fx, fy)), g = Channel8(Plane8(planes[1], fx, fy));
+    __m256i b = Channel8(Plane8(planes[2], fx, fy)), a = Channel8(Plane8(planes[3], fx, fy));
+    return _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 8)),
+                           _mm256_or_si256(_mm256_slli_epi32(r, 16), _mm256_slli_epi32(a, 24)));
+}
+
+inline __m256 Derivative(float plane, __m256 coord, __m256 q_step, __m256 iq, __m256 size)
+{
+    return _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_set1_ps(plane), _mm256_mul_ps(coord, q_step)), iq), size);
+}
+
+}  // namespace
+
+int32_t SwColoursAvx2(const SwPlane* colour, bool with_specular, const float* fx, const float* fy, int32_t m,
+                      uint32_t* diffuse, uint32_t* specular)
+{
+    int32_t t = 0;
+    for (; t + 8 <= m; t += 8) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(diffuse + t), Colour8(colour, fx + t, fy + t));
+        __m256i s = with_specular ? Colour8(colour + 4, fx + t, fy + t) : _mm256_setzero_si256();
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(specular + t), s);
+    }
+    return t;
+}
+
+int32_t SwReciprocalsAvx2(const SwPlane& q, const float* fx, const float* fy, int32_t m, float* inv_q)
+{
+    int32_t t = 0;
+    for (; t + 8 <= m; t += 8)
+        _mm256_storeu_ps(inv_q + t, _mm256_div_ps(_mm256_set1_ps(1.0f), Plane8(q, fx + t, fy + t)));
+    return t;
+}
+
+int32_t SwCoordinatesAvx2(const SwPlane& plane, const float* fx, const float* fy, const float* inv_q, int32_t m,
+                          float* out)
+{
+    int32_t t = 0;
+    for (; t + 8 <= m; t += 8)
+        _mm256_storeu_ps(out + t, _mm256_mul_ps(Plane8(plane, fx + t, fy + t), _mm256_loadu_ps(inv_q + t)));
+    return t;
+}
+
+// max(a, b) of the one-pixel loop is (a < b ? b : a), which is maxps(b, a) also for not-a-number and zeros.
+int32_t SwFootprintsAvx2(float width0, float height0, const SwPlane& pu, const SwPlane& pv, const SwPlane& q,
+                         const float* us, const float* vs, const float* inv_q, int32_t m, float* rho2)
+{
+    const __m256 qx = _mm256_set1_ps(q.ax), qy = _mm256_set1_ps(q.ay);
+    const __m256 w = _mm256_set1_ps(width0), h = _mm256_set1_ps(height0);
+    int32_t t = 0;
+    for (; t + 8 <= m; t += 8) {
+        __m256 u = _mm256_loadu_ps(us + t), v = _mm256_loadu_ps(vs + t), iq = _mm256_loadu_ps(inv_q + t);
+        __m256 du_dx = Derivative(pu.ax, u, qx, iq, w), du_dy = Derivative(pu.ay, u, qy, iq, w);
+        __m256 dv_dx = Derivative(pv.ax, v, qx, iq, h), dv_dy = Derivative(pv.ay, v, qy, iq, h);
+        __m256 across = _mm256_add_ps(_mm256_mul_ps(du_dx, du_dx), _mm256_mul_ps(dv_dx, dv_dx));
+        __m256 down = _mm256_add_ps(_mm256_mul_ps(du_dy, du_dy), _mm256_mul_ps(dv_dy, dv_dy));
+        _mm256_storeu_ps(rho2 + t, _mm256_max_ps(down, across));
+    }
+    return t;
 }
 
 }  // namespace bh::sw
