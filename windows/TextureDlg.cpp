@@ -7,6 +7,8 @@
 #include "platform/CaseCompare.h"
 #include "platform/NumberText.h"
 #include "platform/Paths.h"
+#include "renderer/gx.h"
+#include "renderer/gx_Texture.h"
 #include "scene/World.h"
 #include "windows/DupMatName.h"
 #include "windows/MaterialCache.h"
@@ -519,6 +521,17 @@ void TextureDlg::OnRescanClass()
     if (mc >= 0 && mc < material_class_count) tree_selection = classes[size_t(mc)].class_tree_handle;
     active_material = 0;
     used_materials_only = 0;
+}
+
+void TextureDlg::OnReloadTextures()
+{
+    for (uint32_t handle = 0; handle < GX_TEXTURE_COUNT; handle++) {
+        const GXTexture* texture = gxvTTable[handle];
+        if (texture == nullptr || texture->path == nullptr || texture->name == nullptr) continue;
+        // The record is replaced by the load: its texts are taken first.
+        const std::string path = texture->path, name = texture->name;
+        gxTLoad(handle, path.c_str(), name.c_str());
+    }
 }
 
 void TextureDlg::OnClonematerial()

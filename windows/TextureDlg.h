@@ -103,6 +103,9 @@ public:
     void OnRescanAll();
     void OnRescanClass();
     void OnShowUsed();
+    // The "S" button: every renderer texture loaded from a file is loaded again from it at the same handle;
+    // a file that no longer loads leaves its texture as it was.
+    void OnReloadTextures();
     // The "Clone Mat." button: the duplication dialog for the active material; after OK the active class
     // is scanned again.
     void OnClonematerial();
