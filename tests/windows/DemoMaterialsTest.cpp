@@ -93,4 +93,22 @@ TEST_F(DemoMaterialsTest, LibraryTreeAndPropertiesOfTheDemo)
     EXPECT_TRUE(fs::exists("Brackenhold/Cache/Materials.cache"));
 }
 
+TEST_F(DemoMaterialsTest, ScriptOnlyInTheArchiveIsCopiedToDiskBeforeItOpens)
+{
+    page.ParseTextures();
+    ASSERT_TRUE(page.MaterialExist("metal", "rust"));
+    ASSERT_FALSE(fs::exists("Scripts/Materials/metal/rust.mtl"));
+    const char* saved = std::getenv("VISUAL");
+    const std::string keep = saved ? saved : "";
+    ::setenv("VISUAL", "true", 1);  // an editor that ends at once
+    page.SetMaterial("METAL", "Rust");
+    page.ShowCurMaterialScript();
+    if (saved)
+        ::setenv("VISUAL", keep.c_str(), 1);
+    else
+        ::unsetenv("VISUAL");
+    const std::string copy = bh_test::ReadBytes("Scripts/Materials/metal/rust.mtl");
+    EXPECT_NE(copy.find("DIFFUSE_MAP"), std::string::npos);
+}
+
 }  // namespace
