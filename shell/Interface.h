@@ -1,72 +1,390 @@
 #pragma once
-// CInterface: the editor controller, reached through the global `theInterface`.
+// CInterface: the editor controller, reached through the global `theInterface`. It holds the editor
+// settings (read from the settings store when it is constructed, written back by its destructor), the tool
+// windows and definition parsers it owns, the state of the four views, the editor state, the selection,
+// drag, cordon and clip boxes, the brush template, the display filters, playback, the terrain modifier, the
+// cursors and the project's name and modified flag. It draws the views into the renderer's back buffer and
+// writes the status-bar texts through the main frame. Qt-free: tests construct it directly.
 //
-// Only the members that the lower subsystems read so far are here; the controller's states, views, cameras
-// and settings join this class with the shell's own code. It is Qt-free and can be constructed without a
-// window, so tests set one up directly.
+// Sources: Interface.cpp (members, construction, settings, Init, actor groups, destruction),
+// Interface_Draw.cpp (view drawing, grid, active view), Interface_Navigation.cpp (zoom, grid size,
+// centring, status texts, new scene, pan), Interface_Camera.cpp (view matrices, camera vectors, box outlines).
 
+#include "foundation/SimpleList.h"
 #include "foundation/SpecialMath.h"
+#include "foundation/StringListClass.h"
+#include "objects/TerrainModifier.h"
+#include "platform/Point.h"
+#include "platform/Rect.h"
+#include "shell/ViewWindow.h"
 
 #include <cstdint>
+#include <string>
 
 class TextureDlg;
+class PreferencesDlg;
 class EntityDlg;
+class PrefabDlg;
+class AIDlg;
+class CConsole;
+class TerrainModifierDlg;
 class EntityParser;
+class CScriptSyntax;
+class World;
+struct ActorDefGroup;
+struct VIEWINFO;
+namespace bh::sw {
+class SwClipper;
+}
+
+// Editor states (the transitions belong to the mouse dispatch).
+enum : uint32_t {
+    ES_NONE = 0,
+    ES_PAN = 1,
+    ES_VERTEX = 9,
+    ES_VERTEX_MOVE = 10,
+    ES_EXTRUDABLE = 11,
+    ES_PICK_TEXTURE = 12,
+    ES_DECAL = 13,
+    ES_TERRAIN = 14,
+};
+
+// Settings key of the editor in the settings store.
+constexpr const char* BH_SETTINGS_KEY = "Software\\Tallowin\\Brackenhold";
 
 class CInterface {
 public:
-    CInterface() = default;
-    virtual ~CInterface() = default;
+    // Sets every member to its start value and reads the settings (defaults stay where the store has no
+    // value). Numbers outside what the editor can use are brought into range (see ClampSettings).
+    CInterface();
+    // Releases the view clippers and the "brush" and "border" textures, deletes the tool windows, the scene
+    // it created and the parsers, and writes the settings back.
+    virtual ~CInterface();
+    CInterface(const CInterface&) = delete;
+    CInterface& operator=(const CInterface&) = delete;
 
-    // The editor's global texture lock: when set, Brush::Move and Brush::Rotate treat every textured
-    // surface as texture-locked.
-    unsigned char texture_lock = 0;
-    // The texture window (material library); null until the tool windows exist.
+    // Once, after the renderer is up: clippers, drawing defaults, boxes, brush template, textures, the
+    // entity definitions, script syntaxes, actor groups and weapons. `is_initialized` is true afterwards.
+    void Init();
+    // Reads the settings values that exist into their members, then clamps them.
+    void ReadSettings();
+    // Writes every settings value; false when the store could not be opened or written.
+    bool WriteSettings();
+    // Brings stored numbers the editor cannot use into range: lighting method and lightmap detail 0..2, undo
+    // states 0..100, rotation angle 1..360, voxel size 16..4096.
+    void ClampSettings();
+
+    // Creates the tool window and its pages, which the controller then owns.
+    void InitConsole();
+    void ParseActorDefGroups();
+    // The group named `name` (ignoring case); none: with `create` a new group appended, else the first
+    // group, or null when there are none.
+    ActorDefGroup* GetActorDefGroup(const char* name, bool create);
+    ActorDefGroup* GetActorDefGroup(int index);
+    int GetActorDefGroupCount() const { return actor_def_groups.GetCount(); }
+    StringListClass* GetWeaponDefList() { return &weapon_defs; }
+
+    // --- view drawing
+    // Draws view 0..3 into its rectangle of the back buffer and shows it; nothing while compiling, without a
+    // scene or without a front buffer, or when the view's window is under 2 pixels wide or high.
+    void RedrawView(unsigned long view);
+    void RedrawAllViews();
+    void RedrawOrthoViews();
+    // Grid lines of an orthographic view into `rectangle` of the back buffer (screen pixels).
+    void DrawGrid(RECT rectangle, CPoint position, int step);
+    void SetActiveView(unsigned long view);
+
+    // --- cameras and view matrices
+    void SetMatrices(unsigned long view);
+    void SetCameraMatrix(_D3DVECTOR position, _D3DVECTOR rotation);
+    void SetCameraMatrix(_D3DVECTOR position, _D3DVECTOR target, float rotation);
+    // Direction, up (`normal`) and right vectors of a camera. A direction straight up or down keeps the
+    // right vector of the last camera that had one (there is no horizontal direction to derive it from).
+    void ComputeCameraVectors(_D3DVECTOR position, _D3DVECTOR rotation, _D3DVECTOR& direction,
+                              _D3DVECTOR& normal, _D3DVECTOR& right);
+    void RenderDragBox(unsigned long view, float scale, unsigned long color, _D3DVECTOR* box);
+
+    // --- navigation and status texts
+    void GridSize(int delta);
+    void ZoomView(int delta);
+    void CenterWorld(bool all);
+    void SetInfoText();
+    void SetCountText();
+    void SetPositionText(CPoint point);
+    void SetSizeText();
+    void SelectionLock();
+    // Replaces the scene with a new empty one, lays the views out and centres them.
+    void InitEditor();
+    // The grid-snapped world value of screen coordinate `s` in `info`'s zoom.
+    int SnappedValue(const VIEWINFO& info, int s) const;
+    _D3DVECTOR GetWorldMousePosition();
+
+    // --- mouse (pan and the position text; the editing states are handled by the mouse dispatch)
+    void MouseMove(uint32_t flags, CPoint point);
+    void MouseLeftButtonDown(uint32_t flags, CPoint point);
+    void MouseLeftButtonUp(uint32_t flags, CPoint point);
+    void MouseRightButtonDown(uint32_t flags, CPoint point);
+    void MouseRightButtonUp(uint32_t flags, CPoint point);
+    // Enters / leaves the pan state of the middle button.
+    void StartPan(CPoint point);
+    void EndPan();
+    void SetEditorState(uint32_t state);
+    // The cursor of the current editor state.
+    HICON GetStateCursor() const;
+    // Makes the active view show the cursor of the current state.
+    void ChangeCursor();
+
+    // Services the lower layers call.
+    void UpdateUndoBuffer() {}
+    void ShowPortals(unsigned char show);
+    // One line in the view being drawn, in whatever state is current.
+    void DrawLine3D(_D3DVECTOR start, _D3DVECTOR end, unsigned long start_color, unsigned long end_color);
+    // Empty until the connection lines of entities are drawn.
+    void RenderConnectionLines() {}
+    // Empty until vertex editing draws its vertices.
+    void RenderSOVertices(unsigned long view, float scale)
+    {
+        (void)view;
+        (void)scale;
+    }
+    // Clone, flip, rotate and playback reach the scene's editing once it has them; until then they change
+    // nothing.
+    void Clone() {}
+    void FlipHorizontally() {}
+    void RotateBrush(float angle, unsigned long view)
+    {
+        (void)angle;
+        (void)view;
+    }
+    void ProcessAnimation() {}
+
+    // --- plain accessors
+    unsigned long GetActiveView() const { return active_view; }
+    bool IsFullView() const { return full_view != 0; }
+    void SetFullView(bool on) { full_view = on; }
+    uint32_t GetFlags() const { return flags; }
+    void SetFlags(uint32_t f) { flags = f; }
+    uint32_t GetEditorState() const { return editor_state; }
+    uint32_t GetEditState() const { return edit_state; }
+    void SetGridColor(uint32_t minor, uint32_t major, uint32_t axis)
+    {
+        view_grid_color[0] = minor, view_grid_color[1] = major, view_grid_color[2] = axis;
+    }
+    bool IsMultiSelection() const { return multi_selection != 0; }
+    void SetMultiSelection(bool on) { multi_selection = on; }
+    unsigned long GetActiveBrushTemplate() const { return active_brush_template; }
+    _D3DCOLORVALUE GetActiveBrushColor() const { return active_brush_color; }
+    void SetActiveBrushColor(_D3DCOLORVALUE c) { active_brush_color = c; }
+    unsigned long GetActiveBrushSegments() const { return active_brush_segments; }
+    bool GetIgnoreGroups() const { return ignore_groups != 0; }
+    void SetIgnoreGroups(bool on) { ignore_groups = on; }
+    World* GetWorld() const;
+    TextureDlg* GetTextureWindow() const { return texture_dlg; }
+    EntityDlg* GetEntityWindow() const { return entity_dlg; }
+    PreferencesDlg* GetPreferencesWindow() const { return preferences_dlg; }
+    PrefabDlg* GetPrefabWindow() const { return prefab_dlg; }
+    AIDlg* GetAIWindow() const { return ai_dlg; }
+    TerrainModifierDlg* GetTerrainModifierWindow() const { return terrain_modifier_dlg; }
+    EntityParser* GetEntityParser() const { return entity_parser; }
+    CScriptSyntax* GetCommandSyntax() const { return command_syntax; }
+    CScriptSyntax* GetConditionSyntax() const { return condition_syntax; }
+    bool NeedSave() const { return project_file_need_save != 0; }
+    void SetNeedSave(bool on) { project_file_need_save = on; }
+    bool IsInitialized() const { return is_initialized != 0; }
+    bool IsTextureLock() const { return texture_lock != 0; }
+    void SetTextureLock(bool on) { texture_lock = on; }
+    void ShowBrushes(unsigned char on) { show_brushes = on; }
+    bool BrushesShown() const { return show_brushes != 0; }
+    bool PortalsShown() const { return show_portals != 0; }
+    void ShowOccluders(unsigned char on) { show_occluders = on; }
+    bool OccludersShown() const { return show_occluders != 0; }
+    void ShowEntities(unsigned char on) { show_entities = on; }
+    bool EntitiesShown() const { return show_entities != 0; }
+    void ShowLights(unsigned char on) { show_lights = on; }
+    bool LightsShown() const { return show_lights != 0; }
+    void ShowEyes(unsigned char on) { show_eyes = on; }
+    bool EyesShown() const { return show_eyes != 0; }
+    void ShowParticles(unsigned char on) { show_particles = on; }
+    bool ParticlesShown() const { return show_particles != 0; }
+    void ShowNonBoxEntities(unsigned char on) { show_nonbox_entities = on; }
+    bool NonBoxEntitiesShown() const { return show_nonbox_entities != 0; }
+    float GetAnimTime() const { return anim_time; }
+    bool IsAnimPlaying() const { return playing != 0; }
+    uint32_t Get3DViewBgColor() const { return bg_color_3D_view; }
+    void Set3DViewBgColor(uint32_t c) { bg_color_3D_view = c; }
+    uint32_t GetWireViewBgColor() const { return bg_color_vire_view; }
+    void SetWireViewBgColor(uint32_t c) { bg_color_vire_view = c; }
+    int GetRotationAngle() const { return rotation_angle; }
+    void SetRotationAngle(int a) { rotation_angle = a; }
+    TERRAIN_MODIFIER GetTerrainModifier() const { return terrain_modifier; }
+    void SetTerrainModifier(const TERRAIN_MODIFIER& t) { terrain_modifier = t; }
+    int GetSelectedCrossEdge() const { return selected_cross_edge; }
+    void SetSelectedCrossEdge(int e) { selected_cross_edge = e; }
+    void SetLastEntityPos(const _D3DVECTOR& p) { last_entity_position = p; }
+    _D3DVECTOR GetSelectionPivot() const { return selection_pivot; }
+
+    // The view record and window of view 0..3 (through the view globals); null when that view does not
+    // exist.
+    static VIEWINFO* GetViewInfo(unsigned long view);
+    static ViewWindow* GetViewWindow(unsigned long view);
+
+    // ---------------------------------------------------------------------------------------------------
+    // Settings (stored)
+    int lighting_method = 1;
+    int lightmap_detail = 0;
+    int voxel_size = 128;
+    unsigned char clip_box_compilation = 0;
+    unsigned char smooth_shadows = 0;
+    unsigned char subdivide_world = 0;
+    unsigned char save_finalmap = 0;
+    unsigned char create_render_groups = 0;
+    unsigned char use_metric_units = 0;
+    unsigned char multiselection_as_default = 0;
+    int undo_states = 20;
+    uint32_t bg_color_3D_view = 0;
+    uint32_t bg_color_vire_view = 0;
+    int rotation_angle = 90;
+    std::string update_dir;
+
+    // Owned objects and parsers
+    CConsole* console = nullptr;
     TextureDlg* texture_dlg = nullptr;
-    // Where the last entity was put (Entity::SetPosition writes it).
-    _D3DVECTOR last_entity_position = {0.0f, 0.0f, 0.0f};
-    // Set while the clip box is active: entities hidden by it count as hidden only then.
-    unsigned char clip_active = 0;
-    // When set, the solid view draws `border_texture` over every textured surface.
-    unsigned char show_texture_border = 0;
+    PreferencesDlg* preferences_dlg = nullptr;
+    EntityDlg* entity_dlg = nullptr;
+    PrefabDlg* prefab_dlg = nullptr;
+    AIDlg* ai_dlg = nullptr;
+    TerrainModifierDlg* terrain_modifier_dlg = nullptr;
+    EntityParser* entity_parser = nullptr;
+    CScriptSyntax* command_syntax = nullptr;
+    CScriptSyntax* condition_syntax = nullptr;
+    SimpleList<ActorDefGroup*> actor_def_groups;
+    StringListClass weapon_defs{true, false};
+    bh::sw::SwClipper* clipper[4] = {};
+    uint32_t brush_texture = 0xFFFFFFFF;
     uint32_t border_texture = 0xFFFFFFFF;
 
-    // ----- read and written by the scene -----------------------------------------------------------------
-    // The box around the selection (corner order of Brush::bbox) and whether the user is editing it.
-    _D3DVECTOR selection_box[8] = {};
-    unsigned char selection_box_active = 0;
-    // Centre of rotations and flips of the selection.
-    _D3DVECTOR selection_pivot = {0.0f, 0.0f, 0.0f};
-    // The entity window; null until the tool windows exist.
-    EntityDlg* entity_dlg = nullptr;
-    // The entity definitions the entity page shows; null until the controller reads them.
-    EntityParser* entity_parser = nullptr;
-    // The editor state and its two predecessors; undo pushes them down and sets 0 or 3.
-    uint32_t editor_state = 0;
-    uint32_t old_editor_state = 0;
-    uint32_t older_editor_state = 0;
-    // Picking and cloning leave groups out while set.
-    unsigned char ignore_groups = 0;
-    int selected_cross_vertex = -1;
+    // View and drawing state
+    unsigned long active_view = 3;
+    unsigned char full_view = 0;
+    uint32_t view_background_color = 0;
+    uint32_t view_grid_color[3] = {0x00000064, 0x00000096, 0x000000C8};
+    int grid_size = 8;
+    int rotation_grid_size = 1;
+    unsigned char selection_locked = 0;
+    unsigned char show_texture_border = 0;
     unsigned char show_brushes = 1;
     unsigned char show_portals = 1;
     unsigned char show_occluders = 1;
-    unsigned char project_file_need_save = 0;
-    // The undo bound ("UndoStates"): a buffer holds at most undo_states + 1 actions.
-    int undo_states = 20;
-    _D3DVECTOR clip_box[8] = {};
+    unsigned char show_entities = 1;
+    unsigned char show_lights = 1;
+    unsigned char show_eyes = 1;
+    unsigned char show_particles = 1;
+    unsigned char show_nonbox_entities = 1;
 
-    // Called after every change of the undo buffers; nothing to do until an undo list is shown.
-    virtual void UpdateUndoBuffer() {}
-    // The active view shows the cursor of the current editor state again.
-    virtual void ChangeCursor() {}
-    virtual void RedrawAllViews() {}
-    // The status bar's "Brushes: n   Entities: m" pane.
-    virtual void SetCountText() {}
-    // Sets show_portals and hides (or shows) every portal brush.
-    void ShowPortals(unsigned char show);
+    // Editor state
+    uint32_t editor_state = ES_NONE;
+    uint32_t old_editor_state = ES_NONE;
+    uint32_t older_editor_state = ES_NONE;
+    uint32_t edit_state = 0;
+    unsigned char mouse_release = 1;
+    unsigned char multi_selection = 0;
+    unsigned char make_multi_selection = 0;
+    unsigned char ignore_groups = 0;
+    unsigned char shearing = 0;
+    unsigned char texture_lock = 1;
+    unsigned char left_button_pressed = 0;
+    unsigned char right_button_pressed = 0;
+    CPoint last_position;
+    _D3DVECTOR mouse_point = {0.0f, 0.0f, 0.0f};
+    _D3DVECTOR starting_mouse_point = {0.0f, 0.0f, 0.0f};
+    _D3DVECTOR world_position = {0.0f, 0.0f, 0.0f};
+    _D3DVECTOR last_world_position = {0.0f, 0.0f, 0.0f};
+    _D3DVECTOR original_world_position = {0.0f, 0.0f, 0.0f};
+    _D3DVECTOR tmp_move = {0.0f, 0.0f, 0.0f};
+    float tmp_rotate = 0.0f;
+    int selected_cross_vertex = -1;
+    int selected_cross_edge = -1;
+
+    // Boxes (eight corners each)
+    _D3DVECTOR selection_box[8];
+    unsigned char selection_box_active = 0;
+    _D3DVECTOR selection_pivot = {0.0f, 0.0f, 0.0f};
+    _D3DVECTOR drag_box[8];
+    unsigned char drag_box_active = 0;
+    _D3DVECTOR cordon_box[8];
+    unsigned char cordon_active = 0;
+    _D3DVECTOR clip_box[8];
+    unsigned char clip_active = 0;
+    unsigned char edit_cordon_bounds = 0;
+    unsigned char editing_cordon_box = 0;
+    unsigned char editing_clip_box = 0;
+
+    // Brush template
+    unsigned long active_brush_template = 1;
+    unsigned long active_brush_segments = 6;
+    unsigned long normal_segments = 6;
+    unsigned long curved_segments = 1;
+    char active_custom_brush[260] = "test.msh";
+    _D3DCOLORVALUE active_brush_color = {1.0f, 1.0f, 1.0f, 1.0f};
+    _D3DVECTOR ex_point[256];
+    _D3DVECTOR v[256];
+    int ex_point_count = 0;
+
+    // Movie playback
+    float anim_time = 0.0f;
+    uint32_t last_tick = 0;
+    unsigned char playing = 0;
+
+    TERRAIN_MODIFIER terrain_modifier = {0, 256.0f, 2.0f, 32, 1};
+    _D3DVECTOR last_entity_position = {0.0f, 0.0f, 0.0f};
+
+    // Project
+    unsigned char project_file_has_name = 0;
+    unsigned char project_file_need_save = 0;
+    char project_file_path[260] = {};
+    char project_file_name[260] = {};
+    unsigned char is_initialized = 0;
+
+    // Tracklist
+    std::string m_last_track_name;
+    uint32_t flags = 0;
+
+    // Tool window
+    int selected_tab = 0;
+    unsigned char console_onscreen = 0;
+
+    unsigned char compilation_active = 0;
+    // Cleared by the batch compile, which ends without writing the settings back.
+    unsigned char write_settings_back = 1;
+
+    HICON pan_cursor = CURSOR_PAN, arrow_cursor = CURSOR_ARROW, extrudable_cursor = CURSOR_EXTRUDABLE,
+          wait_cursor = CURSOR_WAIT, pick_cursor = CURSOR_PICK, rotate_cursor = CURSOR_ROTATE,
+          shear_cursor = CURSOR_SHEAR, decal_cursor = CURSOR_DECAL, terrain_cursor = CURSOR_TERRAIN;
+
+private:
+    void ReleaseRendererObjects();
+    void DeleteOwnedWindows();
+    void DrawScene(unsigned long view, float scale);
+    void DrawCaptionAndFrame(unsigned long view, VIEWINFO& info);
+    void DrawOrthoLine(float x0, float y0, float x1, float y1, uint32_t color);
+    void SetPaneText(int pane, const std::string& text);
+    std::string CoordinateText(float value) const;
+
+    bool owns_tool_windows = false;
+    World* created_world = nullptr;  // the scene InitEditor made; deleted with the controller
+    _D3DVECTOR last_camera_right = {1.0f, 0.0f, 0.0f};
+    float last_aspect = 0.75f;  // height / width of the perspective client area last seen with a size
 };
 
 extern CInterface* theInterface;
-// Set while the shared vertices of the selection are shown: picking then rebuilds the shared-vertex lists.
+
+// Start-up flags kept in the settings store ("AutoLoadProject", "ProjectBackup", "MultiEntSel").
+extern unsigned char reload_last_project;
+extern unsigned char create_prj_backup;
+extern unsigned char multiple_entity_selection;
+// Settings globals of the controller ("WiredSelection", "BkpBeforeCompile", "ShowLinks").
 extern unsigned char show_sel_wire;
+extern unsigned char bkp_before_compile;
+extern unsigned char show_links;
+// Set while movies are edited.
+extern unsigned char movie_editing;

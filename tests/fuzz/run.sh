@@ -25,10 +25,12 @@ for t in "${targets[@]}"; do
   work=$(mktemp -d)
   if [ -d "$here/corpus/$t" ]; then cp -a "$here/corpus/$t/." "$work/"; fi
   echo "== $t: $runs runs"
-  if ! (cd "$work" && "$exe" -runs="$runs" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+  # Targets that construct the controller read and write the settings store: keep it out of the user's.
+  config=$(mktemp -d)
+  if ! (cd "$work" && XDG_CONFIG_HOME="$config" "$exe" -runs="$runs" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
         -artifact_prefix="$work/" "$work" 2>&1 | tail -n 5); then
-    echo "fuzz target $t failed; artifacts in $work"; status=1; continue
+    echo "fuzz target $t failed; artifacts in $work"; status=1; rm -rf "$config"; continue
   fi
-  rm -rf "$work"
+  rm -rf "$work" "$config"
 done
 exit $status

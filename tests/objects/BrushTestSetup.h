@@ -102,6 +102,9 @@ inline void ExpectBox(const Brush& b, _D3DVECTOR lo, _D3DVECTOR hi, float tolera
 // A scene and a controller for the duration of one test, so brushes find their upward services.
 class BrushTest : public bh_test::GlobalStateTest {
 protected:
+    // The tests turn the controller's global texture lock on where they need it.
+    BrushTest() { controller.texture_lock = 0; }
+
     World& scene = globals.Scene();
     CInterface& controller = globals.Controller();
 };

@@ -38,8 +38,9 @@ GlobalState::GlobalState(Objects objects)
 
 GlobalState::~GlobalState()
 {
-    if (saved_world_ != world) delete world;
+    // The controller first: it deletes a scene it made itself (InitEditor) and clears `world` then.
     if (saved_interface_ != theInterface) delete theInterface;
+    if (saved_world_ != world) delete world;
     if (saved_ws_ != ws) delete ws;
     world = saved_world_;
     theInterface = saved_interface_;
