@@ -1,13 +1,135 @@
-// The editor window's start-up; the window layer joins here.
+// The editor's start-up with its window: the main frame and the controller, the main window with its
+// views, the archives and folders, the renderer on a back buffer of the screen's size, the controller's
+// initialisation and an empty scene; then the event loop until the main window closes.
 
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include "app/EditorReport.h"
+#include "platform/DialogHost.h"
+#include "platform/TextPainter.h"
+#include "platform/qt/QtDialogHost.h"
+#include "platform/qt/QtPresentHost.h"
+#include "platform/qt/QtTextPainter.h"
+#include "platform/sw/SwSystem.h"
+#include "renderer/gx.h"
 #include "shell/Brackenhold2App.h"
+#include "shell/Interface.h"
+#include "shell/MainFrame.h"
+#include "shell/OrthoView.h"
+#include "shell/PerspectiveView.h"
+#include "shell/ui/MainFrameWidget.h"
 
-#include <string>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+constexpr bh::sw::SwWindowId MAIN_WINDOW_ID = 1;
+constexpr int CAPTION_PIXELS = 13;
+
+bool HasDisplay()
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+}
+
+// Presents like the Qt host and, when the test report is asked for, writes it once the screen is quiet.
+class EditorPresentHost : public bh::qt::QtPresentHost {
+public:
+    void Present(bh::sw::SwWindowId window, const bh::sw::SwRect& rect, const uint8_t* pixels,
+                 int32_t pitch) override
+    {
+        QtPresentHost::Present(window, rect, pixels, pitch);
+        if (report_timer) report_timer->start();
+    }
+    QTimer* report_timer = nullptr;
+};
+
+}  // namespace
 
 int RunEditor(int argc, char** argv)
 {
-    (void)argc;
-    (void)argv;
-    CBrackenhold2App::BatchMessage("the editor window is not built yet; give a project path for the batch compile");
-    return 1;
+    if (!HasDisplay()) {
+        CBrackenhold2App::BatchMessage(
+            "no display to open the editor window on (DISPLAY is not set); give a project path for the batch "
+            "compile");
+        return 5;
+    }
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Brackenhold2"));
+    // Qt puts the user's locale in force; every number the system reads or writes uses the C locale.
+    std::setlocale(LC_NUMERIC, "C");
+
+    // The back buffer has the size of the screen, in device pixels.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal dpr = screen ? screen->devicePixelRatio() : 1.0;
+    const QSize logical = screen ? screen->geometry().size() : QSize(1280, 1024);
+    const uint32_t screen_w = uint32_t(std::lround(logical.width() * dpr));
+    const uint32_t screen_h = uint32_t(std::lround(logical.height() * dpr));
+    bh::sw::SwConfiguration machine = bh::sw::SwSystem::DefaultConfiguration();
+    machine.desktop_width = screen_w;
+    machine.desktop_height = screen_h;
+    bh::sw::SwSystem::Get().Install(machine);
+    EditorPresentHost present;
+    bh::sw::SwSystem::Get().SetPresentHost(&present);
+
+    CMainFrame frame;  // creates the controller, which reads its settings
+    frame.ComputeInitialPaneSize(int(screen_w), int(screen_h));
+    CTopView top(frame.rect.right, frame.rect.bottom);
+    CFrontView front(frame.rect.right, frame.rect.bottom);
+    CLeftView left(frame.rect.right, frame.rect.bottom);
+    CPerspectiveView perspective;
+    auto window = std::make_unique<bh::ui::MainFrameWidget>(&frame, &present);
+    bh::qt::QtDialogHost dialogs(window.get());
+    InstallDialogHost(&dialogs);
+    bh::qt::QtTextPainter captions(int(std::lround(CAPTION_PIXELS * dpr)));
+    bh::InstallTextPainter(&captions);
+    window->CreateViews(&top, &front, &left, &perspective);
+
+    std::unique_ptr<EditorReport> report;
+    if (const char* path = std::getenv("BH_EDITOR_REPORT")) {
+        report = std::make_unique<EditorReport>(path, window.get());
+        present.report_timer = new QTimer(window.get());
+        present.report_timer->setSingleShot(true);
+        present.report_timer->setInterval(150);
+        QObject::connect(present.report_timer, &QTimer::timeout, window.get(), [&] { report->Write(); });
+    }
+
+    CBrackenhold2App::MountArchives();
+    CBrackenhold2App::CreateFolders();
+    frame.SetTitle("Brackenhold 2000 - Untitled");
+    int result = 0;
+    const int renderer = CBrackenhold2App::InitRenderer(MAIN_WINDOW_ID, screen_w, screen_h);
+    if (renderer == RENDERER_STARTED) {
+        theInterface->Init();
+        window->ShowMaximized();
+        theInterface->InitEditor();
+        frame.CenterSplitter();
+        theInterface->InitConsole();
+        window->setFocus();
+        CBrackenhold2App::ReadStartupFlags();
+        window->ScheduleRedraw();
+        result = application.exec();
+    } else {
+        result = renderer == RENDERER_NO_DEVICE ? 6 : 7;
+    }
+    bh::InstallTextPainter(nullptr);
+    InstallDialogHost(nullptr);
+    present.report_timer = nullptr;
+    report.reset();
+    window.reset();
+    bh::sw::SwSystem::Get().SetPresentHost(nullptr);
+    if (theInterface) {
+        // The window went without its close handler (a failed start): end as such a start ends.
+        theInterface->write_settings_back = 0;
+    }
+    return result;
 }

@@ -73,6 +73,7 @@ int CBrackenhold2App::InitRenderer(bh::sw::SwWindowId window, uint32_t width, ui
 
 void CBrackenhold2App::ReadStartupFlags()
 {
+    if (!CInterface::HasStoredSettings()) return;
     RegistryClass registry;
     if (registry.OpenKeyDirectory(HKEY_CURRENT_USER, BH_SETTINGS_KEY) == 0) return;
     const struct {

@@ -7,6 +7,7 @@
 #include "foundation/FileFindObject.h"
 #include "foundation/RegistryClass.h"
 #include "platform/CaseCompare.h"
+#include "platform/SettingsStore.h"
 #include "platform/sw/SwClipper.h"
 #include "platform/sw/SwDirectDraw.h"
 #include "renderer/gx.h"
@@ -16,6 +17,7 @@
 #include "shell/OrthoView.h"
 #include "shell/PerspectiveView.h"
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -95,8 +97,17 @@ CInterface::CInterface()
     ReadSettings();
 }
 
+bool CInterface::HasStoredSettings()
+{
+    // Opening a key creates it: without a settings file there is nothing to read, and reading must not
+    // leave a file behind.
+    struct stat info;
+    return ::stat(bh::SettingsFilePath().c_str(), &info) == 0;
+}
+
 void CInterface::ReadSettings()
 {
+    if (!HasStoredSettings()) return;
     RegistryClass registry;
     if (registry.OpenKeyDirectory(HKEY_CURRENT_USER, BH_SETTINGS_KEY) == 0) return;
     for (const DwordSetting& s : SettingsTable(*this)) {

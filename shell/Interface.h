@@ -68,6 +68,8 @@ public:
     void Init();
     // Reads the settings values that exist into their members, then clamps them.
     void ReadSettings();
+    // True when a settings file exists (only then can a value be stored).
+    static bool HasStoredSettings();
     // Writes every settings value; false when the store could not be opened or written.
     bool WriteSettings();
     // Brings stored numbers the editor cannot use into range: lighting method and lightmap detail 0..2, undo

@@ -153,35 +153,48 @@ void CInterface::DrawCaptionAndFrame(unsigned long view, VIEWINFO& info)
 
 void CInterface::DrawOrthoLine(float x0, float y0, float x1, float y1, uint32_t color)
 {
-    gxBegin(PT_LINE_LIST, VT_XYZRHW | VT_DIFFUSE | VT_TEX1);
+    // One line of the open grid batch: two pre-transformed vertices at depth 0 with reciprocal w 0.5.
     for (int i = 0; i < 2; ++i) {
         std::memcpy(gxvPtr + gxvFvfOffsets[GXO_DIFF], &color, 4);
         gxUV(0.0f, 0.0f);
         gxRHW(0.5f);
         gxXYZ(i == 0 ? x0 : x1, i == 0 ? y0 : y1, 0.0f);
     }
-    gxEnd(0);
 }
 
 void CInterface::DrawGrid(RECT rectangle, CPoint position, int step)
 {
     if (step <= 0) return;
     const RECT& r = rectangle;
+    // The lines of each colour go to the device as one line list, in the order they are drawn one by one:
+    // lines are independent, so the pixels are those of one batch per line, at a fraction of the calls.
     const int steps[2] = {step, step * 8};
     for (int pass = 0; pass < 2; ++pass) {
         const int s = steps[pass];
         const uint32_t colour = view_grid_color[pass];
-        for (int x = r.left + FirstLineOffset(position.x, s); x < r.right; x += s)
-            DrawOrthoLine(float(x), float(r.top), float(x), float(r.bottom), colour);
-        for (int y = r.top + FirstLineOffset(position.y, s); y < r.bottom; y += s)
-            DrawOrthoLine(float(r.left), float(y), float(r.right), float(y), colour);
+        const int first_x = r.left + FirstLineOffset(position.x, s);
+        const int first_y = r.top + FirstLineOffset(position.y, s);
+        const int columns = first_x < r.right ? (r.right - first_x + s - 1) / s : 0;
+        const int rows = first_y < r.bottom ? (r.bottom - first_y + s - 1) / s : 0;
+        gxBegin(PT_LINE_LIST, VT_XYZRHW | VT_DIFFUSE | VT_TEX1);
+        if (gxReserve(uint32_t(2 * (columns + rows)), 0) == 0) {
+            for (int x = first_x; x < r.right; x += s)
+                DrawOrthoLine(float(x), float(r.top), float(x), float(r.bottom), colour);
+            for (int y = first_y; y < r.bottom; y += s)
+                DrawOrthoLine(float(r.left), float(y), float(r.right), float(y), colour);
+        }
+        gxEnd(0);
     }
-    if (-position.x >= 0 && -position.x <= r.right)
-        DrawOrthoLine(float(r.left - position.x), float(r.top), float(r.left - position.x), float(r.bottom),
-                      view_grid_color[2]);
-    if (-position.y >= 0 && -position.y <= r.bottom)
-        DrawOrthoLine(float(r.left), float(r.top - position.y), float(r.right), float(r.top - position.y),
-                      view_grid_color[2]);
+    gxBegin(PT_LINE_LIST, VT_XYZRHW | VT_DIFFUSE | VT_TEX1);
+    if (gxReserve(4, 0) == 0) {
+        if (-position.x >= 0 && -position.x <= r.right)
+            DrawOrthoLine(float(r.left - position.x), float(r.top), float(r.left - position.x), float(r.bottom),
+                          view_grid_color[2]);
+        if (-position.y >= 0 && -position.y <= r.bottom)
+            DrawOrthoLine(float(r.left), float(r.top - position.y), float(r.right), float(r.top - position.y),
+                          view_grid_color[2]);
+    }
+    gxEnd(0);
 }
 
 void CInterface::SetActiveView(unsigned long view)

@@ -1,0 +1,62 @@
+#include "app/EditorReport.h"
+
+#include <QWidget>
+
+#include "platform/sw/SwSurface.h"
+#include "renderer/gx.h"
+#include "shell/Interface.h"
+#include "shell/ViewInfo.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool WriteFile(const std::string& path, const std::string& bytes)
+{
+    const std::string temporary = path + ".part";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (std::fclose(file) != 0 || !written) return false;
+    return std::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
+}  // namespace
+
+void EditorReport::Write()
+{
+    GxSurface* back = gxiGetBackBuffer();
+    if (!theInterface || !back) return;
+    bh::sw::SwSurfaceDesc desc{};
+    if (back->Lock(nullptr, &desc, bh::sw::SW_LOCK_WAIT | bh::sw::SW_LOCK_READONLY) != bh::sw::SW_OK) return;
+    std::string pixels;
+    pixels.reserve(size_t(back->Width()) * back->Height() * 4);
+    for (uint32_t y = 0; y < back->Height(); ++y)
+        pixels.append(reinterpret_cast<const char*>(desc.bits + size_t(y) * size_t(desc.pitch)),
+                      size_t(back->Width()) * 4);
+    back->Unlock(nullptr);
+
+    const qreal dpr = window->devicePixelRatioF();
+    const QPoint origin = window->mapToGlobal(QPoint(0, 0));
+    std::string text;
+    char line[256];
+    std::snprintf(line, sizeof(line), "sequence %d\nscreen %u %u\norigin %ld %ld\nactive %lu\nfull %d\ngrid %d\n",
+                  ++sequence, back->Width(), back->Height(), std::lround(origin.x() * dpr),
+                  std::lround(origin.y() * dpr), theInterface->active_view, int(theInterface->full_view),
+                  theInterface->grid_size);
+    text += line;
+    for (unsigned long v = 0; v < 4; ++v) {
+        const VIEWINFO* info = CInterface::GetViewInfo(v);
+        ViewWindow* view_window = CInterface::GetViewWindow(v);
+        if (!info || !view_window) continue;
+        const RECT r = view_window->GetWindowRect();
+        std::snprintf(line, sizeof(line), "view %lu %d %d %d %d %d %d %d %d\n", v, r.left, r.top, r.right, r.bottom,
+                      info->view_position.x, info->view_position.y, info->zoom_in, info->zoom_out);
+        text += line;
+    }
+    if (!WriteFile(report_path + ".bgra", pixels)) return;
+    WriteFile(report_path, text);
+}

@@ -1,0 +1,78 @@
+#include "platform/qt/QtDialogHost.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <cstdio>
+
+namespace bh::qt {
+
+namespace {
+
+QMessageBox::Icon IconOf(uint32_t type)
+{
+    switch (type & MB_ICONMASK) {
+    case MB_ICONERROR: return QMessageBox::Critical;
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONWARNING: return QMessageBox::Warning;
+    case MB_ICONINFORMATION: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+const char* ButtonText(int answer)
+{
+    switch (answer) {
+    case IDOK: return "OK";
+    case IDCANCEL: return "Cancel";
+    case IDABORT: return "&Abort";
+    case IDRETRY: return "&Retry";
+    case IDIGNORE: return "&Ignore";
+    case IDYES: return "&Yes";
+    case IDNO: return "&No";
+    default: return "?";
+    }
+}
+
+QMessageBox::ButtonRole RoleOf(int answer)
+{
+    switch (answer) {
+    case IDOK:
+    case IDYES: return QMessageBox::AcceptRole;
+    case IDNO: return QMessageBox::NoRole;
+    case IDCANCEL:
+    case IDABORT: return QMessageBox::RejectRole;
+    default: return QMessageBox::ActionRole;
+    }
+}
+
+}  // namespace
+
+int QtDialogHost::MessageBox(const char* text, const char* caption, uint32_t type)
+{
+    // A message box without a caption shows the application title.
+    const char* title = caption && *caption ? caption : "Brackenhold2";
+    QMessageBox box(IconOf(type), QString::fromLatin1(title), QString::fromLatin1(text ? text : ""),
+                    QMessageBox::NoButton, parent);
+    const std::vector<int> answers = MessageBoxButtons(type);
+    const int default_answer = DefaultMessageBoxAnswer(type);
+    std::vector<std::pair<QPushButton*, int>> buttons;
+    for (int answer : answers) {
+        QPushButton* button = box.addButton(QString::fromLatin1(ButtonText(answer)), RoleOf(answer));
+        buttons.push_back({button, answer});
+        if (answer == default_answer) box.setDefaultButton(button);
+        if (answer == IDCANCEL || (answers.size() == 1)) box.setEscapeButton(button);
+    }
+    box.exec();
+    for (const auto& [button, answer] : buttons)
+        if (box.clickedButton() == button) return answer;
+    return answers.size() == 1 ? answers[0] : IDCANCEL;
+}
+
+int QtDialogHost::DoModal(DialogModel& dialog)
+{
+    std::fprintf(stderr, "brackenhold2: the dialog %s has no window yet\n", dialog.GetDialogName());
+    return IDCANCEL;
+}
+
+}  // namespace bh::qt

@@ -1,0 +1,59 @@
+#include "platform/qt/QtKeys.h"
+
+#include <QKeyEvent>
+
+#include "platform/KeyState.h"
+
+namespace bh::qt {
+
+int VirtualKey(const QKeyEvent& event)
+{
+    const int key = event.key();
+    if ((event.modifiers() & Qt::KeypadModifier) && key >= Qt::Key_0 && key <= Qt::Key_9)
+        return 0x60 + (key - Qt::Key_0);
+    switch (key) {
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Space: return VK_SPACE;
+    default: break;
+    }
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);
+    return -1;
+}
+
+uint32_t MouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
+{
+    uint32_t flags = 0;
+    if (buttons & Qt::LeftButton) flags |= MK_LBUTTON;
+    if (buttons & Qt::RightButton) flags |= MK_RBUTTON;
+    if (buttons & Qt::MiddleButton) flags |= MK_MBUTTON;
+    if (modifiers & Qt::ShiftModifier) flags |= MK_SHIFT;
+    if (modifiers & Qt::ControlModifier) flags |= MK_CONTROL;
+    return flags;
+}
+
+void TrackKey(const QKeyEvent& event, bool down)
+{
+    if (event.isAutoRepeat()) return;
+    const int vk = VirtualKey(event);
+    if (vk >= 0) SetKeyDown(vk, down);
+}
+
+QCursor CursorOf(HICON cursor)
+{
+    switch (cursor) {
+    case CURSOR_PAN: return QCursor(Qt::ClosedHandCursor);
+    case CURSOR_EXTRUDABLE: return QCursor(Qt::CrossCursor);
+    case CURSOR_PICK: return QCursor(Qt::PointingHandCursor);
+    case CURSOR_ROTATE: return QCursor(Qt::SizeAllCursor);
+    case CURSOR_SHEAR: return QCursor(Qt::SizeBDiagCursor);
+    case CURSOR_DECAL: return QCursor(Qt::CrossCursor);
+    case CURSOR_TERRAIN: return QCursor(Qt::CrossCursor);
+    case CURSOR_WAIT: return QCursor(Qt::WaitCursor);
+    default: return QCursor(Qt::ArrowCursor);
+    }
+}
+
+}  // namespace bh::qt

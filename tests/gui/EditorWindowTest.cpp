@@ -1,0 +1,379 @@
+// The real editor under an X server of its own (Xvfb): started on a copy of the demo folder, it must show
+// on the screen exactly what its back buffer holds, with the grid where the mapping puts it, the active
+// view's frame and the captions; F2 and W change the layout, a resize lays the views out again, and Alt+F4
+// ends it through the close handler, which writes the settings.
+
+#include <gtest/gtest.h>
+
+#include "support/TempDir.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int SCREEN_W = 1280, SCREEN_H = 800;
+
+// Starts `argv` in `dir` with `env` added to this process's environment; the child's pid.
+pid_t Start(const std::vector<std::string>& argv, const std::string& dir,
+            const std::vector<std::string>& env, const std::string& output)
+{
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    if (!dir.empty() && ::chdir(dir.c_str()) != 0) ::_exit(126);
+    for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+    if (!output.empty()) {
+        std::FILE* out = std::freopen(output.c_str(), "w", stdout);
+        if (out) ::dup2(::fileno(out), 2);
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+}
+
+// Runs a command to its end; its exit status (-1 when it did not end normally).
+int RunToEnd(const std::vector<std::string>& argv, const std::vector<std::string>& env = {})
+{
+    const pid_t pid = Start(argv, "", env, "");
+    int status = 0;
+    if (::waitpid(pid, &status, 0) < 0 || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+std::string Capture(const std::vector<std::string>& argv, const std::vector<std::string>& env)
+{
+    const std::string path = fs::temp_directory_path() / ("bh_capture_" + std::to_string(::getpid()));
+    const pid_t pid = Start(argv, "", env, path);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove(path);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+bool OnPath(const char* program)
+{
+    return RunToEnd({"sh", "-c", std::string("command -v ") + program + " >/dev/null"}) == 0;
+}
+
+struct ViewPlace {
+    int left = 0, top = 0, right = 0, bottom = 0, px = 0, py = 0, zoom_in = 1, zoom_out = 1;
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+};
+
+struct Report {
+    int sequence = -1, screen_w = 0, screen_h = 0, origin_x = 0, origin_y = 0, active = -1, full = 0, grid = 0;
+    ViewPlace views[4];
+    std::vector<uint8_t> back;  // X8R8G8B8, little-endian
+
+    // 0xRRGGBB of the back buffer at screen pixel (x, y) of the main window's client area.
+    uint32_t Back(int x, int y) const
+    {
+        const size_t i = (size_t(y) * size_t(screen_w) + size_t(x)) * 4;
+        return (uint32_t(back[i + 2]) << 16) | (uint32_t(back[i + 1]) << 8) | back[i];
+    }
+};
+
+bool ReadReport(const std::string& path, Report& report)
+{
+    std::ifstream in(path);
+    if (!in) return false;
+    std::string word;
+    Report r;
+    while (in >> word) {
+        if (word == "sequence") in >> r.sequence;
+        else if (word == "screen") in >> r.screen_w >> r.screen_h;
+        else if (word == "origin") in >> r.origin_x >> r.origin_y;
+        else if (word == "active") in >> r.active;
+        else if (word == "full") in >> r.full;
+        else if (word == "grid") in >> r.grid;
+        else if (word == "view") {
+            int v = 0;
+            in >> v;
+            if (v < 0 || v > 3) return false;
+            ViewPlace& p = r.views[v];
+            in >> p.left >> p.top >> p.right >> p.bottom >> p.px >> p.py >> p.zoom_in >> p.zoom_out;
+        }
+    }
+    std::ifstream pixels(path + ".bgra", std::ios::binary);
+    r.back.assign(std::istreambuf_iterator<char>(pixels), std::istreambuf_iterator<char>());
+    if (r.back.size() != size_t(r.screen_w) * size_t(r.screen_h) * 4 || r.sequence < 0) return false;
+    report = std::move(r);
+    return true;
+}
+
+struct Screenshot {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    uint32_t At(int x, int y) const
+    {
+        const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 3;
+        return (uint32_t(rgb[i]) << 16) | (uint32_t(rgb[i + 1]) << 8) | rgb[i + 2];
+    }
+};
+
+bool ReadPpm(const std::string& path, Screenshot& shot)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int max_value = 0;
+    in >> magic >> shot.width >> shot.height >> max_value;
+    in.get();
+    if (magic != "P6" || max_value != 255 || shot.width <= 0 || shot.height <= 0) return false;
+    shot.rgb.resize(size_t(shot.width) * size_t(shot.height) * 3);
+    in.read(reinterpret_cast<char*>(shot.rgb.data()), std::streamsize(shot.rgb.size()));
+    return bool(in);
+}
+
+class EditorWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* program : {"Xvfb", "xdotool", "import"})
+            ASSERT_TRUE(OnPath(program)) << program << " is missing: scripts/test.sh installs it";
+        // A display number of our own: the first whose lock file is free.
+        for (int n = 91; n < 140; ++n) {
+            if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+            display = ":" + std::to_string(n);
+            break;
+        }
+        ASSERT_FALSE(display.empty());
+        server = Start({"Xvfb", display, "-screen", "0", std::to_string(SCREEN_W) + "x" + std::to_string(SCREEN_H) + "x24",
+                        "-nolisten", "tcp"},
+                       "", {}, work.Path() + "/xvfb.log");
+        const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
+        for (int i = 0; i < 100 && !fs::exists(socket); ++i) std::this_thread::sleep_for(100ms);
+        ASSERT_TRUE(fs::exists(socket)) << "Xvfb did not start";
+        game = work.Path() + "/game";
+        fs::copy(BH_SOURCE_DIR "/demo", game, fs::copy_options::recursive);
+        report_path = work.Path() + "/report.txt";
+    }
+    void TearDown() override
+    {
+        if (editor > 0) {
+            ::kill(editor, SIGKILL);
+            ::waitpid(editor, nullptr, 0);
+        }
+        if (server > 0) {
+            ::kill(server, SIGTERM);
+            ::waitpid(server, nullptr, 0);
+        }
+    }
+
+    std::vector<std::string> DisplayEnv() const { return {"DISPLAY=" + display}; }
+
+    void StartEditor()
+    {
+        editor = Start({BH_EDITOR_PROGRAM}, game,
+                       {"DISPLAY=" + display, "XDG_CONFIG_HOME=" + work.Path() + "/config",
+                        "BH_EDITOR_REPORT=" + report_path, "QT_QPA_PLATFORM=xcb",
+                        // libxkbcommon hands strndup a buffer without a terminator, which strndup may
+                        // read up to its length; the strict string check would call that an overflow.
+                        "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=0"},
+                       work.Path() + "/editor.log");
+        ASSERT_TRUE(NextReport(-1, report));
+        window = Capture({"xdotool", "search", "--sync", "--name", "Brackenhold 2000"}, DisplayEnv());
+        ASSERT_FALSE(window.empty());
+        window = window.substr(0, window.find('\n'));
+    }
+
+    // Waits for a report newer than `after` (and a quiet screen); false after 30 seconds.
+    bool NextReport(int after, Report& out)
+    {
+        for (int i = 0; i < 300; ++i) {
+            Report r;
+            if (ReadReport(report_path, r) && r.sequence > after) {
+                std::this_thread::sleep_for(300ms);  // let a following redraw finish and report
+                Report settled;
+                if (ReadReport(report_path, settled) && settled.sequence == r.sequence) {
+                    out = std::move(settled);
+                    return true;
+                }
+                continue;
+            }
+            int status = 0;
+            if (editor > 0 && ::waitpid(editor, &status, WNOHANG) == editor) {
+                editor = -1;
+                ADD_FAILURE() << "the editor ended early:\n" << Log();
+                return false;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        ADD_FAILURE() << "no report\n" << Log();
+        return false;
+    }
+
+    void Key(const std::string& keys)
+    {
+        RunToEnd({"xdotool", "windowfocus", "--sync", window}, DisplayEnv());
+        ASSERT_EQ(RunToEnd({"xdotool", "key", keys}, DisplayEnv()), 0);
+    }
+
+    Screenshot Shoot(const std::string& name)
+    {
+        const std::string ppm = work.Path() + "/" + name + ".ppm";
+        EXPECT_EQ(RunToEnd({"import", "-window", "root", "-depth", "8", "ppm:" + ppm}, DisplayEnv()), 0);
+        // Kept for a person to look at when BH_SCREENSHOT_DIR names a folder.
+        if (const char* keep = std::getenv("BH_SCREENSHOT_DIR"))
+            RunToEnd({"convert", ppm, std::string(keep) + "/" + name + ".png"});
+        Screenshot shot;
+        EXPECT_TRUE(ReadPpm(ppm, shot));
+        return shot;
+    }
+
+    std::string Log() const
+    {
+        std::ifstream in(work.Path() + "/editor.log");
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    // Every pixel of every drawn view on the screen equals the back buffer's pixel: what the device drew,
+    // shown one to one, unscaled.
+    void ExpectScreenShowsBackBuffer(const Report& r, const Screenshot& shot)
+    {
+        for (int v = 0; v < 4; ++v) {
+            const ViewPlace& p = r.views[v];
+            if (p.Width() < 2 || p.Height() < 2) continue;
+            int mismatches = 0;
+            for (int y = p.top; y < p.bottom; ++y)
+                for (int x = p.left; x < p.right; ++x) {
+                    const int sx = x + r.origin_x, sy = y + r.origin_y;
+                    if (sx < 0 || sy < 0 || sx >= shot.width || sy >= shot.height) continue;
+                    if (shot.At(sx, sy) != r.Back(x, y) && mismatches++ < 3)
+                        ADD_FAILURE() << "view " << v << " pixel " << x << "," << y << " shows " << std::hex
+                                      << shot.At(sx, sy) << " not " << r.Back(x, y);
+                }
+            EXPECT_EQ(mismatches, 0) << "view " << v;
+        }
+    }
+
+    // Grid colours of an orthographic view's column at a row without a horizontal line.
+    void ExpectGridColumns(const Report& r, const Screenshot& shot, int v)
+    {
+        const ViewPlace& p = r.views[v];
+        const int step = p.zoom_out == 1 ? p.zoom_in * r.grid : std::max(r.grid / p.zoom_out, 1);
+        int y = p.top + p.Height() / 2 + 3;
+        while (((p.py + (y - p.top)) % step) == 0) ++y;  // a row the horizontal lines miss
+        for (int x = p.left + 4; x < p.right - 4; ++x) {
+            const int s = p.px + (x - p.left);
+            const uint32_t expected = s == 0 ? 0x0000C8 : s % (8 * step) == 0 ? 0x000096 : s % step == 0 ? 0x000064 : 0;
+            EXPECT_EQ(shot.At(x + r.origin_x, y + r.origin_y), expected) << "view " << v << " column " << x;
+        }
+    }
+
+    bh_test::TempDir work{false};
+    std::string display, game, report_path, window;
+    pid_t server = -1, editor = -1;
+    Report report;
+};
+
+TEST_F(EditorWindowTest, TheEditorShowsItsBackBufferWithGridFrameAndCaptionsAndQuitsThroughItsCloseHandler)
+{
+    StartEditor();
+    const Report& r = report;
+    ASSERT_EQ(r.screen_w, SCREEN_W);
+    ASSERT_EQ(r.screen_h, SCREEN_H);
+    Screenshot shot = Shoot("start");
+    ExpectScreenShowsBackBuffer(r, shot);
+
+    // Four panes of about equal size, laid out perspective, top / left, front.
+    EXPECT_LT(r.views[3].right, r.views[0].left);
+    EXPECT_LT(r.views[3].bottom, r.views[2].top);
+    EXPECT_NEAR(r.views[0].Width(), r.views[3].Width(), 2);
+    EXPECT_NEAR(r.views[1].Height(), r.views[0].Height(), 2);
+    for (int v = 0; v < 3; ++v) ExpectGridColumns(r, shot, v);
+
+    // The active view (the perspective view at start) has a white two-pixel frame; the others none.
+    ASSERT_EQ(r.active, 3);
+    const ViewPlace& p = r.views[3];
+    for (int d = 0; d < 2; ++d) {
+        EXPECT_EQ(shot.At(p.left + d + r.origin_x, p.top + p.Height() / 2 + r.origin_y), 0xFFFFFFu);
+        EXPECT_EQ(shot.At(p.right - 1 - d + r.origin_x, p.top + p.Height() / 2 + r.origin_y), 0xFFFFFFu);
+        EXPECT_EQ(shot.At(p.left + p.Width() / 2 + r.origin_x, p.bottom - 1 - d + r.origin_y), 0xFFFFFFu);
+    }
+    EXPECT_NE(shot.At(r.views[0].left + r.origin_x, r.views[0].top + r.views[0].Height() / 2 + 1 + r.origin_y),
+              0xFFFFFFu);
+    // Every view's caption: light text right of the left edge, under the top edge.
+    for (int v = 0; v < 4; ++v) {
+        const ViewPlace& c = r.views[v];
+        int light = 0;
+        for (int y = c.top + 3; y < c.top + 16; ++y)
+            for (int x = c.left + 3; x < c.left + 60; ++x) {
+                const uint32_t rgb = shot.At(x + r.origin_x, y + r.origin_y);
+                if (((rgb >> 16) & 0xFF) > 180 && ((rgb >> 8) & 0xFF) > 180 && (rgb & 0xFF) > 180) ++light;
+            }
+        EXPECT_GT(light, 20) << "caption of view " << v;
+    }
+
+    // F2: the top view fills the splitter, the others collapse; W: four panes again.
+    Key("F2");
+    Report full;
+    ASSERT_TRUE(NextReport(r.sequence, full));
+    EXPECT_EQ(full.full, 1);
+    EXPECT_GT(full.views[0].Width(), r.views[0].Width() + r.views[3].Width());
+    EXPECT_GT(full.views[0].Height(), r.views[0].Height() + r.views[1].Height());
+    EXPECT_LT(full.views[3].Width() * full.views[3].Height(), 4);
+    shot = Shoot("full_view");
+    ExpectScreenShowsBackBuffer(full, shot);
+    ExpectGridColumns(full, shot, 0);
+
+    Key("w");
+    Report four;
+    ASSERT_TRUE(NextReport(full.sequence, four));
+    EXPECT_EQ(four.full, 0);
+    EXPECT_NEAR(four.views[0].Width(), r.views[0].Width(), 2);
+
+    // A smaller window lays the views out again and draws them at their new places.
+    ASSERT_EQ(RunToEnd({"xdotool", "windowsize", "--sync", window, "900", "640"}, DisplayEnv()), 0);
+    Report resized;
+    ASSERT_TRUE(NextReport(four.sequence, resized));
+    EXPECT_LT(resized.views[1].right, r.views[1].right);
+    shot = Shoot("resized");
+    ExpectScreenShowsBackBuffer(resized, shot);
+    for (int v = 0; v < 3; ++v) ExpectGridColumns(resized, shot, v);
+
+    // Alt+F4 closes the main window through its close handler: the settings are written and the editor ends.
+    Key("alt+F4");
+    int status = -1;
+    for (int i = 0; i < 200; ++i) {
+        if (::waitpid(editor, &status, WNOHANG) == editor) {
+            editor = -1;
+            break;
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_EQ(editor, -1) << "the editor did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Log();
+    EXPECT_TRUE(fs::exists(work.Path() + "/config/Tallowin/Brackenhold.settings"));
+}
+
+TEST_F(EditorWindowTest, WithoutADisplayTheEditorSaysWhatItNeeds)
+{
+    const std::string said = Capture({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM",
+                                      BH_EDITOR_PROGRAM},
+                                     {"XDG_CONFIG_HOME=" + work.Path() + "/config"});
+    EXPECT_NE(said.find("no display"), std::string::npos) << said;
+}
+
+}  // namespace

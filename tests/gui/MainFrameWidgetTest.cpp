@@ -1,0 +1,203 @@
+// The main window's widgets on Qt's offscreen platform: toolbars, status panes, splitter, keys and the
+// present path from the controller's back buffer into the view widgets.
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QToolBar>
+
+#include "platform/DialogHost.h"
+#include "platform/qt/QtPresentHost.h"
+#include "platform/sw/SwSystem.h"
+#include "renderer/gx.h"
+#include "resources/Toolbars.h"
+#include "scene/World.h"
+#include "shell/Brackenhold2App.h"
+#include "shell/Interface.h"
+#include "shell/MainFrame.h"
+#include "shell/OrthoView.h"
+#include "shell/PerspectiveView.h"
+#include "shell/ui/MainFrameWidget.h"
+#include "shell/ui/SplitterWidget.h"
+#include "shell/ui/ViewWidget.h"
+#include "support/GlobalState.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+QApplication& Application()
+{
+    static int argc = 1;
+    static char name[] = "bh_tests_gui";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Never destroyed: Qt's own objects must not outlive it at exit.
+    static QApplication* application = new QApplication(argc, argv);
+    return *application;
+}
+
+class MainFrameWidgetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Application();
+        bh::sw::SwSystem::Get().SetPresentHost(&present);
+        frame = std::make_unique<CMainFrame>();
+        top = std::make_unique<CTopView>(400, 300);
+        front = std::make_unique<CFrontView>(400, 300);
+        left = std::make_unique<CLeftView>(400, 300);
+        perspective = std::make_unique<CPerspectiveView>();
+        window = std::make_unique<bh::ui::MainFrameWidget>(frame.get(), &present);
+        window->CreateViews(top.get(), front.get(), left.get(), perspective.get());
+        window->resize(1000, 700);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        const bh::sw::SwConfiguration& machine = bh::sw::SwSystem::Get().Configuration();
+        ASSERT_EQ(CBrackenhold2App::InitRenderer(1, machine.desktop_width, machine.desktop_height),
+                  RENDERER_STARTED);
+        theInterface->Init();
+        theInterface->InitEditor();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        frame.reset();
+        top.reset(), front.reset(), left.reset(), perspective.reset();
+        gxEnd(0);
+        gxRelease();
+    }
+
+    bh_test::GlobalState globals{bh_test::GlobalState::EMPTY};
+    bh::qt::QtPresentHost present;
+    std::unique_ptr<CMainFrame> frame;
+    std::unique_ptr<CTopView> top;
+    std::unique_ptr<CFrontView> front;
+    std::unique_ptr<CLeftView> left;
+    std::unique_ptr<CPerspectiveView> perspective;
+    std::unique_ptr<bh::ui::MainFrameWidget> window;
+};
+
+std::vector<uint32_t> ToolbarCommands(QToolBar* bar)
+{
+    std::vector<uint32_t> commands;
+    for (QAction* a : bar->actions()) commands.push_back(a->isSeparator() ? 0 : a->data().toUInt());
+    return commands;
+}
+
+TEST_F(MainFrameWidgetTest, ToolbarsCarryTheirButtonsInOrderWithImages)
+{
+    auto* main_bar = window->findChild<QToolBar*>("Toolbar128");
+    auto* brush_bar = window->findChild<QToolBar*>("Toolbar191");
+    ASSERT_NE(main_bar, nullptr);
+    ASSERT_NE(brush_bar, nullptr);
+    std::vector<uint32_t> expected;
+    for (const ToolbarButton& b : MAIN_TOOLBAR) expected.push_back(b.command);
+    EXPECT_EQ(ToolbarCommands(main_bar), expected);
+    expected.clear();
+    for (const ToolbarButton& b : BRUSH_TOOLBAR) expected.push_back(b.command);
+    EXPECT_EQ(ToolbarCommands(brush_bar), expected);
+    for (QToolBar* bar : {main_bar, brush_bar})
+        for (QAction* a : bar->actions()) {
+            if (a->isSeparator()) continue;
+            const QImage image = a->icon().pixmap(16, 16).toImage();
+            int drawn = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) drawn += qAlpha(image.pixel(x, y)) > 0;
+            EXPECT_GT(drawn, 10) << a->text().toStdString();
+        }
+}
+
+TEST_F(MainFrameWidgetTest, TheStatusBarShowsTheControllersThirteenPanes)
+{
+    for (int pane = 0; pane < STATUS_PANE_COUNT; ++pane) {
+        ASSERT_NE(window->Pane(pane), nullptr);
+        EXPECT_GE(window->Pane(pane)->minimumWidth(), CMainFrame::PaneWidth(pane));
+    }
+    theInterface->grid_size = 32;
+    theInterface->SetInfoText();
+    EXPECT_EQ(window->Pane(9)->text(), QStringLiteral("G: 32  Z: 1  R: 1"));
+    theInterface->SelectionLock();
+    EXPECT_EQ(window->Pane(11)->text(), QStringLiteral("LOCK"));
+    EXPECT_EQ(window->Pane(7)->text(), QStringLiteral("Brushes: 0   Entities: 0"));
+}
+
+TEST_F(MainFrameWidgetTest, FunctionKeysAndWChangeTheSplitterLayout)
+{
+    bh::ui::ViewWidget* top_widget = window->View(0);
+    const QSize quarter = top_widget->size();
+    QTest::keyClick(window.get(), Qt::Key_F2);
+    QApplication::processEvents();
+    EXPECT_TRUE(theInterface->full_view);
+    EXPECT_EQ(top_widget->size(), window->Splitter()->size());
+    EXPECT_LT(window->View(3)->width() * window->View(3)->height(), 4);
+    QTest::keyClick(window.get(), Qt::Key_W);
+    QApplication::processEvents();
+    EXPECT_FALSE(theInterface->full_view);
+    EXPECT_EQ(top_widget->size(), quarter);
+    EXPECT_NEAR(window->View(3)->width(), top_widget->width(), 1);
+}
+
+TEST_F(MainFrameWidgetTest, EachViewWidgetShowsExactlyItsRectangleOfTheBackBuffer)
+{
+    window->ScheduleRedraw();
+    QApplication::processEvents();
+    for (unsigned long v = 0; v < 4; ++v) {
+        SCOPED_TRACE(v);
+        bh::ui::ViewWidget* widget = window->View(v);
+        const RECT r = widget->GetWindowRect();
+        const QPoint origin = widget->mapTo(window.get(), QPoint(0, 0));
+        EXPECT_EQ(r.left, origin.x());
+        EXPECT_EQ(r.Width(), widget->width());
+        const QImage& shown = widget->Shown();
+        ASSERT_EQ(shown.width(), r.Width());
+        ASSERT_EQ(shown.height(), r.Height());
+        ASSERT_EQ(gxLockBuffer(BT_BACK), 0);
+        int mismatches = 0;
+        for (int y = 0; y < shown.height(); y += 7)
+            for (int x = 0; x < shown.width(); x += 5) {
+                unsigned char red, green, blue;
+                gxGetBuffer(uint32_t(r.left + x), uint32_t(r.top + y), red, green, blue);
+                mismatches += (shown.pixel(x, y) & 0xFFFFFF) != ((uint32_t(red) << 16) | (green << 8) | blue);
+            }
+        ASSERT_EQ(gxUnlockBuffer(), 0);
+        EXPECT_EQ(mismatches, 0);
+    }
+}
+
+TEST_F(MainFrameWidgetTest, MovingTheMouseIntoAViewMakesItActiveAndPanningMovesIt)
+{
+    bh::ui::ViewWidget* front_widget = window->View(1);
+    QTest::mouseMove(front_widget, QPoint(50, 50));
+    QApplication::processEvents();
+    EXPECT_EQ(theInterface->active_view, 1u);
+    const CPoint before = front->viewinfo.view_position;
+    QTest::mousePress(front_widget, Qt::MiddleButton, {}, QPoint(50, 50));
+    QMouseEvent move(QEvent::MouseMove, QPointF(70, 40), front_widget->mapToGlobal(QPointF(70, 40)),
+                     Qt::NoButton, Qt::MiddleButton, Qt::NoModifier);
+    QApplication::sendEvent(front_widget, &move);
+    QApplication::processEvents();
+    QTest::mouseRelease(front_widget, Qt::MiddleButton, {}, QPoint(70, 40));
+    EXPECT_EQ(front->viewinfo.view_position.x, before.x - 20);
+    EXPECT_EQ(front->viewinfo.view_position.y, before.y + 10);
+}
+
+TEST_F(MainFrameWidgetTest, CancelInTheCloseQuestionKeepsTheWindowOpen)
+{
+    ScriptedDialogHost dialogs;
+    dialogs.QueueMessageBoxAnswer(IDCANCEL);
+    theInterface->project_file_need_save = 1;
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    dialogs.QueueMessageBoxAnswer(IDNO);
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(theInterface, nullptr);
+}
+
+}  // namespace
