@@ -44,8 +44,7 @@ bool HasDisplay()
 // Presents like the Qt host and, when the test report is asked for, writes it once the screen is quiet.
 class EditorPresentHost : public bh::qt::QtPresentHost {
 public:
-    void Present(bh::sw::SwWindowId window, const bh::sw::SwRect& rect, const uint8_t* pixels,
-                 int32_t pitch) override
+    void Present(bh::sw::SwWindowId window, const bh::sw::SwRect& rect, const uint8_t* pixels, int32_t pitch) override
     {
         QtPresentHost::Present(window, rect, pixels, pitch);
         if (report_timer) report_timer->start();

@@ -3,19 +3,19 @@
 #include "entities/ActorDefGroup.h"
 #include "entities/EntityParser.h"
 #include "entities/ScriptSyntax.h"
-#include "objects/Brush.h"
 #include "foundation/FileFindObject.h"
 #include "foundation/RegistryClass.h"
+#include "objects/Brush.h"
 #include "platform/CaseCompare.h"
 #include "platform/SettingsStore.h"
 #include "platform/sw/SwClipper.h"
 #include "platform/sw/SwDirectDraw.h"
 #include "renderer/gx.h"
 #include "scene/World.h"
-#include "windows/TextureDlg.h"
 #include "shell/MainFrame.h"
 #include "shell/OrthoView.h"
 #include "shell/PerspectiveView.h"
+#include "windows/TextureDlg.h"
 
 #include <sys/stat.h>
 #include <algorithm>
@@ -46,9 +46,9 @@ void MakeCube(_D3DVECTOR* box, float s)
 // One stored DWORD setting: its value name and where it lives. A flag is stored as 0 or 1.
 struct DwordSetting {
     const char* name;
-    int* number;             // an int setting, or
-    unsigned char* flag;     // a flag
-    uint32_t* colour;        // or a colour
+    int* number;          // an int setting, or
+    unsigned char* flag;  // a flag
+    uint32_t* colour;     // or a colour
 };
 
 std::vector<DwordSetting> SettingsTable(CInterface& c)
@@ -281,22 +281,32 @@ void CInterface::ShowPortals(unsigned char show)
 VIEWINFO* CInterface::GetViewInfo(unsigned long view)
 {
     switch (view) {
-    case 0: return theTopView ? &theTopView->viewinfo : nullptr;
-    case 1: return theFrontView ? &theFrontView->viewinfo : nullptr;
-    case 2: return theLeftView ? &theLeftView->viewinfo : nullptr;
-    case 3: return thePerspectiveView ? &thePerspectiveView->viewinfo : nullptr;
-    default: return nullptr;
+        case 0:
+            return theTopView ? &theTopView->viewinfo : nullptr;
+        case 1:
+            return theFrontView ? &theFrontView->viewinfo : nullptr;
+        case 2:
+            return theLeftView ? &theLeftView->viewinfo : nullptr;
+        case 3:
+            return thePerspectiveView ? &thePerspectiveView->viewinfo : nullptr;
+        default:
+            return nullptr;
     }
 }
 
 ViewWindow* CInterface::GetViewWindow(unsigned long view)
 {
     switch (view) {
-    case 0: return theTopView ? theTopView->window : nullptr;
-    case 1: return theFrontView ? theFrontView->window : nullptr;
-    case 2: return theLeftView ? theLeftView->window : nullptr;
-    case 3: return thePerspectiveView ? thePerspectiveView->window : nullptr;
-    default: return nullptr;
+        case 0:
+            return theTopView ? theTopView->window : nullptr;
+        case 1:
+            return theFrontView ? theFrontView->window : nullptr;
+        case 2:
+            return theLeftView ? theLeftView->window : nullptr;
+        case 3:
+            return thePerspectiveView ? thePerspectiveView->window : nullptr;
+        default:
+            return nullptr;
     }
 }
 

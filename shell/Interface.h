@@ -102,8 +102,8 @@ public:
     void SetCameraMatrix(_D3DVECTOR position, _D3DVECTOR target, float rotation);
     // Direction, up (`normal`) and right vectors of a camera. A direction straight up or down keeps the
     // right vector of the last camera that had one (there is no horizontal direction to derive it from).
-    void ComputeCameraVectors(_D3DVECTOR position, _D3DVECTOR rotation, _D3DVECTOR& direction,
-                              _D3DVECTOR& normal, _D3DVECTOR& right);
+    void ComputeCameraVectors(_D3DVECTOR position, _D3DVECTOR rotation, _D3DVECTOR& direction, _D3DVECTOR& normal,
+                              _D3DVECTOR& right);
     void RenderDragBox(unsigned long view, float scale, unsigned long color, _D3DVECTOR* box);
 
     // --- navigation and status texts

@@ -138,8 +138,8 @@ void CInterface::DrawCaptionAndFrame(unsigned long view, VIEWINFO& info)
     if (back->Lock(nullptr, &desc, bh::sw::SW_LOCK_WAIT) != bh::sw::SW_OK) return;
     const int32_t width = int32_t(back->Width()), height = int32_t(back->Height());
     if (bh::TextPainter* painter = bh::GetTextPainter())
-        painter->DrawText(desc.bits, desc.pitch, width, height, info.window_rect.left + 3,
-                          info.window_rect.top + 2, CAPTIONS[view], CAPTION_COLOR);
+        painter->DrawText(desc.bits, desc.pitch, width, height, info.window_rect.left + 3, info.window_rect.top + 2,
+                          CAPTIONS[view], CAPTION_COLOR);
     if (view == active_view) {
         const bool orbit = view == 3 && thePerspectiveView && thePerspectiveView->special_camera_rotation;
         const uint32_t colour = orbit ? ORBIT_FRAME_COLOR : FRAME_COLOR;

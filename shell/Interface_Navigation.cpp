@@ -150,13 +150,19 @@ void CInterface::SetPositionText(CPoint point)
     const float v = float(-SnappedValue(*info, info->view_position.y + point.y));
     _D3DVECTOR p(0.0f, 0.0f, 0.0f);
     switch (active_view) {
-    case 0: p = _D3DVECTOR(h, 0.0f, v); break;
-    case 1: p = _D3DVECTOR(h, v, 0.0f); break;
-    case 2: p = _D3DVECTOR(0.0f, v, h); break;
-    default: {
-        const _D3DVECTOR& c = info->camera_position;
-        p = _D3DVECTOR(std::trunc(c.x), std::trunc(c.y), std::trunc(c.z));
-    }
+        case 0:
+            p = _D3DVECTOR(h, 0.0f, v);
+            break;
+        case 1:
+            p = _D3DVECTOR(h, v, 0.0f);
+            break;
+        case 2:
+            p = _D3DVECTOR(0.0f, v, h);
+            break;
+        default: {
+            const _D3DVECTOR& c = info->camera_position;
+            p = _D3DVECTOR(std::trunc(c.x), std::trunc(c.y), std::trunc(c.z));
+        }
     }
     world_position = p;
     SetPaneText(PANE_POSITION, "Position: X: " + CoordinateText(p.x) + ",  Y: " + CoordinateText(p.y) +
@@ -169,8 +175,8 @@ void CInterface::SetSizeText()
         const float x = std::fabs(selection_box[1].x - selection_box[0].x);
         const float y = std::fabs(selection_box[4].y - selection_box[0].y);
         const float z = std::fabs(selection_box[3].z - selection_box[0].z);
-        SetPaneText(PANE_SIZE, "Size: X: " + CoordinateText(x) + ",  Y: " + CoordinateText(y) +
-                                   ",  Z: " + CoordinateText(z));
+        SetPaneText(PANE_SIZE,
+                    "Size: X: " + CoordinateText(x) + ",  Y: " + CoordinateText(y) + ",  Z: " + CoordinateText(z));
         return;
     }
     if (!left_button_pressed && !right_button_pressed) {
@@ -178,8 +184,8 @@ void CInterface::SetSizeText()
         return;
     }
     const _D3DVECTOR d = mouse_point - starting_mouse_point;
-    SetPaneText(PANE_SIZE, "Delta: X: " + CoordinateText(d.x) + ",  Y: " + CoordinateText(d.y) +
-                               ",  Z: " + CoordinateText(d.z));
+    SetPaneText(PANE_SIZE,
+                "Delta: X: " + CoordinateText(d.x) + ",  Y: " + CoordinateText(d.y) + ",  Z: " + CoordinateText(d.z));
 }
 
 void CInterface::SelectionLock()
@@ -208,9 +214,12 @@ _D3DVECTOR CInterface::GetWorldMousePosition()
     const float u = float(SnappedValue(*info, info->view_position.x + last_position.x));
     const float v = float(SnappedValue(*info, info->view_position.y + last_position.y));
     switch (active_view) {
-    case 0: return _D3DVECTOR(u, 0.0f, -v);
-    case 1: return _D3DVECTOR(u, -v, 0.0f);
-    default: return _D3DVECTOR(0.0f, -v, u);
+        case 0:
+            return _D3DVECTOR(u, 0.0f, -v);
+        case 1:
+            return _D3DVECTOR(u, -v, 0.0f);
+        default:
+            return _D3DVECTOR(0.0f, -v, u);
     }
 }
 
@@ -224,12 +233,18 @@ void CInterface::SetEditorState(uint32_t state)
 HICON CInterface::GetStateCursor() const
 {
     switch (editor_state) {
-    case ES_PAN: return pan_cursor;
-    case ES_EXTRUDABLE: return extrudable_cursor;
-    case ES_PICK_TEXTURE: return pick_cursor;
-    case ES_DECAL: return decal_cursor;
-    case ES_TERRAIN: return terrain_cursor;
-    default: return arrow_cursor;
+        case ES_PAN:
+            return pan_cursor;
+        case ES_EXTRUDABLE:
+            return extrudable_cursor;
+        case ES_PICK_TEXTURE:
+            return pick_cursor;
+        case ES_DECAL:
+            return decal_cursor;
+        case ES_TERRAIN:
+            return terrain_cursor;
+        default:
+            return arrow_cursor;
     }
 }
 

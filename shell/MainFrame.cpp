@@ -159,10 +159,18 @@ void CMainFrame::PaneOfView(unsigned long view, int& row, int& column)
 {
     // Splitter layout: perspective (0, 0), top (0, 1), left (1, 0), front (1, 1).
     switch (view) {
-    case 0: row = 0, column = 1; break;
-    case 1: row = 1, column = 1; break;
-    case 2: row = 1, column = 0; break;
-    default: row = 0, column = 0; break;
+        case 0:
+            row = 0, column = 1;
+            break;
+        case 1:
+            row = 1, column = 1;
+            break;
+        case 2:
+            row = 1, column = 0;
+            break;
+        default:
+            row = 0, column = 0;
+            break;
     }
 }
 
@@ -176,8 +184,8 @@ void CMainFrame::SetActivePaneOfView(unsigned long view)
 bool CMainFrame::OnClose()
 {
     if (theInterface && theInterface->project_file_need_save) {
-        const int answer = ShowMessageBox("Do you want to save active project?", "Brackenhold 2000",
-                                          MB_YESNOCANCEL | MB_ICONQUESTION);
+        const int answer =
+            ShowMessageBox("Do you want to save active project?", "Brackenhold 2000", MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDCANCEL) return false;
         // A save that did not happen (no document layer, a cancelled file dialog, a failed write) keeps
         // the editor open rather than dropping the user's work.
@@ -218,8 +226,8 @@ void CMainFrame::OnGamemode()
     }
     if (host) host->ShowMaximized();
     if (failed != 0)
-        ShowMessageBox((std::string("Could not start the game \"") + GAME_PROGRAM + "\".").c_str(),
-                       "Brackenhold 2000", MB_OK | MB_ICONWARNING);
+        ShowMessageBox((std::string("Could not start the game \"") + GAME_PROGRAM + "\".").c_str(), "Brackenhold 2000",
+                       MB_OK | MB_ICONWARNING);
 }
 
 bool CMainFrame::OnCompile()

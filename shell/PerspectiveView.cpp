@@ -15,7 +15,7 @@ namespace {
 
 constexpr float TWO_PI = 6.283185307179586f;
 constexpr float PI = 3.14159265358979f;
-constexpr float LOOK_LIMIT = 0.24722222f * TWO_PI;     // 89 degrees of mouse-look pitch
+constexpr float LOOK_LIMIT = 0.24722222f * TWO_PI;        // 89 degrees of mouse-look pitch
 constexpr float ORBIT_LIMIT = PI / 2.0f * 89.0f / 90.0f;  // 89 degrees of orbit pitch
 constexpr float TURN_PER_PIXEL = 0.005f;
 constexpr float SLIDE_PER_PIXEL = 1.5f;

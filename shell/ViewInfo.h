@@ -15,6 +15,6 @@ struct VIEWINFO {
     int32_t zoom_out = 1;
     _D3DVECTOR camera_position = {0.0f, 0.0f, 0.0f};
     _D3DVECTOR camera_rotation = {0.0f, 0.0f, 0.0f};  // x pitch, y yaw (radians); z unused
-    RECT client_rect;  // (0, 0, width, height)
+    RECT client_rect;                                 // (0, 0, width, height)
     RECT window_rect;  // the view's rectangle on the screen (the main window's client area), device pixels
 };

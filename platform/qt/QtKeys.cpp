@@ -12,11 +12,16 @@ int VirtualKey(const QKeyEvent& event)
     if ((event.modifiers() & Qt::KeypadModifier) && key >= Qt::Key_0 && key <= Qt::Key_9)
         return 0x60 + (key - Qt::Key_0);
     switch (key) {
-    case Qt::Key_Shift: return VK_SHIFT;
-    case Qt::Key_Control: return VK_CONTROL;
-    case Qt::Key_Alt: return VK_MENU;
-    case Qt::Key_Space: return VK_SPACE;
-    default: break;
+        case Qt::Key_Shift:
+            return VK_SHIFT;
+        case Qt::Key_Control:
+            return VK_CONTROL;
+        case Qt::Key_Alt:
+            return VK_MENU;
+        case Qt::Key_Space:
+            return VK_SPACE;
+        default:
+            break;
     }
     if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
     if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);
@@ -44,15 +49,24 @@ void TrackKey(const QKeyEvent& event, bool down)
 QCursor CursorOf(HICON cursor)
 {
     switch (cursor) {
-    case CURSOR_PAN: return QCursor(Qt::ClosedHandCursor);
-    case CURSOR_EXTRUDABLE: return QCursor(Qt::CrossCursor);
-    case CURSOR_PICK: return QCursor(Qt::PointingHandCursor);
-    case CURSOR_ROTATE: return QCursor(Qt::SizeAllCursor);
-    case CURSOR_SHEAR: return QCursor(Qt::SizeBDiagCursor);
-    case CURSOR_DECAL: return QCursor(Qt::CrossCursor);
-    case CURSOR_TERRAIN: return QCursor(Qt::CrossCursor);
-    case CURSOR_WAIT: return QCursor(Qt::WaitCursor);
-    default: return QCursor(Qt::ArrowCursor);
+        case CURSOR_PAN:
+            return QCursor(Qt::ClosedHandCursor);
+        case CURSOR_EXTRUDABLE:
+            return QCursor(Qt::CrossCursor);
+        case CURSOR_PICK:
+            return QCursor(Qt::PointingHandCursor);
+        case CURSOR_ROTATE:
+            return QCursor(Qt::SizeAllCursor);
+        case CURSOR_SHEAR:
+            return QCursor(Qt::SizeBDiagCursor);
+        case CURSOR_DECAL:
+            return QCursor(Qt::CrossCursor);
+        case CURSOR_TERRAIN:
+            return QCursor(Qt::CrossCursor);
+        case CURSOR_WAIT:
+            return QCursor(Qt::WaitCursor);
+        default:
+            return QCursor(Qt::ArrowCursor);
     }
 }
 

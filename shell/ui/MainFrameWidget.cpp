@@ -90,8 +90,8 @@ void MainFrameWidget::CreateToolbars()
                 continue;
             }
             const uint32_t command = buttons[i].command;
-            QAction* action = bar->addAction(ToolbarIcon(command, ICON_SIZE, dpr),
-                                             QString::fromLatin1(buttons[i].tooltip));
+            QAction* action =
+                bar->addAction(ToolbarIcon(command, ICON_SIZE, dpr), QString::fromLatin1(buttons[i].tooltip));
             action->setData(command);
             action->setStatusTip(QString::fromLatin1(buttons[i].tooltip));
             action->setEnabled(IsBuilt(command));
@@ -179,8 +179,7 @@ void MainFrameWidget::CreateCommands()
     exit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
     connect(exit, &QAction::triggered, this, [this] { close(); });
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-    const char* const full_views[] = {"&Perspective view\tF1", "&Top view\tF2", "&Left view\tF3",
-                                      "&Front view\tF4"};
+    const char* const full_views[] = {"&Perspective view\tF1", "&Top view\tF2", "&Left view\tF3", "&Front view\tF4"};
     for (int i = 0; i < 4; ++i) {
         const uint32_t command = CMD_VIEW1 + uint32_t(i);
         connect(view->addAction(QString::fromLatin1(full_views[i])), &QAction::triggered, this,
@@ -198,22 +197,42 @@ void MainFrameWidget::CreateCommands()
 void MainFrameWidget::RunCommand(uint32_t command)
 {
     switch (command) {
-    case CMD_AUTOCENTER: frame->OnAutocenter(); break;
-    case CMD_VIEW1: frame->OnView1(); break;
-    case CMD_VIEW1 + 1: frame->OnView2(); break;
-    case CMD_VIEW1 + 2: frame->OnView3(); break;
-    case CMD_VIEW1 + 3: frame->OnView4(); break;
-    case CMD_COMPILE: frame->OnCompile(); break;
-    case CMD_GAMEMODE: frame->OnGamemode(); break;
-    case CMD_MULTISELECT: frame->OnMultiselect(); break;
-    case CMD_3DVIEW_BGCOLOR: frame->OnSet3dviewbgcolor(); break;
-    case CMD_WIREVIEW_BGCOLOR: frame->OnSetWireviewbgcolor(); break;
-    default: break;
+        case CMD_AUTOCENTER:
+            frame->OnAutocenter();
+            break;
+        case CMD_VIEW1:
+            frame->OnView1();
+            break;
+        case CMD_VIEW1 + 1:
+            frame->OnView2();
+            break;
+        case CMD_VIEW1 + 2:
+            frame->OnView3();
+            break;
+        case CMD_VIEW1 + 3:
+            frame->OnView4();
+            break;
+        case CMD_COMPILE:
+            frame->OnCompile();
+            break;
+        case CMD_GAMEMODE:
+            frame->OnGamemode();
+            break;
+        case CMD_MULTISELECT:
+            frame->OnMultiselect();
+            break;
+        case CMD_3DVIEW_BGCOLOR:
+            frame->OnSet3dviewbgcolor();
+            break;
+        case CMD_WIREVIEW_BGCOLOR:
+            frame->OnSetWireviewbgcolor();
+            break;
+        default:
+            break;
     }
 }
 
-void MainFrameWidget::CreateViews(COrthoView* top, COrthoView* front, COrthoView* left,
-                                  CPerspectiveView* perspective)
+void MainFrameWidget::CreateViews(COrthoView* top, COrthoView* front, COrthoView* left, CPerspectiveView* perspective)
 {
     COrthoView* orthos[3] = {top, front, left};
     for (unsigned long v = 0; v < 4; ++v) {
@@ -304,10 +323,17 @@ void MainFrameWidget::closeEvent(QCloseEvent* event)
 bool MainFrameWidget::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::KeyPress: qt::TrackKey(*static_cast<QKeyEvent*>(event), true); break;
-    case QEvent::KeyRelease: qt::TrackKey(*static_cast<QKeyEvent*>(event), false); break;
-    case QEvent::ApplicationDeactivate: ReleaseAllKeys(); break;
-    default: break;
+        case QEvent::KeyPress:
+            qt::TrackKey(*static_cast<QKeyEvent*>(event), true);
+            break;
+        case QEvent::KeyRelease:
+            qt::TrackKey(*static_cast<QKeyEvent*>(event), false);
+            break;
+        case QEvent::ApplicationDeactivate:
+            ReleaseAllKeys();
+            break;
+        default:
+            break;
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -164,18 +164,19 @@ void ViewWidget::mousePressEvent(QMouseEvent* event)
     const uint32_t flags = qt::MouseFlags(event->buttons(), event->modifiers());
     const CPoint point = DevicePoint(event->position());
     switch (event->button()) {
-    case Qt::LeftButton:
-        if (ortho) ortho->OnLButtonDown(flags, point);
-        if (perspective) perspective->OnLButtonDown(flags, point);
-        break;
-    case Qt::MiddleButton:
-        if (ortho) ortho->OnMButtonDown(flags, point);
-        break;
-    case Qt::RightButton:
-        if (ortho) ortho->OnRButtonDown(flags, point);
-        if (perspective) perspective->OnRButtonDown(flags, point);
-        break;
-    default: break;
+        case Qt::LeftButton:
+            if (ortho) ortho->OnLButtonDown(flags, point);
+            if (perspective) perspective->OnLButtonDown(flags, point);
+            break;
+        case Qt::MiddleButton:
+            if (ortho) ortho->OnMButtonDown(flags, point);
+            break;
+        case Qt::RightButton:
+            if (ortho) ortho->OnRButtonDown(flags, point);
+            if (perspective) perspective->OnRButtonDown(flags, point);
+            break;
+        default:
+            break;
     }
 }
 
@@ -185,18 +186,19 @@ void ViewWidget::mouseReleaseEvent(QMouseEvent* event)
     const uint32_t flags = qt::MouseFlags(event->buttons(), event->modifiers());
     const CPoint point = DevicePoint(event->position());
     switch (event->button()) {
-    case Qt::LeftButton:
-        if (ortho) ortho->OnLButtonUp(flags, point);
-        if (perspective) perspective->OnLButtonUp(flags, point);
-        break;
-    case Qt::MiddleButton:
-        if (ortho) ortho->OnMButtonUp(flags, point);
-        break;
-    case Qt::RightButton:
-        if (ortho) ortho->OnRButtonUp(flags, point);
-        if (perspective) perspective->OnRButtonUp(flags, point);
-        break;
-    default: break;
+        case Qt::LeftButton:
+            if (ortho) ortho->OnLButtonUp(flags, point);
+            if (perspective) perspective->OnLButtonUp(flags, point);
+            break;
+        case Qt::MiddleButton:
+            if (ortho) ortho->OnMButtonUp(flags, point);
+            break;
+        case Qt::RightButton:
+            if (ortho) ortho->OnRButtonUp(flags, point);
+            if (perspective) perspective->OnRButtonUp(flags, point);
+            break;
+        default:
+            break;
     }
 }
 

@@ -31,8 +31,8 @@ using namespace std::chrono_literals;
 constexpr int SCREEN_W = 1280, SCREEN_H = 800;
 
 // Starts `argv` in `dir` with `env` added to this process's environment; the child's pid.
-pid_t Start(const std::vector<std::string>& argv, const std::string& dir,
-            const std::vector<std::string>& env, const std::string& output)
+pid_t Start(const std::vector<std::string>& argv, const std::string& dir, const std::vector<std::string>& env,
+            const std::string& output)
 {
     const pid_t pid = ::fork();
     if (pid != 0) return pid;
@@ -102,12 +102,18 @@ bool ReadReport(const std::string& path, Report& report)
     std::string word;
     Report r;
     while (in >> word) {
-        if (word == "sequence") in >> r.sequence;
-        else if (word == "screen") in >> r.screen_w >> r.screen_h;
-        else if (word == "origin") in >> r.origin_x >> r.origin_y;
-        else if (word == "active") in >> r.active;
-        else if (word == "full") in >> r.full;
-        else if (word == "grid") in >> r.grid;
+        if (word == "sequence")
+            in >> r.sequence;
+        else if (word == "screen")
+            in >> r.screen_w >> r.screen_h;
+        else if (word == "origin")
+            in >> r.origin_x >> r.origin_y;
+        else if (word == "active")
+            in >> r.active;
+        else if (word == "full")
+            in >> r.full;
+        else if (word == "grid")
+            in >> r.grid;
         else if (word == "view") {
             int v = 0;
             in >> v;
@@ -159,8 +165,8 @@ protected:
             break;
         }
         ASSERT_FALSE(display.empty());
-        server = Start({"Xvfb", display, "-screen", "0", std::to_string(SCREEN_W) + "x" + std::to_string(SCREEN_H) + "x24",
-                        "-nolisten", "tcp"},
+        server = Start({"Xvfb", display, "-screen", "0",
+                        std::to_string(SCREEN_W) + "x" + std::to_string(SCREEN_H) + "x24", "-nolisten", "tcp"},
                        "", {}, work.Path() + "/xvfb.log");
         const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
         for (int i = 0; i < 100 && !fs::exists(socket); ++i) std::this_thread::sleep_for(100ms);
@@ -370,9 +376,9 @@ TEST_F(EditorWindowTest, TheEditorShowsItsBackBufferWithGridFrameAndCaptionsAndQ
 
 TEST_F(EditorWindowTest, WithoutADisplayTheEditorSaysWhatItNeeds)
 {
-    const std::string said = Capture({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM",
-                                      BH_EDITOR_PROGRAM},
-                                     {"XDG_CONFIG_HOME=" + work.Path() + "/config"});
+    const std::string said =
+        Capture({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", BH_EDITOR_PROGRAM},
+                {"XDG_CONFIG_HOME=" + work.Path() + "/config"});
     EXPECT_NE(said.find("no display"), std::string::npos) << said;
 }
 

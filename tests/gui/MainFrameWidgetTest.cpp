@@ -58,8 +58,7 @@ protected:
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         const bh::sw::SwConfiguration& machine = bh::sw::SwSystem::Get().Configuration();
-        ASSERT_EQ(CBrackenhold2App::InitRenderer(1, machine.desktop_width, machine.desktop_height),
-                  RENDERER_STARTED);
+        ASSERT_EQ(CBrackenhold2App::InitRenderer(1, machine.desktop_width, machine.desktop_height), RENDERER_STARTED);
         theInterface->Init();
         theInterface->InitEditor();
         QApplication::processEvents();
@@ -178,8 +177,8 @@ TEST_F(MainFrameWidgetTest, MovingTheMouseIntoAViewMakesItActiveAndPanningMovesI
     EXPECT_EQ(theInterface->active_view, 1u);
     const CPoint before = front->viewinfo.view_position;
     QTest::mousePress(front_widget, Qt::MiddleButton, {}, QPoint(50, 50));
-    QMouseEvent move(QEvent::MouseMove, QPointF(70, 40), front_widget->mapToGlobal(QPointF(70, 40)),
-                     Qt::NoButton, Qt::MiddleButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(70, 40), front_widget->mapToGlobal(QPointF(70, 40)), Qt::NoButton,
+                     Qt::MiddleButton, Qt::NoModifier);
     QApplication::sendEvent(front_widget, &move);
     QApplication::processEvents();
     QTest::mouseRelease(front_widget, Qt::MiddleButton, {}, QPoint(70, 40));

@@ -3,9 +3,9 @@
 #include "renderer/gx.h"
 #include "support/ShellFixture.h"
 
+#include <gtest/gtest.h>
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
-#include <gtest/gtest.h>
 
 #include <cmath>
 
@@ -97,10 +97,10 @@ TEST_F(CameraTest, CameraVectorsFollowPitchAndYaw)
         EXPECT_NEAR(d.x, c.direction.x, 1e-5f);
         EXPECT_NEAR(d.y, c.direction.y, 1e-5f);
         EXPECT_NEAR(d.z, c.direction.z, 1e-5f);
-        EXPECT_NEAR(r.y, 0.0f, 1e-6f);                       // right stays horizontal
+        EXPECT_NEAR(r.y, 0.0f, 1e-6f);  // right stays horizontal
         EXPECT_NEAR(DotProduct(d, r), 0.0f, 1e-5f);
         EXPECT_NEAR(DotProduct(d, n), 0.0f, 1e-5f);
-        EXPECT_GT(n.y, 0.0f);                                // up points up
+        EXPECT_GT(n.y, 0.0f);  // up points up
     }
 }
 
@@ -125,8 +125,8 @@ TEST_F(CameraTest, PerspectiveMatricesMatchALookAtAndAFrustumBuiltByGlm)
     perspective->viewinfo.camera_rotation = _D3DVECTOR(0.3f, -0.7f, 0.0f);
     theInterface->SetMatrices(3);
     _D3DVECTOR d, n, r;
-    theInterface->ComputeCameraVectors(perspective->viewinfo.camera_position,
-                                       perspective->viewinfo.camera_rotation, d, n, r);
+    theInterface->ComputeCameraVectors(perspective->viewinfo.camera_position, perspective->viewinfo.camera_rotation, d,
+                                       n, r);
     // glm's left-handed look-at from the same eye along the same direction and up.
     const glm::vec3 eye(10.0f, 20.0f, -300.0f);
     const glm::mat4 look = glm::lookAtLH(eye, eye + glm::vec3(d.x, d.y, d.z), glm::vec3(n.x, n.y, n.z));
@@ -184,8 +184,7 @@ TEST_F(CameraTest, WheelFliesSixtyFourUnitsAQuarterWithCtrlTwiceWithShift)
         int delta;
         float dz;
     };
-    const Case cases[] = {{0, 1, 64.0f}, {MK_CONTROL, 1, 16.0f}, {MK_SHIFT, 1, 128.0f}, {0, -1, -64.0f},
-                          {0, 0, 64.0f}};
+    const Case cases[] = {{0, 1, 64.0f}, {MK_CONTROL, 1, 16.0f}, {MK_SHIFT, 1, 128.0f}, {0, -1, -64.0f}, {0, 0, 64.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.flags << " " << c.delta);
         perspective->viewinfo.camera_position = _D3DVECTOR(0.0f, 0.0f, -500.0f);

@@ -26,8 +26,8 @@ uint32_t StoredDword(const char* name, bool* present = nullptr)
 {
     RegistryClass registry;
     uint32_t value = 0xDEADBEEF;
-    const bool found = registry.OpenKeyDirectory(HKEY_CURRENT_USER, BH_SETTINGS_KEY) &&
-                       registry.GetKeyValue(name, &value, 4) == 4;
+    const bool found =
+        registry.OpenKeyDirectory(HKEY_CURRENT_USER, BH_SETTINGS_KEY) && registry.GetKeyValue(name, &value, 4) == 4;
     if (present) *present = found;
     return value;
 }

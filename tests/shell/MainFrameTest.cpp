@@ -2,8 +2,8 @@
 
 #include "support/ShellFixture.h"
 
-#include <sys/stat.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 

@@ -3,9 +3,9 @@
 
 #include "foundation/FileObject.h"
 #include "foundation/RegistryClass.h"
-#include "tools/fsbuild/FsArchive.h"
 #include "platform/sw/SwSurface.h"
 #include "support/ShellFixture.h"
+#include "tools/fsbuild/FsArchive.h"
 
 #include <gtest/gtest.h>
 

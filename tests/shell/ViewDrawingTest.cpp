@@ -17,8 +17,8 @@ constexpr uint32_t MINOR = 0x000064, MAJOR = 0x000096, AXIS = 0x0000C8, WHITE = 
 // Records the texts it is asked to write, and marks each with one pixel at its corner.
 class RecordingPainter : public bh::TextPainter {
 public:
-    void DrawText(uint8_t* bits, int32_t pitch, int32_t width, int32_t height, int32_t x, int32_t y,
-                  const char* text, uint32_t rgb) override
+    void DrawText(uint8_t* bits, int32_t pitch, int32_t width, int32_t height, int32_t x, int32_t y, const char* text,
+                  uint32_t rgb) override
     {
         texts.push_back({x, y, text, rgb});
         if (x >= 0 && y >= 0 && x < width && y < height) {
@@ -115,8 +115,7 @@ TEST_F(ViewDrawingTest, EveryViewShowsTheSelectionBoxButOnlyTheActiveOneTheDragB
     StartEditor();
     theInterface->selection_box_active = 1;  // the +-32 cube
     theInterface->drag_box_active = 1;
-    for (int i = 0; i < 8; ++i)
-        theInterface->drag_box[i] = theInterface->selection_box[i] * 2.0f;  // a +-64 cube
+    for (int i = 0; i < 8; ++i) theInterface->drag_box[i] = theInterface->selection_box[i] * 2.0f;  // a +-64 cube
     theInterface->active_view = 1;
     theInterface->RedrawAllViews();
     // Top view: origin at (478, 122); the box's far edge z = +32 is 32 pixels up.

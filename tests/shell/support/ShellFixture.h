@@ -22,17 +22,15 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <string>
 #include <memory>
+#include <string>
 
 namespace shelltest {
 
 // A view window with a fixed place on the screen; it reports its rectangles to the recording host too.
 class FakeViewWindow : public ViewWindow {
 public:
-    FakeViewWindow(bh::sw::SwWindowId window_id, bh::sw::SwRecordingHost& recording) : id(window_id), host(recording)
-    {
-    }
+    FakeViewWindow(bh::sw::SwWindowId window_id, bh::sw::SwRecordingHost& recording) : id(window_id), host(recording) {}
     void Place(const RECT& r)
     {
         screen = r;
