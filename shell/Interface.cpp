@@ -194,12 +194,11 @@ void CInterface::Init()
     if (border_texture == BH_NONE) border_texture = gxTGet("Brackenhold\\", "border", 1);
     gxTextureAddress(TA_WRAP, TA_WRAP, 0);
 
-    delete entity_parser;
+    DeleteOwnedParsers();
     entity_parser = new EntityParser("Brackenhold\\entities.def");
-    delete command_syntax;
     command_syntax = new CScriptSyntax("Scripts\\ScriptSyntax\\commands.def");
-    delete condition_syntax;
     condition_syntax = new CScriptSyntax("Scripts\\ScriptSyntax\\conditions.def");
+    owns_parsers = true;
     if (multiselection_as_default && theMainFrame) theMainFrame->OnMultiselect();
     ParseActorDefGroups();
     weapon_defs.ResetList();
@@ -260,10 +259,7 @@ CInterface::~CInterface()
     if (created_world && world == created_world) world = nullptr;
     delete created_world;
     created_world = nullptr;
-    delete entity_parser;
-    delete command_syntax;
-    delete condition_syntax;
-    entity_parser = nullptr, command_syntax = nullptr, condition_syntax = nullptr;
+    DeleteOwnedParsers();
     for (int i = 0; i < actor_def_groups.GetCount(); ++i) delete actor_def_groups.Get(i);
     actor_def_groups.Reset();
 }
@@ -308,6 +304,17 @@ ViewWindow* CInterface::GetViewWindow(unsigned long view)
         default:
             return nullptr;
     }
+}
+
+void CInterface::DeleteOwnedParsers()
+{
+    // Only the parsers Init read: a test may point these members at parsers of its own.
+    if (!owns_parsers) return;
+    delete entity_parser;
+    delete command_syntax;
+    delete condition_syntax;
+    entity_parser = nullptr, command_syntax = nullptr, condition_syntax = nullptr;
+    owns_parsers = false;
 }
 
 void CInterface::InitConsole()

@@ -372,7 +372,10 @@ private:
     void SetPaneText(int pane, const std::string& text);
     std::string CoordinateText(float value) const;
 
+    void DeleteOwnedParsers();
+
     bool owns_tool_windows = false;
+    bool owns_parsers = false;
     World* created_world = nullptr;  // the scene InitEditor made; deleted with the controller
     _D3DVECTOR last_camera_right = {1.0f, 0.0f, 0.0f};
     float last_aspect = 0.75f;  // height / width of the perspective client area last seen with a size
