@@ -31,7 +31,7 @@ class TerrainModifierDlg;
 class EntityParser;
 class CScriptSyntax;
 class World;
-struct ActorDefGroup;
+class ActorDefGroup;
 struct VIEWINFO;
 namespace bh::sw {
 class SwClipper;

@@ -27,9 +27,13 @@ void Check(const std::string& fault, const char* what)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static CInterface controller;
+    // A fresh controller for every input (it cannot be copied); the one before writes no settings back.
+    static CInterface* fresh = nullptr;
     if (size == 0) return 0;
-    controller = CInterface();
+    if (fresh) fresh->write_settings_back = 0;
+    delete fresh;
+    fresh = new CInterface;
+    CInterface& controller = *fresh;
     theInterface = &controller;
     const bool undoable = data[0] & 1;
     controller.undo_states = undoable ? 100 : (data[0] >> 1) - 8;
