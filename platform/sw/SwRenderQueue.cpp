@@ -105,11 +105,16 @@ WorkerPool& Pool(uint32_t count)
 void ClearRows(SwSurface* target, SwSurface* zbuffer, const SwRect& r, uint32_t flags, uint32_t stored, float z,
                uint32_t stencil, uint32_t band, uint32_t bands)
 {
+    // Rows are filled from a block of the colour, as bytes (a padded pitch may leave them unaligned).
+    constexpr int32_t BLOCK = 64;
+    uint32_t block[BLOCK];
+    std::fill(block, block + BLOCK, stored);
     for (int32_t y = r.top; y < r.bottom; ++y) {
         if (bands > 1 && uint32_t(y >> SW_BAND_ROWS_SHIFT) % bands != band) continue;
         if (flags & SW_CLEAR_TARGET) {
             uint8_t* row = target->RawBits() + size_t(y) * size_t(target->Pitch());
-            for (int32_t x = r.left; x < r.right; ++x) SwStorePixel(row + size_t(x) * 4, stored);
+            for (int32_t x = r.left; x < r.right; x += BLOCK)
+                std::memcpy(row + size_t(x) * 4, block, sizeof(uint32_t) * size_t(std::min(BLOCK, r.right - x)));
         }
         size_t base = size_t(y) * target->Width();
         if (flags & SW_CLEAR_ZBUFFER)
