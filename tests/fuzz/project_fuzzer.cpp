@@ -1,0 +1,92 @@
+// Loads the input as a project over an open level. A refused file must leave the open scene and the material
+// library's used list as they were; an accepted one must give a scene whose every index is in range.
+#include "entities/Entity.h"
+#include "entities/EntityParser.h"
+#include "objects/Brush.h"
+#include "scene/World.h"
+#include "shell/Interface.h"
+#include "shell/ProjectFile.h"
+#include "tests/fuzz/FuzzInput.h"
+#include "tests/support/MaterialLibraryFake.h"
+#include "windows/TextureDlg.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+EntityParser* Definitions()
+{
+    const std::string path = bh_fuzz::WriteInput(nullptr, 0, ".bhp") + ".def";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) std::abort();
+    std::fputs(
+        "#Lights\\Omni\n#Type <POINT_LIGHT>\n#TraceType <Trace>\n#EntityLocation <Anywhere>\n#EditorImage\n{\n"
+        "    MODEL BOX\n    COLOR 255 255 0\n}\n#Parameters\n{\n    FLOAT range = 100.0; // reach\n}\n\n",
+        f);
+    std::fclose(f);
+    EntityParser* parser = new EntityParser(path.c_str());
+    std::remove(path.c_str());
+    return parser;
+}
+
+void Check(bool ok)
+{
+    if (!ok) std::abort();
+}
+
+void CheckScene(const World& w)
+{
+    for (int i = 0; i < w.brush_count; i++) {
+        const Brush* b = w.brush[i];
+        for (int s = 0; s < b->surface_count; s++) {
+            Check(b->surface_texture[s].index >= 0 && b->surface_texture[s].index < w.material_count);
+            for (const TRIANGLE& t : b->surface_tri_indices[s])
+                for (uint16_t v : t.i) Check(v < b->surface_vertex_count[s]);
+        }
+        for (int s = 0; s < b->curved_surface_count; s++)
+            Check(b->curved_surface_texture[s].index >= 0 && b->curved_surface_texture[s].index < w.material_count);
+    }
+    for (int g = 0; g < w.group_count; g++) {
+        for (int k = 0; k < w.group[g][0]->GetItemCount(); k++) Check(int(w.group[g][0]->list[k]) < w.brush_count);
+        for (int k = 0; k < w.group[g][1]->GetItemCount(); k++) Check(int(w.group[g][1]->list[k]) < w.entity_count);
+    }
+    Check(w.mp_games_count >= 0 && w.mp_games_count <= World::MAX_MP_GAMES);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static CInterface controller;
+    static TextureDlg page;
+    static EntityParser* parser = [] {
+        bh_test::AddLibraryMaterial(page, "walls", "stone");
+        bh_test::AddLibraryMaterial(page, "walls", "glass");
+        return Definitions();
+    }();
+    theInterface = &controller;
+    controller.texture_dlg = &page;
+    std::string path = bh_fuzz::WriteInput(data, size, ".bhp");
+    if (path.empty()) return 0;
+    if (!world) world = new World;
+    page.Reset();
+    World* open = world;
+    const int brushes = open->brush_count, materials = page.UsedMaterialsCount();
+    ProjectLoadContext context;
+    context.materials = &page;
+    context.entities = parser;
+    ProjectControllerState state;
+    std::string error;
+    if (LoadProjectFile(path.c_str(), context, state, error)) {
+        CheckScene(*world);
+        Check(page.UsedMaterialsCount() == world->material_count - 1);
+        delete world;
+        world = new World;
+    } else {
+        Check(world == open && open->brush_count == brushes && page.UsedMaterialsCount() == materials);
+    }
+    return 0;
+}
