@@ -1,0 +1,252 @@
+// bh_demo_level: builds the demo level through the scene's own code and saves it as a project.
+//   bh_demo_level <output.bhp>
+// Run in a copy of the demo game folder (the material scan writes its cache there): it reads the entity
+// definitions (Brackenhold\entities.def) and the material library (Scripts\Materials, Textures), builds three
+// rooms joined by portals, lights, entities of the main kinds, curved brushes, a terrain patch and groups, and
+// writes the project. The same folder gives the same bytes on every run.
+#include "entities/Entity.h"
+#include "entities/EntityParser.h"
+#include "foundation/Selection.h"
+#include "objects/Brush.h"
+#include "scene/World.h"
+#include "shell/Interface.h"
+#include "shell/ProjectFile.h"
+#include "windows/TextureDlg.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Level {
+    World& scene;
+    TextureDlg& page;
+    EntityParser& parser;
+    bool ok = true;
+
+    int Material(const char* mc, const char* mn)
+    {
+        const int index = page.GetNewMaterial(mc, mn);
+        if (index <= 0) {
+            std::fprintf(stderr, "bh_demo_level: material %s\\%s is not in the library\n", mc, mn);
+            ok = false;
+            return 0;
+        }
+        return index;
+    }
+
+    Brush* Add(uint32_t type, _D3DVECTOR lo, _D3DVECTOR hi, int material, uint32_t segments = 8,
+               uint32_t view = VIEW_TOP)
+    {
+        _D3DVECTOR box[8] = {{lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z},
+                             {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, lo.y, lo.z}, {lo.x, lo.y, lo.z}};
+        _D3DVECTOR pivot = (lo + hi) * 0.5f;
+        _D3DCOLORVALUE color = {0.8f, 0.8f, 0.8f, 1.0f};
+        Brush* b = new Brush(type, box, pivot, color, segments, view, nullptr, nullptr, nullptr, 0, 1.0f, nullptr);
+        b->is_selected = 0;
+        if (!scene.AddBrush(b)) {
+            delete b;
+            ok = false;
+            return nullptr;
+        }
+        b->GenerateNewObjectID();
+        if (type != BRUSH_PORTAL && type != BRUSH_OCCLUDER) {
+            for (int s = 0; s < b->surface_count; s++) b->surface_texture[s].index = material;
+            for (int s = 0; s < b->curved_surface_count; s++) b->curved_surface_texture[s].index = material;
+            b->RemapAllInit();
+        }
+        return b;
+    }
+
+    Entity* Place(const char* template_name, _D3DVECTOR at, const char* variable = nullptr)
+    {
+        Entity* source = parser.GetTemplate(template_name, 0);
+        if (!source) {
+            std::fprintf(stderr, "bh_demo_level: no entity template \"%s\"\n", template_name);
+            ok = false;
+            return nullptr;
+        }
+        Entity* e = new Entity;
+        *e = *source;
+        e->SetPosition(at);
+        if (variable) e->SetVariableName(variable);
+        if (!scene.NewEntityCreated(e, 0)) {
+            delete e;
+            ok = false;
+            return nullptr;
+        }
+        return e;
+    }
+
+    void SetFloat(Entity* e, const char* name, float value)
+    {
+        EntityParameter* p = e ? e->GetParameterStr(name) : nullptr;
+        if (p && p->type == EPT_FLOAT) p->p_float = value;
+    }
+
+    // A room of floor, ceiling and four walls around [x0, x1] x [z0, z1], 256 high; the wall at x1 keeps a
+    // doorway of 96 x 160 in its middle when `door_east` is set, and the wall at x0 when `door_west` is.
+    std::vector<int> Room(float x0, float x1, float z0, float z1, bool door_west, bool door_east, int floor_mat,
+                          int wall_mat, int ceiling_mat)
+    {
+        const float t = 16.0f, h = 256.0f;
+        std::vector<int> made;
+        auto add = [&](uint32_t type, _D3DVECTOR lo, _D3DVECTOR hi, int m) {
+            if (Brush* b = Add(type, lo, hi, m)) made.push_back(scene.GetBrushIndex(b));
+        };
+        add(BRUSH_BOX, {x0 - t, -t, z0 - t}, {x1 + t, 0.0f, z1 + t}, floor_mat);
+        add(BRUSH_BOX, {x0 - t, h, z0 - t}, {x1 + t, h + t, z1 + t}, ceiling_mat);
+        add(BRUSH_BOX, {x0, 0.0f, z0 - t}, {x1, h, z0}, wall_mat);
+        add(BRUSH_BOX, {x0, 0.0f, z1}, {x1, h, z1 + t}, wall_mat);
+        const float zm = (z0 + z1) * 0.5f, half = 48.0f, top = 160.0f;
+        for (int side = 0; side < 2; side++) {
+            const bool door = side == 0 ? door_west : door_east;
+            const float a = side == 0 ? x0 - t : x1, b = side == 0 ? x0 : x1 + t;
+            if (!door) {
+                add(BRUSH_BOX, {a, 0.0f, z0}, {b, h, z1}, wall_mat);
+                continue;
+            }
+            add(BRUSH_BOX, {a, 0.0f, z0}, {b, h, zm - half}, wall_mat);
+            add(BRUSH_BOX, {a, 0.0f, zm + half}, {b, h, z1}, wall_mat);
+            add(BRUSH_BOX, {a, top, zm - half}, {b, h, zm + half}, wall_mat);
+        }
+        return made;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: bh_demo_level <output.bhp>\n");
+        return 2;
+    }
+    World* scene = new World;
+    world = scene;
+    CInterface controller;
+    theInterface = &controller;
+    TextureDlg page;
+    controller.texture_dlg = &page;
+    page.ParseTextures();
+    EntityParser parser("Brackenhold\\entities.def");
+    Level level{*scene, page, parser};
+
+    const int concrete_floor = level.Material("wall_concrete", "floor");
+    const int concrete = level.Material("wall_concrete", "wall");
+    const int bricks = level.Material("wall_bricks", "red_bricks");
+    const int old_bricks = level.Material("wall_bricks", "old_bricks");
+    const int planks = level.Material("wood", "planks");
+    const int crate = level.Material("wood", "crate");
+    const int grate = level.Material("metal_grate", "floor_grate");
+    const int panel = level.Material("metal", "light_panel");
+    const int glass = level.Material("glass", "window");
+    const int grass = level.Material("nature", "grass");
+
+    // Three rooms in a row along x, joined by doorways at x = 512 and x = 1024, each doorway closed by a portal.
+    std::vector<int> hall = level.Room(0.0f, 512.0f, 0.0f, 512.0f, false, true, concrete_floor, concrete, panel);
+    std::vector<int> store = level.Room(528.0f, 1024.0f, 0.0f, 512.0f, true, true, planks, bricks, concrete);
+    std::vector<int> yard = level.Room(1040.0f, 1552.0f, 0.0f, 512.0f, true, false, grate, old_bricks, concrete);
+    level.Add(BRUSH_PORTAL, {512.0f, 0.0f, 208.0f}, {528.0f, 160.0f, 304.0f}, 0);
+    level.Add(BRUSH_PORTAL, {1024.0f, 0.0f, 208.0f}, {1040.0f, 160.0f, 304.0f}, 0);
+
+    // Curved brushes: pillars, a cone and an arch patch in the hall, a glass pane.
+    level.Add(BRUSH_CYLINDER, {96.0f, 0.0f, 96.0f}, {160.0f, 256.0f, 160.0f}, concrete, 8, VIEW_FRONT);
+    level.Add(BRUSH_CYLINDER, {352.0f, 0.0f, 96.0f}, {416.0f, 256.0f, 160.0f}, concrete, 8, VIEW_FRONT);
+    level.Add(BRUSH_CONE, {224.0f, 0.0f, 384.0f}, {288.0f, 96.0f, 448.0f}, panel, 8, VIEW_FRONT);
+    level.Add(BRUSH_PATCH, {128.0f, 200.0f, 240.0f}, {384.0f, 256.0f, 272.0f}, bricks, 4, VIEW_FRONT);
+    level.Add(BRUSH_BOX, {700.0f, 96.0f, 0.0f}, {860.0f, 200.0f, 4.0f}, glass);
+    // Crates in the store room.
+    std::vector<int> crates;
+    for (int k = 0; k < 3; k++) {
+        const float x = 640.0f + 72.0f * float(k);
+        if (Brush* b = level.Add(BRUSH_BOX, {x, 0.0f, 380.0f}, {x + 64.0f, 64.0f, 444.0f}, crate)) {
+            b->properties = BRUSH_PROP_DYNAMIC | BRUSH_PROP_DESTROYABLE;
+            b->mass = 40.0f, b->energy = 100;
+            crates.push_back(scene->GetBrushIndex(b));
+        }
+    }
+    // A terrain patch in the yard: a gentle hill from a generated height map.
+    {
+        std::vector<unsigned char> hmap(32 * 32);
+        for (int y = 0; y < 32; y++)
+            for (int x = 0; x < 32; x++) {
+                const int dx = x - 16, dy = y - 16;
+                const int d = dx * dx + dy * dy;
+                hmap[size_t(y * 32 + x)] = static_cast<unsigned char>(d >= 256 ? 0 : 255 - d);
+            }
+        Brush* terrain = new Brush;
+        _D3DVECTOR origin = {1040.0f, 0.0f, 0.0f}, start = {1104.0f, 0.0f, 64.0f};
+        if (terrain->GenerateTerrainSegment(hmap.data(), 32, 32, 16.0f, 16.0f, origin, start, 384.0f, 384.0f, 48.0f,
+                                            12) &&
+            scene->AddBrush(terrain)) {
+            terrain->GenerateNewObjectID();
+            for (int s = 0; s < terrain->surface_count; s++) terrain->surface_texture[s].index = grass;
+            terrain->RemapAllInit();
+        } else {
+            delete terrain;
+            std::fprintf(stderr, "bh_demo_level: the terrain patch could not be made\n");
+            level.ok = false;
+        }
+    }
+
+    // Lights: a point light in each room, a spot light aimed at a target, the level's ambient light.
+    Entity* hall_light = level.Place("point_light", {256.0f, 224.0f, 256.0f});
+    level.SetFloat(hall_light, "range", 600.0f);
+    level.Place("point_light", {776.0f, 224.0f, 256.0f});
+    Entity* spot = level.Place("spot_light", {1300.0f, 240.0f, 64.0f});
+    Entity* target = level.Place("target_position", {1300.0f, 0.0f, 256.0f});
+    if (spot && target) spot->AddLinkedObjectID(target->GetObjectID());
+    level.Place("ambient_light", {64.0f, 128.0f, 64.0f}, "world");
+    level.Place("environment", {64.0f, 160.0f, 64.0f}, "world");
+    // Actors, items, triggers, a door, sounds, effects, a camera.
+    level.Place("respawn_point", {128.0f, 0.0f, 448.0f});
+    level.Place("soldier", {1200.0f, 0.0f, 400.0f}, "guard_1");
+    level.Place("sentrygun", {1480.0f, 0.0f, 96.0f});
+    level.Place("medkit", {600.0f, 0.0f, 96.0f});
+    level.Place("ammo_box", {680.0f, 0.0f, 96.0f});
+    Entity* trigger = level.Place("box_trigger", {520.0f, 64.0f, 256.0f}, "door_trigger");
+    Entity* door = level.Place("basic_door", {1032.0f, 80.0f, 256.0f}, "yard_door");
+    if (trigger && door) trigger->AddLinkedObjectID(door->GetObjectID());
+    level.Place("ambient_sound", {800.0f, 64.0f, 256.0f});
+    level.Place("particle", {1300.0f, 16.0f, 256.0f});
+    level.Place("visibility_eye", {256.0f, 128.0f, 256.0f});
+    level.Place("camera", {64.0f, 160.0f, 448.0f}, "intro_camera");
+    // The crates hang together: a crate links to the light above them.
+    if (!crates.empty() && hall_light) scene->brush[crates[0]]->AddLinkedObjectID(hall_light->GetObjectID());
+
+    // Groups: each room's shell, the crates with the store's light.
+    for (const std::vector<int>* room : {&hall, &store, &yard}) {
+        Selection* b = new Selection;
+        Selection* e = new Selection;
+        for (int i : *room) b->AddItem(uint32_t(i));
+        if (!scene->AddGroup(b, e)) delete b, delete e;
+    }
+    {
+        Selection* b = new Selection;
+        Selection* e = new Selection;
+        for (int i : crates) b->AddItem(uint32_t(i));
+        e->AddItem(1);  // the store's point light
+        if (!scene->AddGroup(b, e)) delete b, delete e;
+    }
+
+    std::snprintf(scene->map_file, sizeof scene->map_file, "%s", "demo");
+    std::snprintf(scene->map_name, sizeof scene->map_name, "%s", "Brackenhold Demo");
+    scene->mp_games_count = 2;
+    std::snprintf(scene->mp_games[0], sizeof scene->mp_games[0], "%s", "deathmatch");
+    std::snprintf(scene->mp_games[1], sizeof scene->mp_games[1], "%s", "team_deathmatch");
+
+    ProjectControllerState views;
+    views.views[VIEW_TOP].zoom_out = 4;
+    views.views[VIEW_FRONT].zoom_out = 4;
+    views.views[VIEW_LEFT].zoom_out = 4;
+    views.views[VIEW_PERSPECTIVE].camera_position = {256.0f, 160.0f, -200.0f};
+    const bool written = level.ok && WriteProjectFile(argv[1], *scene, views, false);
+    if (!written) std::fprintf(stderr, "bh_demo_level: the level was not written\n");
+    delete scene;
+    world = nullptr;
+    theInterface = nullptr;
+    return written ? 0 : 1;
+}
