@@ -3,17 +3,20 @@
 # scene's own code and writes it with the project writer. The tool runs in a temporary copy of demo/ (the
 # material scan writes its cache there), so demo/ changes only by the project file.
 #
-#   tools/make_demo_level.sh [--check]
+#   tools/make_demo_level.sh [--check | --repeatable]
 #
 # bh_demo_level is built in build/tools (Release) when missing or older than the sources it uses;
 # BH_DEMO_LEVEL names another build of it. With --check the level is made into the temporary copy and
-# compared with the committed one: the exit code is 1 when they differ.
+# compared with the committed one: the exit code is 1 when they differ. With --repeatable it is made twice and
+# the two must be the same bytes (the test build runs this, so a change to brush building elsewhere does not
+# fail it before the level is regenerated).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
 check=0
 [ "${1:-}" = "--check" ] && check=1
+[ "${1:-}" = "--repeatable" ] && check=2
 
 tool=${BH_DEMO_LEVEL:-build/tools/tools/bh_demo_level}
 if [ -z "${BH_DEMO_LEVEL:-}" ]; then
@@ -31,6 +34,16 @@ cp -a demo/. "$stage/"
 mkdir -p "$stage/Brackenhold/Projects"
 (cd "$stage" && "$tool" "Brackenhold\\Projects\\demo.bhp")
 made="$stage/Brackenhold/Projects/demo.bhp"
+if [ "$check" = 2 ]; then
+  cp "$made" "$stage/first.bhp"
+  (cd "$stage" && "$tool" "Brackenhold\\Projects\\demo.bhp")
+  if cmp -s "$made" "$stage/first.bhp"; then
+    echo "make_demo_level: two runs give the same bytes"
+    exit 0
+  fi
+  echo "make_demo_level: two runs of bh_demo_level gave different bytes" >&2
+  exit 1
+fi
 if [ "$check" = 1 ]; then
   if cmp -s "$made" demo/Brackenhold/Projects/demo.bhp; then
     echo "make_demo_level: demo/Brackenhold/Projects/demo.bhp matches its generator"
