@@ -31,6 +31,9 @@ tool=$(cd "$(dirname "$tool")" && pwd)/$(basename "$tool")
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 cp -a demo/. "$stage/"
+# The controller reads and writes the editor settings: a fresh store of its own, never the user's.
+export XDG_CONFIG_HOME="$stage/.config"
+mkdir -p "$XDG_CONFIG_HOME"
 mkdir -p "$stage/Brackenhold/Projects"
 (cd "$stage" && "$tool" "Brackenhold\\Projects\\demo.bhp")
 made="$stage/Brackenhold/Projects/demo.bhp"
