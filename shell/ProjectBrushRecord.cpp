@@ -4,6 +4,7 @@
 #include "foundation/UChunkFile.h"
 #include "platform/ByteOrder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -332,8 +333,10 @@ bool ReadBrushRecord(UChunkFile& chunk, int version, Brush& brush, std::string& 
     std::vector<uint8_t> b;
     if (!in.Take(BRUSH_SAVE_STRUCT_SIZE, b, "the brush head is not 147 bytes")) return false;
     const uint32_t type = bh::ReadU32LE(&b[0]);
-    const _D3DCOLORVALUE color = {bh::ReadF32LE(&b[116]), bh::ReadF32LE(&b[120]), bh::ReadF32LE(&b[124]),
-                                  bh::ReadF32LE(&b[128])};
+    // Colour channels lie in 0..1; the packed colour is computed from them.
+    auto channel = [](float c) { return std::isfinite(c) ? std::clamp(c, 0.0f, 1.0f) : 0.0f; };
+    const _D3DCOLORVALUE color = {channel(bh::ReadF32LE(&b[116])), channel(bh::ReadF32LE(&b[120])),
+                                  channel(bh::ReadF32LE(&b[124])), channel(bh::ReadF32LE(&b[128]))};
     const int32_t surfaces = bh::ReadI32LE(&b[132]);
     const int32_t curved = bh::ReadI32LE(&b[136]);
     const int32_t links = bh::ReadI32LE(&b[140]);

@@ -672,8 +672,12 @@ TEST_F(ProjectFileTest, AFailedSaveKeepsThePreviousFile)
     ::chmod("Brackenhold/Projects", 0555);
     const bool saved = Save("Brackenhold/Projects/level.bhp", true);
     ::chmod("Brackenhold/Projects", 0755);
-    if (::geteuid() != 0) EXPECT_FALSE(saved) << "a folder that cannot be written to";
-    if (!saved) EXPECT_TRUE(ReadFile("Brackenhold/Projects/level.bhp") == first);
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(saved) << "a folder that cannot be written to";
+    }
+    if (!saved) {
+        EXPECT_TRUE(ReadFile("Brackenhold/Projects/level.bhp") == first);
+    }
     EXPECT_FALSE(Save("no/such/folder/level.bhp"));
     const std::string current = ReadFile("Brackenhold/Projects/level.bhp");
     AddBox(600.0f);
