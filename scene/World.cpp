@@ -1,6 +1,7 @@
 #include "scene/World.h"
 
 #include "entities/ActorGroup.h"
+#include "entities/DecalTemplate.h"
 #include "entities/Entity.h"
 #include "platform/DialogHost.h"
 #include "scene/UndoAction.h"
@@ -80,6 +81,8 @@ World::~World()
         delete group[g][1];
     }
     group_count = 0;
+    for (int i = 0; i < decal_template_count; i++) delete decal_template[i];
+    decal_template_count = 0;
     ClearActorGroups();
     delete[] movie_name;
     if (extended_sel_dlg) {

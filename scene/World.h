@@ -10,6 +10,7 @@
 //   World_Edit.cpp       brush editing: create, delete, move, scale, rotate, flip, shear, clone, collapse,
 //                        curve detail, brush properties
 //   World_Undo.cpp       recording undo actions (the actions themselves are scene/UndoAction.h)
+//   World_Materials.cpp  the material table, the selected surface, putting on and dropping materials
 //   World_Standins.cpp   the least of the scene's later parts (materials, decals, shared vertices, entity
 //                        moves) that the operations above call
 //
@@ -233,15 +234,46 @@ public:
     int FindMaterial(const char* mc, const char* mn) const;
     // True when a surface is selected and has a material.
     bool HasSurfaceTexture() const;
-    // Surface edits of the texture page. Until the scene's material and surface editing is built these
-    // change nothing.
-    void ChangeTexture(const char* mc, const char* mn, const char* tc, const char* tn);
-    void ChangeTextureToAll(const char* mc, const char* mn, const char* tc, const char* tn);
+    // A texture of the scene's own (no editor operation asks for one): the handle of a material's texture of
+    // that class and name, else Textures\<tc>\<tn> loaded at level 4.
+    uint32_t AddTexture(const char* tc, const char* tn);
+    // Picks the surface under `point` in the perspective view (ray from `camera_position`) as the selected
+    // surface, clearing the brush selection, and shows it in the texture page.
+    void SurfaceSelection(CPoint point);
+    void DeselectSurface();
+    // The next surface of the selected surface's brush.
+    void CycleSurfaces();
+    // The material of the surface under `point` becomes the texture page's active material.
+    void PickTexture(CPoint point);
+    // The surface under `point` takes the selected surface's whole record (mapping and material).
+    void CopySurfaceTexture(CPoint point);
+    // The page's mapping on the selected surface (its material and size stay); without one only the lock
+    // flag goes onto every surface of the selected brushes.
     void RemapSurface(TEX_INFO ti);
+    // The mapping on every surface of the selected brushes (their materials and sizes stay).
     void RemapSurfaceToAll(TEX_INFO ti);
     void FitTextureOnSurface(float u, float v);
+    // Puts the material on the selected surface (or every surface of the selected brushes) with its
+    // texture's size; a refused material leaves no material.
+    void ChangeTexture(const char* mc, const char* mn, const char* tc, const char* tn);
+    void ChangeTextureToAll(const char* mc, const char* mn, const char* tc, const char* tn);
+    // Removes a material: the selected surface's, else every surface of the selected brushes, else (asked
+    // first) material (mc, mn) from every surface, dropping it from the table.
+    void RemoveTextureFromSurface(const char* mc, const char* mn);
+    // The selected surface's material, on every surface (or those of selected brushes), becomes (mc, mn).
     void ReplaceTextureOnSurface(const char* mc, const char* mn, const char* tc, const char* tn,
                                  unsigned char only_selected);
+    // Drops every material no surface uses; later entries and surface indices move down. A dropped texture
+    // is released by the scene unless another entry or a decal template still draws with it.
+    void FlushUnusedMaterials();
+    unsigned char IsMaterialTransparent(int i) const { return transparent_material[i]; }
+    unsigned char IsMaterialDoublesided(int i) const { return doublesided_material[i]; }
+    unsigned char IsMaterialVolumetricFog(int i) const { return volumetric_fog_material[i]; }
+    const char* GetMaterialClass(int i) const { return material_class[i]; }
+    const char* GetMaterialName(int i) const { return material_name[i]; }
+    uint32_t GetTextureIndex(int i) const { return texture_index[i]; }
+    const char* GetTextureClass(int i) const { return texture_class[i]; }
+    const char* GetTextureName(int i) const { return texture_name[i]; }
 
     // ----- entity edits of the entity page (World_EntityEdits.cpp) --------------------------------------
     // Copies `ep`'s value into the parameter of the same name and type of every selected entity (only those
@@ -260,8 +292,6 @@ public:
     void InitSOVertices();
     void DestroySOVertices();
     void SOVertexMove(_D3DVECTOR move);
-    // Removes a material: the selected surface's, else every surface of the selected brushes.
-    void RemoveTextureFromSurface(const char* mc, const char* mn);
     // Drops decal templates no brush shows.
     void FlushDecalTemplates();
     // Projects decal template `id` again after it or a brush changed.
@@ -353,6 +383,17 @@ public:
     CUndoBuffer redo_buffer;
 
 private:
+    struct SurfaceHit {
+        int brush = -1;
+        int surface = -1;
+        unsigned char curved = 0;
+    };
+    // The nearest surface under `point` in the perspective view; brush -1 when none.
+    SurfaceHit PickSurface(CPoint point) const;
+    // The selected surface's record, or null.
+    TEX_INFO* SelectedSurfaceTexInfo();
+    const char* MaterialNameOf(int index) const;
+    void PutMaterial(TEX_INFO& ti, const char* mc, const char* mn, const char* tc, const char* tn);
     void SelectBrushOrGroup(int index, unsigned char ignore_groups, Selection* added);
     void DeselectBrushOrGroup(int index, unsigned char ignore_groups);
     void RecordDeselectAndClear();

@@ -1,5 +1,5 @@
 // World: the least of the scene's later parts that selection, editing and undo call: shared-vertex lists,
-// removing a material, decal templates, terrain neighbours.
+// decal templates, terrain neighbours.
 #include "scene/World.h"
 
 #include "shell/Interface.h"
@@ -84,25 +84,6 @@ void World::DestroySOVertices()
 }
 
 void World::SOVertexMove(_D3DVECTOR /*move*/) {}
-
-void World::RemoveTextureFromSurface(const char* /*mc*/, const char* /*mn*/)
-{
-    if (selected_surface_brush >= 0 && selected_surface_brush < brush_count) {
-        Brush* b = brush[selected_surface_brush];
-        const int s = b->selected_surface;
-        if (s >= 0 && b->selected_surface_curved && s < b->curved_surface_count)
-            b->curved_surface_texture[s].index = 0;
-        else if (s >= 0 && !b->selected_surface_curved && s < b->surface_count)
-            b->surface_texture[s].index = 0;
-        if (theInterface) theInterface->project_file_need_save = 1;
-        return;
-    }
-    for (int i = 0; i < brush_selection.GetItemCount(); i++) {
-        Brush* b = brush[brush_selection.GetItem(i)];
-        for (TEX_INFO& t : b->surface_texture) t.index = 0;
-        for (TEX_INFO& t : b->curved_surface_texture) t.index = 0;
-    }
-}
 
 void World::FlushDecalTemplates() {}
 
