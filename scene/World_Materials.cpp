@@ -132,7 +132,6 @@ int World::AddMaterial(const char* mc, const char* mn, const char* tc, const cha
     return index;
 }
 
-
 uint32_t World::AddTexture(const char* tc, const char* tn)
 {
     if (tc == nullptr || tn == nullptr) return GX_NO_TEXTURE;
@@ -172,7 +171,7 @@ TEX_INFO* World::SelectedSurfaceTexInfo()
     if (s < 0) return nullptr;
     if (b->selected_surface_curved)
         return s < b->curved_surface_count && s < int(b->curved_surface_texture.size()) ? &b->curved_surface_texture[s]
-                                                                                         : nullptr;
+                                                                                        : nullptr;
     return s < b->surface_count && s < int(b->surface_texture.size()) ? &b->surface_texture[s] : nullptr;
 }
 
