@@ -11,6 +11,8 @@
 //                        curve detail, brush properties
 //   World_Undo.cpp       recording undo actions (the actions themselves are scene/UndoAction.h)
 //   World_Materials.cpp  the material table, the selected surface, putting on and dropping materials
+//   World_Entities.cpp   entity look-ups, the camera's focus, old scripts, random actor models
+//   World_Links.cpp      link commands, selected paths, the movie name
 //   World_Standins.cpp   the least of the scene's later parts (materials, decals, shared vertices, entity
 //                        moves) that the operations above call
 //
@@ -35,8 +37,10 @@
 
 class CActorGroup;
 class CUndoAction;
+class BaseObject;
 class DecalTemplate;
 class Entity;
+struct EntityParameter;
 struct EntityParameter;
 
 // One shared vertex of vertex mode: a flat vertex or a control point of a selected brush.
@@ -287,6 +291,30 @@ public:
     // `t` has with the same name and type (a constant only when `t`'s constants hold it).
     void ConvertSelectedEntities(Entity* t);
 
+    // ----- entity operations (World_Entities.cpp) ----------------------------------------------------
+    // The object when it is one of the scene's entities, else null.
+    Entity* GetEntity(BaseObject* object) const;
+    // With exactly one entity and no brush selected: its position into `position`, true.
+    unsigned char CenterCameraToEntity(_D3DVECTOR& position) const;
+    // "script", "commands" and "conditions" of every entity rewritten from the old script spelling.
+    void ConvertOldScripts();
+    // Selected actors get a random model script of their class's actor definition group.
+    void RandomizeBotModels();
+
+    // ----- links and paths (World_Links.cpp) ---------------------------------------------------------
+    // "Link First To All" (1, 0), "Link All To First" (1, 1), "Link Chain" (0, 0).
+    void Link(unsigned char link_first, unsigned char link_method_2);
+    // Removes every link between two selected objects.
+    void Unlink();
+    // Reverses every link between two selected objects.
+    void Changelink();
+    unsigned char IsEntitySelected(uint32_t id) const;
+    // True when the object or a key of its paths is selected.
+    unsigned char IsPathSelected(uint32_t object_id) const;
+    void SetMovieName(const char* name);
+    // The duration of the path of the selection (a selected key stands for its path's owner); 0 without one.
+    float ComputePathTimeForSelection();
+
     // ----- the least of later parts (World_Standins.cpp) --------------------------------------------
     // Shared vertices of the selected brushes; DestroySOVertices frees them.
     void InitSOVertices();
@@ -390,6 +418,8 @@ private:
     };
     // The nearest surface under `point` in the perspective view; brush -1 when none.
     SurfaceHit PickSurface(CPoint point) const;
+    // The selected brushes, then the selected entities.
+    std::vector<BaseObject*> SelectedObjects() const;
     // The selected surface's record, or null.
     TEX_INFO* SelectedSurfaceTexInfo();
     const char* MaterialNameOf(int index) const;
