@@ -498,8 +498,11 @@ void Brush::ResetDecals()
 
 void Brush::ReplaceDecals()
 {
-    // Re-placing a decal changes this brush's list, so walk a copy of it.
-    SimpleList<Decal*> decals = decal_list;
+    // Re-placing a decal deletes and rebuilds its pieces in this list (a decal over two surfaces has two):
+    // take the distinct template ids first, then re-place each once.
     if (!world) return;
-    for (int i = 0; i < decals.GetCount(); i++) world->ReplaceDecal(decals.Get(i)->GetID());
+    SimpleList<uint32_t> ids;
+    for (int i = 0; i < decal_list.GetCount(); i++)
+        if (ids.GetIndex(decal_list.Get(i)->GetID()) < 0) ids.Add(decal_list.Get(i)->GetID());
+    for (int i = 0; i < ids.GetCount(); i++) world->ReplaceDecal(ids.Get(i));
 }

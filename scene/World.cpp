@@ -93,7 +93,10 @@ World::~World()
 
 void World::ClearAllDecals()
 {
+    for (int i = 0; i < decal_template_count; i++) delete decal_template[i];
+    for (int i = 0; i < decal_template_count; i++) decal_template[i] = nullptr;
     decal_template_count = 0;
+    decal_selection.ClearList();
     for (int i = 0; i < brush_count; i++) brush[i]->ResetDecals();
 }
 

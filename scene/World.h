@@ -13,6 +13,10 @@
 //   World_Materials.cpp  the material table, the selected surface, putting on and dropping materials
 //   World_Entities.cpp   entity look-ups, the camera's focus, old scripts, random actor models
 //   World_Links.cpp      link commands, selected paths, the movie name
+//   World_Decals.cpp     decal templates and their pieces: placing, projecting, picking, editing, flushing
+//   World_Draw.cpp       drawing brushes per view, the camera marker, circles, the spot light cone
+//   World_Paths.cpp      drawing movie paths and the playback marker
+//   World_SharedVertices.cpp  vertex mode: shared vertex and edge lists, moving them
 //   World_Standins.cpp   the least of the scene's later parts (materials, decals, shared vertices, entity
 //                        moves) that the operations above call
 //
@@ -315,15 +319,74 @@ public:
     // The duration of the path of the selection (a selected key stands for its path's owner); 0 without one.
     float ComputePathTimeForSelection();
 
-    // ----- the least of later parts (World_Standins.cpp) --------------------------------------------
-    // Shared vertices of the selected brushes; DestroySOVertices frees them.
+    // ----- decals (World_Decals.cpp) -----------------------------------------------------------------
+    // Picks in the perspective view (ray from `camera_position`). Places a new decal with the texture page's
+    // active material (sizes half its texture's; those of the selected decal, with its rotation and colour,
+    // when one is selected) onto every brush it covers, and selects it alone.
+    void PlaceDecal(CPoint point);
+    // Projects template `id` again (after it or a brush changed), then drops templates left without pieces.
+    void ReplaceDecal(uint32_t id);
+    // Deletes every template no brush shows; the selection loses their ids.
+    void FlushDecalTemplates();
+    // Takes a complete template (id set) over, appends and projects it (deleted when the table is full).
+    void AddNewDecal(DecalTemplate* dt);
+    void SelectDecal(CPoint point, unsigned char additive);
+    void DeleteDecalSelection();
+    void SetDecalColor(COLOR c);
+    // Moving and copying need exactly one selected decal.
+    void MoveDecal(CPoint point);
+    void RotateDecal(float rotation);
+    // Adds to the sizes of the selected decals (not below 0).
+    void ScaleDecal(float xs, float ys);
+    void CopyDecal(CPoint point);
+    int GetDecalTemplateCount() const { return decal_template_count; }
+    DecalTemplate* GetDecalTemplate(int i) const { return decal_template[i]; }
+    Selection* GetDecalSelection() { return &decal_selection; }
+    COLOR GetCurrentDecalColor() const { return decal_color; }
+
+    // ----- drawing (World_Draw.cpp, World_Paths.cpp), inside an open frame of the view ------------------
+    // The brushes of view 0..3: solid (perspective, render mode 1 or 2) opaque brushes with their decals, then
+    // portals, occluders and transparent brushes far to near; wire: unselected brushes (with the paths of
+    // those whose key is selected), portals and occluders, then the selected brushes with their paths.
+    void RenderBrushes(uint32_t view);
+    // The perspective camera's marker in the views 0..2.
+    void RenderCameraPosition(int view);
+    // render_mode 0 -> 1 -> 2 -> 0.
+    void ChangeRenderMode();
+    // A circle in the plane of view 0, 1 or 2 (other views, or no segments, draw nothing).
+    void DrawCircle(_D3DVECTOR center, float radius, int segments, uint32_t color, int view);
+    // The light cone of a spot light, towards its linked "TARGET_POSITION" entity (else almost straight down).
+    void DrawSpotlight(Entity* spot, uint32_t color, int view);
+    // Orders a list of brush indices far to near from the current view camera (equal depths keep their order).
+    void DistanceSort(Selection* list);
+    // True when brush a lies farther from the camera than b: the strict order of the far-to-near pass.
+    static bool BrushSort(const Brush* a, const Brush* b);
+    // The renderer state of single-coloured lines and markers.
+    static void SetFlatLineState();
+    static void DrawLine3D(const _D3DVECTOR& a, const _D3DVECTOR& b, uint32_t color_a, uint32_t color_b);
+    // One Hermite curve as line strips of one point per 10 units; shorter than 10 units draws nothing.
+    static void DrawHermitSegment(const _D3DVECTOR& a, const _D3DVECTOR& b, const _D3DVECTOR& na, const _D3DVECTOR& nb,
+                                  uint32_t color);
+    // Draws one path (ids naming no entity are removed from it) and returns the position of the controller's
+    // playback time on it, or the first key's position when no segment holds that time; (0, 0, 0) when empty.
+    _D3DVECTOR RenderPath(int view, SimpleList<uint32_t>* path, uint32_t color);
+    // The object's path and target path, joined by a red line when the target path has keys.
+    void RenderObjectPaths(int view, BaseObject* object);
+
+    // ----- vertex mode (World_SharedVertices.cpp) ----------------------------------------------------------
+    // The shared vertices and edges of the selected brushes (not custom brushes, portals, occluders); the
+    // caller frees old lists first. DestroySOVertices frees them.
     void InitSOVertices();
     void DestroySOVertices();
+    // Moves the selected shared vertices, and the ends of selected edges with the corners of the brush that
+    // coincide with them, writes them back and rebuilds the touched brushes.
     void SOVertexMove(_D3DVECTOR move);
-    // Drops decal templates no brush shows.
-    void FlushDecalTemplates();
-    // Projects decal template `id` again after it or a brush changed.
-    void ReplaceDecal(uint32_t id);
+    // The outline of every selected brush but custom brushes, in its own colour.
+    void RenderCurveEdges();
+    // Every vertex and control point of the selected brushes truncated to whole units.
+    void AlignVertices();
+
+    // ----- the least of later parts (World_Standins.cpp) --------------------------------------------
     // The vertex `sx` columns and `sy` rows away from the edge vertex of another selected terrain segment
     // that coincides with `origin`; `origin` itself when there is none.
     _D3DVECTOR* GetNeighbourTerrainVertex(_D3DVECTOR& origin, Brush* origin_ptr, int sx, int sy);
@@ -418,6 +481,20 @@ private:
     };
     // The nearest surface under `point` in the perspective view; brush -1 when none.
     SurfaceHit PickSurface(CPoint point) const;
+    struct DecalHit {
+        int brush = -1;
+        _D3DVECTOR position = {0.0f, 0.0f, 0.0f};
+        _D3DVECTOR normal = {0.0f, 0.0f, 0.0f};
+        _D3DVECTOR direction = {0.0f, 0.0f, 0.0f};
+    };
+    // The nearest solid hit under `point` in the perspective view.
+    DecalHit PickDecalSurface(CPoint point) const;
+    DecalTemplate* FindDecalTemplate(uint32_t id) const;
+    // Pieces of `dt` on every flat and curved surface of every brush its cover box overlaps.
+    void ProjectDecal(DecalTemplate* dt);
+    std::vector<uint32_t> SelectedDecalIds() const;
+    void RenderDecals(Brush* b);
+    bool HasSelectedKey(SimpleList<uint32_t>* keys) const;
     // The selected brushes, then the selected entities.
     std::vector<BaseObject*> SelectedObjects() const;
     // The selected surface's record, or null.

@@ -1,0 +1,196 @@
+// Drawing the scene into the software device: which brushes each view draws, in which order and way, the camera
+// marker, circles, and movie paths with the playback marker. Cameras and pixel rules: BrushRenderSetup.h.
+#include "scene/World.h"
+
+#include "entities/Entity.h"
+#include "foundation/CommonUtility.h"
+#include "objects/BrushRenderSetup.h"
+
+#include <gtest/gtest.h>
+
+using namespace brush_render;
+
+namespace {
+
+constexpr float LEFT = 96, RIGHT = 160, TOP = 80, BOTTOM = 144;
+constexpr uint32_t FACE_PIXELS = 64 * 64;
+constexpr uint32_t ALL_PIXELS = 256 * 256;
+const _D3DCOLORVALUE BRUSH_COLOUR = {1.0f, 0.5f, 0.25f, 1.0f};
+constexpr uint32_t FRONT_SHADE = 0xBF5F2F;  // the brush colour lit 0.75 on a face along z
+constexpr uint32_t WIRE = 0xFF7F3F;         // the brush colour packed
+
+// (s a + d (255 - a) + 127) / 255 per channel, the device's blend.
+uint32_t Blend(uint32_t argb, uint32_t below)
+{
+    const uint32_t a = argb >> 24;
+    uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const uint32_t s = (argb >> shift) & 0xFF, d = (below >> shift) & 0xFF;
+        out |= ((s * a + d * (255 - a) + 127) / 255) << shift;
+    }
+    return out;
+}
+
+class SceneDrawTest : public BrushRenderTest {
+protected:
+    // A brush whose front face covers the 64 x 64 pixels of LEFT..BOTTOM at depth z0.
+    Brush* OnScreen(float z0, float z1, uint32_t type = BRUSH_BOX)
+    {
+        _D3DVECTOR lo, hi;
+        BoxOnScreen(LEFT, RIGHT, TOP, BOTTOM, z0, z1, lo, hi);
+        return Add(lo, hi, type);
+    }
+    Brush* Add(_D3DVECTOR lo, _D3DVECTOR hi, uint32_t type = BRUSH_BOX)
+    {
+        auto b = brush_test::MakeBrush(type, lo, hi, (lo + hi) * 0.5f, 0, VIEW_TOP, BRUSH_COLOUR);
+        Brush* raw = b.release();
+        raw->is_selected = 0;
+        EXPECT_TRUE(scene.AddBrush(raw));
+        raw->GenerateNewObjectID();
+        return raw;
+    }
+    std::map<uint32_t, uint32_t> Draw(uint32_t view)
+    {
+        BeginFrame(view == VIEW_PERSPECTIVE);
+        scene.RenderBrushes(view);
+        EndFrame();
+        return CountColours();
+    }
+    Entity* Key(_D3DVECTOR at)
+    {
+        Entity* e = new Entity;
+        e->SetPosition(at);
+        EXPECT_TRUE(scene.NewEntityCreated(e, 0));
+        return e;
+    }
+};
+
+TEST_F(SceneDrawTest, ThePerspectiveViewDrawsSolidOrWireByRenderModeAndHonoursTheSwitches)
+{
+    OnScreen(8, 12);
+    struct Case {
+        const char* name;
+        int mode;
+        unsigned char brushes, portals, occluders;
+        uint32_t colour, pixels;
+    };
+    const Case cases[] = {
+        {"solid", 1, 1, 1, 1, FRONT_SHADE, FACE_PIXELS},
+        {"wire in mode 0", 0, 1, 1, 1, FRONT_SHADE, 0},
+        {"brushes off", 1, 0, 1, 1, FRONT_SHADE, 0},
+        {"everything off", 1, 0, 0, 0, 0, ALL_PIXELS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene.render_mode = c.mode;
+        controller.show_brushes = c.brushes, controller.show_portals = c.portals,
+        controller.show_occluders = c.occluders;
+        std::map<uint32_t, uint32_t> counts = Draw(VIEW_PERSPECTIVE);
+        EXPECT_EQ(counts[c.colour], c.pixels);
+        if (c.mode == 0) {
+            EXPECT_GT(counts[WIRE], 0u);
+        }
+    }
+    // Three steps of the render mode come back to the start.
+    scene.render_mode = 1;
+    for (int k = 0; k < 3; k++) scene.ChangeRenderMode();
+    EXPECT_EQ(scene.render_mode, 1);
+}
+
+TEST_F(SceneDrawTest, PortalsAndOccludersAreDrawnAfterOpaqueBrushesFarToNear)
+{
+    // Array order near occluder, far portal, opaque box behind both: drawn box, portal, occluder.
+    OnScreen(8, 9, BRUSH_OCCLUDER);
+    OnScreen(20, 21, BRUSH_PORTAL);
+    OnScreen(40, 50);
+    const uint32_t portal = 0x4000FF00u, occluder = 0x40FFFF00u;
+    std::map<uint32_t, uint32_t> counts = Draw(VIEW_PERSPECTIVE);
+    EXPECT_EQ(counts[Blend(occluder, Blend(portal, FRONT_SHADE))], FACE_PIXELS);
+    // Only portals shown: the portal alone, over the background.
+    controller.show_brushes = 0, controller.show_occluders = 0;
+    counts = Draw(VIEW_PERSPECTIVE);
+    EXPECT_EQ(counts[Blend(portal, 0)], FACE_PIXELS);
+    EXPECT_EQ(counts[0], ALL_PIXELS - FACE_PIXELS);
+}
+
+TEST_F(SceneDrawTest, WireViewsDrawSelectedBrushesLastAndNotAtAllWithBrushesOff)
+{
+    // Two boxes with the same outline in the front view (pixels 78..178 x 98..158); the selected one is first.
+    Brush* selected = Add({-50, -30, 10}, {50, 30, 60});
+    Add({-50, -30, 100}, {50, 30, 160});
+    selected->is_selected = 1;
+    scene.brush_selection.AddItem(0);
+    const uint32_t outline = 2 * 101 + 2 * 61 - 4;
+    std::map<uint32_t, uint32_t> counts = Draw(VIEW_FRONT);
+    EXPECT_EQ(counts[0xFF0000], outline);
+    EXPECT_EQ(counts[WIRE], 0u);
+    controller.show_brushes = 0;
+    counts = Draw(VIEW_FRONT);
+    EXPECT_EQ(counts[0], ALL_PIXELS);
+}
+
+TEST_F(SceneDrawTest, CameraMarkerAndCirclesInTheFlatViews)
+{
+    scene.camera_position = {0, 0, 0};
+    BeginFrame(false);
+    scene.RenderCameraPosition(VIEW_FRONT);
+    EndFrame();
+    // The diagonals cross at the camera; (32, 32) is the corner of two of them in the front view.
+    EXPECT_EQ(ColourAt(128, 128), 0xFF4040u);
+    EXPECT_EQ(ColourAt(128 + 32, 128 - 32), 0xFF4040u);
+    BeginFrame(false);
+    scene.RenderCameraPosition(VIEW_PERSPECTIVE);
+    scene.DrawCircle({0, 0, 0}, 40, 64, 0xFF00FF00u, VIEW_PERSPECTIVE);
+    scene.DrawCircle({0, 0, 0}, 40, 0, 0xFF00FF00u, VIEW_FRONT);
+    EndFrame();
+    EXPECT_EQ(CountColours()[0], ALL_PIXELS);
+
+    BeginFrame(false);
+    scene.DrawCircle({10, 20, 500}, 40, 64, 0xFF00FF00u, VIEW_FRONT);
+    EndFrame();
+    // Points at angle 0 and a quarter turn: (50, 20) and (10, 60).
+    EXPECT_EQ(ColourAt(128 + 50, 128 - 20), 0x00FF00u);
+    EXPECT_EQ(ColourAt(128 + 10, 128 - 60), 0x00FF00u);
+    EXPECT_EQ(ColourAt(128 + 10, 128 - 20), 0u);
+}
+
+TEST_F(SceneDrawTest, PathMarkerFollowsThePlaybackTimeAndLongCurvesAreDrawnWhole)
+{
+    // Five keys 100 apart along x; speeds 0 take the default 100, so each segment lasts 1 and the path 4.
+    SimpleList<uint32_t> path;
+    for (int k = 0; k < 5; k++) path.Add(Key({float(100 * k), 0, 0})->GetObjectID());
+    EntityParameter mode;
+    mode.name = CopyString("ease_to");
+    mode.type = EPT_FLOAT;
+    mode.p_float = 1.0f;  // repeat
+    scene.GetEntity(0)->AddParameter(mode, nullptr);
+    path.Add(0x7777u);  // names nothing: dropped
+
+    struct Case {
+        float time;
+        float x;
+    };
+    for (const Case& c : {Case{9.0f, 100.0f}, Case{2.5f, 250.0f}, Case{0.0f, 0.0f}}) {
+        SCOPED_TRACE(c.time);
+        controller.anim_time = c.time;
+        BeginFrame(false);
+        const _D3DVECTOR at = scene.RenderPath(VIEW_FRONT, &path, 0xFFFFF040u);
+        EndFrame();
+        EXPECT_NEAR(at.x, c.x, 1e-3f);
+        EXPECT_NEAR(at.y, 0.0f, 1e-4f);
+    }
+    EXPECT_EQ(path.GetCount(), 5);
+
+    // A segment of 2,000,000 units is 200,000 points: more than one batch holds, drawn all the same.
+    BeginFrame(false);
+    World::DrawHermitSegment({-1000000, 0, 0}, {1000000, 0, 0}, {2000000, 0, 0}, {2000000, 0, 0}, 0xFF0000FFu);
+    EndFrame();
+    for (uint32_t x : {0u, 64u, 128u, 200u, 255u}) EXPECT_EQ(ColourAt(x, 128), 0x0000FFu) << x;
+    // One shorter than 10 units draws nothing.
+    BeginFrame(false);
+    World::DrawHermitSegment({0, 0, 0}, {5, 0, 0}, {5, 0, 0}, {5, 0, 0}, 0xFF0000FFu);
+    EndFrame();
+    EXPECT_EQ(CountColours()[0], ALL_PIXELS);
+}
+
+}  // namespace
