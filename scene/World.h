@@ -17,6 +17,7 @@
 //   World_Draw.cpp       drawing brushes per view, the camera marker, circles, the spot light cone
 //   World_Paths.cpp      drawing movie paths and the playback marker
 //   World_SharedVertices.cpp  vertex mode: shared vertex and edge lists, moving them
+//   World_EntityDraw.cpp entity drawing, click and drag-box picking of entities
 //   World_Standins.cpp   the least of the scene's later parts (materials, decals, shared vertices, entity
 //                        moves) that the operations above call
 //
@@ -386,6 +387,21 @@ public:
     // Every vertex and control point of the selected brushes truncated to whole units.
     void AlignVertices();
 
+    // ----- entity drawing and picking (World_EntityDraw.cpp) -----------------------------------------------
+    // Draws every entity the display switches show: paths, wire box / bitmap cube / mesh, the range marks of
+    // selected entities and the facing line of actors and respawn points.
+    void RenderEntities(int view);
+    // Picks by a ray through the mouse (views 0..2 from the controller's world mouse position across the
+    // view, view 3 from `camera_position`, the nearest in front); true when entities are selected after.
+    unsigned char EntityPointSelection(CPoint point, uint32_t view, unsigned char additive);
+    // Selects the box and mesh entities overlapping the drag box (corner 1 largest, corner 7 smallest; open
+    // along the view's depth axis); without all_entities only the display switches' kinds and the type of
+    // the first selected entity.
+    unsigned char EntityDragBoxSelection(_D3DVECTOR* box, uint32_t view, unsigned char additive,
+                                         unsigned char all_entities);
+    void MakeEntityCopy(Entity* src, Entity* dst);
+    static unsigned char IsMovieModeEntity(const char* entity_type_name);
+
     // ----- the least of later parts (World_Standins.cpp) --------------------------------------------
     // The vertex `sx` columns and `sy` rows away from the edge vertex of another selected terrain segment
     // that coincides with `origin`; `origin` itself when there is none.
@@ -494,6 +510,10 @@ private:
     void ProjectDecal(DecalTemplate* dt);
     std::vector<uint32_t> SelectedDecalIds() const;
     void RenderDecals(Brush* b);
+    // Selects (or deselects, moving the last entity position there) entity i and its newest group.
+    void SetEntityOrGroupSelected(int i, bool on);
+    // The select action of the entities picked since `before`, the entity page, first_selected_id.
+    unsigned char FinishEntityPick(const Selection& before);
     bool HasSelectedKey(SimpleList<uint32_t>* keys) const;
     // The selected brushes, then the selected entities.
     std::vector<BaseObject*> SelectedObjects() const;
@@ -517,6 +537,11 @@ private:
 };
 
 extern World* world;
+// Set while movies are edited: picking takes only cameras and path points, and a click into empty space
+// keeps the selection.
+extern unsigned char movie_editing;
+// Set: a click in a flat view toggles every entity under the mouse.
+extern unsigned char multiple_entity_selection;
 // The scene's black 4 x 4 texture, drawn where a lightmapped surface has no material; 0xFFFFFFFF until the
 // scene's drawing creates it.
 extern uint32_t darkmap;

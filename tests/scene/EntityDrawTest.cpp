@@ -1,0 +1,149 @@
+// Entities drawn into the software device per view and picked by clicks and drag boxes.
+#include "scene/World.h"
+
+#include "entities/Entity.h"
+#include "objects/BrushRenderSetup.h"
+
+#include <gtest/gtest.h>
+
+using namespace brush_render;
+
+namespace {
+
+struct MouseController : CInterface {
+    _D3DVECTOR mouse = {0, 0, 0};
+    _D3DVECTOR GetWorldMousePosition() override { return mouse; }
+};
+
+class EntityDrawTest : public BrushRenderTest {
+protected:
+    void SetUp() override
+    {
+        BrushRenderTest::SetUp();
+        theInterface = &mouse;
+    }
+    void TearDown() override
+    {
+        movie_editing = 0;
+        multiple_entity_selection = 0;
+        theInterface = &controller;
+        BrushRenderTest::TearDown();
+    }
+    Entity* Add(_D3DVECTOR at, const char* type = "BOX", _D3DVECTOR size = {20, 10, 5})
+    {
+        Entity* e = new Entity;
+        e->SetStrType(type);
+        e->SetPosition(at);
+        e->SetModelSize(size);
+        e->SetColor(0xFF00FF00u);
+        EXPECT_TRUE(scene.NewEntityCreated(e, 0));
+        return e;
+    }
+    void DrawFront()
+    {
+        BeginFrame(false);
+        scene.RenderEntities(VIEW_FRONT);
+        EndFrame();
+    }
+    std::vector<int> Selected() const
+    {
+        std::vector<int> v;
+        for (int k = 0; k < scene.entity_selection.GetItemCount(); k++) v.push_back(scene.entity_selection.GetItem(k));
+        return v;
+    }
+    MouseController mouse;
+};
+
+TEST_F(EntityDrawTest, WireBoxesInTheirColourSelectedOnesRedWithTheirRangeCircle)
+{
+    Add({0, 0, 0});
+    // Front view: x -20..20, y -10..10 is pixels 108..148 x 118..138; the centre star crosses at (128, 128).
+    DrawFront();
+    for (auto [x, y] : {std::pair{108u, 118u}, {148u, 138u}, {128u, 118u}, {108u, 128u}, {128u, 128u}})
+        EXPECT_EQ(ColourAt(x, y), 0x00FF00u) << x << ", " << y;
+    EXPECT_EQ(ColourAt(118, 124), 0u);
+    EXPECT_EQ(ColourAt(228, 128), 0u);
+
+    // Selected alone: red, with a 100-unit range circle (no "range" parameter).
+    scene.entity_selection.AddItem(0);
+    DrawFront();
+    EXPECT_EQ(ColourAt(108, 118), 0xFF0000u);
+    EXPECT_EQ(ColourAt(228, 128), 0xFFFF00u);
+    EXPECT_EQ(ColourAt(128, 28), 0xFFFF00u);
+
+    // The switches.
+    mouse.show_entities = 0;
+    DrawFront();
+    EXPECT_EQ(CountColours()[0], 256u * 256u);
+    mouse.show_entities = 1;
+    scene.entity_selection.ClearList();
+    scene.GetEntity(0)->SetStrType("POINT_LIGHT");
+    mouse.show_lights = 0;
+    DrawFront();
+    EXPECT_EQ(CountColours()[0], 256u * 256u);
+    scene.GetEntity(0)->SetStrType("point_light");  // the filter compares exactly
+    DrawFront();
+    EXPECT_EQ(ColourAt(108, 118), 0x00FF00u);
+    // A bitmap model without bitmap or mesh draws nothing unless every entity is a box.
+    scene.GetEntity(0)->SetModel(EM_BITMAP);
+    DrawFront();
+    EXPECT_EQ(CountColours()[0], 256u * 256u);
+    mouse.show_nonbox_entities = 0;
+    DrawFront();
+    EXPECT_EQ(ColourAt(108, 118), 0x00FF00u);
+}
+
+TEST_F(EntityDrawTest, ClicksTakeTheFirstUnderTheMouseOrEveryOneAndTheNearestInPerspective)
+{
+    Add({0, 0, 100});
+    Add({0, 0, 50});
+    Add({0, 0, -30});  // behind the perspective camera
+    Add({300, 0, 0});
+    mouse.mouse = {5, 5, 0};
+    EXPECT_TRUE(scene.EntityPointSelection(CPoint(0, 0), VIEW_FRONT, 0));
+    EXPECT_EQ(Selected(), std::vector<int>{0});
+    // Additive on a selected one deselects it and puts the last entity position there.
+    EXPECT_FALSE(scene.EntityPointSelection(CPoint(0, 0), VIEW_FRONT, 1));
+    EXPECT_TRUE(Selected().empty());
+    EXPECT_EQ(mouse.last_entity_position.z, 100.0f);
+    multiple_entity_selection = 1;
+    EXPECT_TRUE(scene.EntityPointSelection(CPoint(0, 0), VIEW_FRONT, 0));
+    EXPECT_EQ(Selected(), (std::vector<int>{0, 1, 2}));
+    multiple_entity_selection = 0;
+
+    gxtest::SetCameraAlongZ();
+    scene.camera_position = {0, 0, 0};
+    EXPECT_TRUE(scene.EntityPointSelection(CPoint(128, 128), VIEW_PERSPECTIVE, 0));
+    EXPECT_EQ(Selected(), std::vector<int>{1});
+    EXPECT_FALSE(scene.EntityPointSelection(CPoint(5, 5), VIEW_PERSPECTIVE, 0));
+    // In movie editing a click into nothing keeps the selection.
+    scene.EntityPointSelection(CPoint(128, 128), VIEW_PERSPECTIVE, 0);
+    movie_editing = 1;
+    EXPECT_TRUE(scene.EntityPointSelection(CPoint(5, 5), VIEW_PERSPECTIVE, 0));
+    EXPECT_EQ(Selected(), std::vector<int>{1});
+}
+
+TEST_F(EntityDrawTest, DragBoxesTakeBoxAndMeshModelsOfTheFirstTypeTaken)
+{
+    Add({0, 0, 0}, "LAMP");
+    Add({10, 0, 0}, "CRATE");
+    Add({20, 0, 0}, "lamp");
+    Add({30, 0, 0}, "LAMP")->SetModel(EM_BITMAP);
+    Add({500, 0, 0}, "LAMP");
+    _D3DVECTOR box[8] = {};
+    box[1] = {100, 50, 0};  // the depth axis of the front view is opened
+    box[7] = {-100, -50, 0};
+    EXPECT_TRUE(scene.EntityDragBoxSelection(box, VIEW_FRONT, 0, 0));
+    EXPECT_EQ(Selected(), (std::vector<int>{0, 2}));
+    EXPECT_EQ(scene.first_selected_id, scene.GetEntity(0)->GetObjectID());
+    EXPECT_TRUE(scene.EntityDragBoxSelection(box, VIEW_FRONT, 0, 1));
+    EXPECT_EQ(Selected(), (std::vector<int>{0, 1, 2}));
+    // Undo of the last pick takes those three out again.
+    ASSERT_TRUE(scene.Undo());
+    EXPECT_TRUE(Selected().empty());
+    mouse.show_entities = 0;
+    EXPECT_FALSE(scene.EntityDragBoxSelection(box, VIEW_FRONT, 0, 0));
+    EXPECT_TRUE(scene.EntityDragBoxSelection(box, VIEW_FRONT, 0, 1));
+}
+
+}  // namespace
