@@ -18,8 +18,7 @@
 //   World_Paths.cpp      drawing movie paths and the playback marker
 //   World_SharedVertices.cpp  vertex mode: shared vertex and edge lists, moving them
 //   World_EntityDraw.cpp entity drawing, click and drag-box picking of entities
-//   World_Standins.cpp   the least of the scene's later parts (materials, decals, shared vertices, entity
-//                        moves) that the operations above call
+//   World_Terrain.cpp    terrain generation, seam normals, neighbour vertices
 //
 // Invariants between operations: brush slots 0..brush_count-1 and entity slots 0..entity_count-1 hold live
 // objects; every live object is registered under its id (kind 1 brush, 2 entity); selections and groups
@@ -402,8 +401,14 @@ public:
     void MakeEntityCopy(Entity* src, Entity* dst);
     static unsigned char IsMovieModeEntity(const char* entity_type_name);
 
-    // ----- the least of later parts (World_Standins.cpp) --------------------------------------------
-    // The vertex `sx` columns and `sy` rows away from the edge vertex of another selected terrain segment
+    // ----- terrain (World_Terrain.cpp) --------------------------------------------------------------
+    // A terrain of seg_x x seg_y segments, size_x x size_z units centred on the origin, heights up to size_y
+    // from the 8-bit grey height map `hmap`, grouped and not selected. False, with an "Error" box and the
+    // scene unchanged, for a map that cannot be read or is not 8-bit, no segments or no size.
+    bool GenerateTerrain(const char* hmap, float size_x, float size_y, float size_z, int seg_x, int seg_y, int detail);
+    // Rebuilds every terrain brush's neighbour list and gives coinciding edge vertices their averaged normal.
+    void SmoothTerrainEdgeNormals();
+    // The vertex `sx` columns and `sy` rows away from the edge vertex of another terrain brush of `b_list`
     // that coincides with `origin`; `origin` itself when there is none.
     _D3DVECTOR* GetNeighbourTerrainVertex(_D3DVECTOR& origin, Brush* origin_ptr, int sx, int sy);
 
