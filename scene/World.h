@@ -542,11 +542,7 @@ private:
 };
 
 extern World* world;
-// Set while movies are edited: picking takes only cameras and path points, and a click into empty space
-// keeps the selection.
-extern unsigned char movie_editing;
-// Set: a click in a flat view toggles every entity under the mouse.
-extern unsigned char multiple_entity_selection;
+
 // The scene's black 4 x 4 texture, drawn where a lightmapped surface has no material; 0xFFFFFFFF until the
 // scene's drawing creates it.
 extern uint32_t darkmap;

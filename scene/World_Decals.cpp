@@ -49,7 +49,6 @@ void MarkModified()
 {
     if (!theInterface) return;
     theInterface->project_file_need_save = 1;
-    theInterface->MarkFileAsDirty(true);
 }
 
 }  // namespace

@@ -20,7 +20,6 @@ void MarkChanged()
     if (!theInterface) return;
     theInterface->RedrawAllViews();
     theInterface->project_file_need_save = 1;
-    theInterface->MarkFileAsDirty(true);
 }
 
 // A text parameter's value replaced by the syntax's conversion of it.

@@ -16,9 +16,6 @@
 #include <cmath>
 #include <cstring>
 
-unsigned char movie_editing = 0;
-unsigned char multiple_entity_selection = 0;
-
 namespace {
 
 constexpr float DEG_TO_RAD = 3.14159265358979323846f / 180.0f;

@@ -46,7 +46,6 @@ void MarkDirty()
 {
     if (!theInterface) return;
     theInterface->project_file_need_save = 1;
-    theInterface->MarkFileAsDirty(true);
 }
 
 bool Confirm(const char* question)

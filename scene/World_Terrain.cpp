@@ -137,7 +137,6 @@ void World::SmoothTerrainEdgeNormals()
     for (int a : terrain) brush[a]->SurfaceLight();
     if (theInterface) {
         theInterface->project_file_need_save = 1;
-        theInterface->MarkFileAsDirty(true);
     }
 }
 

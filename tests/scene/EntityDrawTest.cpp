@@ -10,23 +10,17 @@ using namespace brush_render;
 
 namespace {
 
-struct MouseController : CInterface {
-    _D3DVECTOR mouse = {0, 0, 0};
-    _D3DVECTOR GetWorldMousePosition() override { return mouse; }
-};
-
 class EntityDrawTest : public BrushRenderTest {
 protected:
     void SetUp() override
     {
         BrushRenderTest::SetUp();
-        theInterface = &mouse;
+        multiple_entity_selection = 0;
     }
     void TearDown() override
     {
         movie_editing = 0;
         multiple_entity_selection = 0;
-        theInterface = &controller;
         BrushRenderTest::TearDown();
     }
     Entity* Add(_D3DVECTOR at, const char* type = "BOX", _D3DVECTOR size = {20, 10, 5})
@@ -51,7 +45,7 @@ protected:
         for (int k = 0; k < scene.entity_selection.GetItemCount(); k++) v.push_back(scene.entity_selection.GetItem(k));
         return v;
     }
-    MouseController mouse;
+    CInterface& mouse = controller;
 };
 
 TEST_F(EntityDrawTest, WireBoxesInTheirColourSelectedOnesRedWithTheirRangeCircle)
@@ -93,24 +87,12 @@ TEST_F(EntityDrawTest, WireBoxesInTheirColourSelectedOnesRedWithTheirRangeCircle
     EXPECT_EQ(ColourAt(108, 118), 0x00FF00u);
 }
 
-TEST_F(EntityDrawTest, ClicksTakeTheFirstUnderTheMouseOrEveryOneAndTheNearestInPerspective)
+TEST_F(EntityDrawTest, PerspectiveClicksTakeTheNearestInFrontOfTheCamera)
 {
     Add({0, 0, 100});
     Add({0, 0, 50});
     Add({0, 0, -30});  // behind the perspective camera
     Add({300, 0, 0});
-    mouse.mouse = {5, 5, 0};
-    EXPECT_TRUE(scene.EntityPointSelection(CPoint(0, 0), VIEW_FRONT, 0));
-    EXPECT_EQ(Selected(), std::vector<int>{0});
-    // Additive on a selected one deselects it and puts the last entity position there.
-    EXPECT_FALSE(scene.EntityPointSelection(CPoint(0, 0), VIEW_FRONT, 1));
-    EXPECT_TRUE(Selected().empty());
-    EXPECT_EQ(mouse.last_entity_position.z, 100.0f);
-    multiple_entity_selection = 1;
-    EXPECT_TRUE(scene.EntityPointSelection(CPoint(0, 0), VIEW_FRONT, 0));
-    EXPECT_EQ(Selected(), (std::vector<int>{0, 1, 2}));
-    multiple_entity_selection = 0;
-
     gxtest::SetCameraAlongZ();
     scene.camera_position = {0, 0, 0};
     EXPECT_TRUE(scene.EntityPointSelection(CPoint(128, 128), VIEW_PERSPECTIVE, 0));

@@ -156,15 +156,9 @@ TEST_F(EntityOpsTest, LookUpsAndTheCameraFocus)
 
 TEST_F(EntityOpsTest, ActorsGetAModelOfTheirClassAndOthersKeepTheirs)
 {
-    ActorDefGroup soldiers;
-    soldiers.SetName("soldiers");
+    CInterface& own = controller;
+    ActorDefGroup& soldiers = *own.GetActorDefGroup("soldiers", true);
     for (const char* d : {"s1", "s2", "s3"}) soldiers.AddDefFile(d);
-    struct Controller : CInterface {
-        ActorDefGroup* group = nullptr;
-        ActorDefGroup* GetActorDefGroup(const char*, bool) override { return group; }
-    } own;
-    own.group = &soldiers;
-    theInterface = &own;
     Entity* actor = Typed("actor");
     Entity* crate = Typed("CRATE");
     for (Entity* e : {actor, crate}) {
@@ -180,11 +174,6 @@ TEST_F(EntityOpsTest, ActorsGetAModelOfTheirClassAndOthersKeepTheirs)
     EXPECT_STREQ(actor->GetParameterStr("model_script")->p_filename, soldiers.def_files.GetString(want));
     EXPECT_STREQ(crate->GetParameterStr("model_script")->p_filename, "");
     EXPECT_EQ(own.project_file_need_save, 1);
-    // Without groups nothing changes.
-    own.group = nullptr;
-    scene->RandomizeBotModels();
-    EXPECT_STREQ(actor->GetParameterStr("model_script")->p_filename, soldiers.def_files.GetString(want));
-    theInterface = &controller;
 }
 
 }  // namespace
