@@ -264,6 +264,8 @@ public:
     // Rotates about the axis of view 0, 1 or 2 through `center`; the perspective view has no axis and
     // nothing happens.
     void Rotate(float angle, uint32_t view, _D3DVECTOR center);
+    // The rotation axis of view 0, 1 or 2 (what Rotate turns about); false for the perspective view or any other.
+    static bool RotationAxis(uint32_t view, _D3DVECTOR& axis);
     void Transform(const _D3DMATRIX& matrix, unsigned char remap);
     void FlipNormals();
     void AlignVertices();

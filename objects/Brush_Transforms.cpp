@@ -155,10 +155,8 @@ void Brush::RotateLockedTexture(TEXTURE_SPACE& ts, TEX_INFO& tex, const _D3DVECT
     tex.shift.v += height * first_uv.v - t.y;
 }
 
-void Brush::Rotate(float angle, uint32_t view, _D3DVECTOR center)
+bool Brush::RotationAxis(uint32_t view, _D3DVECTOR& axis)
 {
-    // 1. The view's axis; the perspective view has none, and a rotation there changes nothing.
-    _D3DVECTOR axis;
     if (view == VIEW_TOP)
         axis = {0.0f, 1.0f, 0.0f};
     else if (view == VIEW_FRONT)
@@ -166,7 +164,15 @@ void Brush::Rotate(float angle, uint32_t view, _D3DVECTOR center)
     else if (view == VIEW_LEFT)
         axis = {1.0f, 0.0f, 0.0f};
     else
-        return;
+        return false;
+    return true;
+}
+
+void Brush::Rotate(float angle, uint32_t view, _D3DVECTOR center)
+{
+    // 1. The view's axis; the perspective view has none, and a rotation there changes nothing.
+    _D3DVECTOR axis;
+    if (!RotationAxis(view, axis)) return;
     Quaternion q;
     q.from_rotation(axis, angle);
     const D3DMATRIX r = q.to_matrix();

@@ -17,20 +17,6 @@ namespace {
 constexpr float PI_F = 3.1415927f;
 constexpr int RANGE_STEP = 32;
 
-// The axis of rotation of view 0, 1 or 2; false for any other view.
-bool ViewAxis(uint32_t view, _D3DVECTOR& axis)
-{
-    if (view == VIEW_TOP)
-        axis = {0.0f, 1.0f, 0.0f};
-    else if (view == VIEW_FRONT)
-        axis = {0.0f, 0.0f, -1.0f};
-    else if (view == VIEW_LEFT)
-        axis = {1.0f, 0.0f, 0.0f};
-    else
-        return false;
-    return true;
-}
-
 // T(-pivot) * core * T(+pivot), built in GXM_USER1 (left current), as the brush transforms build theirs.
 D3DMATRIX AboutPivot(const D3DMATRIX& core, const _D3DVECTOR& pivot)
 {
@@ -162,7 +148,7 @@ void World::RotateBrush(float angle, uint32_t view)
 void World::RotateObjects(const SimpleList<uint32_t>& ids, float angle, uint32_t view, const _D3DVECTOR& pivot)
 {
     _D3DVECTOR axis;
-    if (!ViewAxis(view, axis)) return;
+    if (!Brush::RotationAxis(view, axis)) return;
     std::vector<Entity*> entities;
     int brushes = 0;
     for (int i = 0; i < ids.GetCount(); i++) {
