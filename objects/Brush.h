@@ -301,6 +301,22 @@ public:
     // Steps the selected surface through all flat, then all curved surfaces, and around.
     void SelectNextSurface();
 
+    // ----- eye visibility of the cell builder (compiler/Brush_Visibility.cpp) -------------------------
+    // eye_counter_limit = 1 whatever the side of the cell renders.
+    void ComputeEyeCounterLimit(int buffer_detail);
+    void ResetEyeCounter() { eye_counter = 0; }
+    // Counts one more pixel; true once the brush has shown more pixels than its limit.
+    bool IncrementEyeCounter() { return ++eye_counter > eye_counter_limit; }
+    // Whether some triangle of the brush can be seen directly from `position` (portals by their compiled
+    // quad; never for a brush linked to an "ENVIRONMENT" entity).
+    bool TestEyeVisibility(_D3DVECTOR position);
+    // Whether the triangle v[0..2] of this brush is hidden from `position` by another brush or a portal;
+    // `n` is not used.
+    bool TriangleVisibility(_D3DVECTOR* v, _D3DVECTOR& n, _D3DVECTOR& position);
+    // Whether the segment position .. position + direction meets this brush from the front of one of its
+    // triangles (end point included). Writes the hit caches.
+    bool RayIntersectVisibility(_D3DVECTOR& position, _D3DVECTOR& direction);
+
     // ----- texture mapping -----------------------------------------------------------------------------
     // Texture space and coordinates of the selected surface (or of surface s, curved when c is non-zero)
     // after its TEX_INFO changed. Nothing without such a surface.

@@ -365,12 +365,12 @@ void DrawPortalFace(const PORTAL& portal, int side, uint32_t colour)
 void DrawOwnPortal(int owner)
 {
     if (!ws) return;
-    const int count = std::clamp(ws->portal_count, 0, WorldSubdivide::MAX_PORTALS);
+    const int count = std::min(ws->GetPortalCount(), WorldSubdivide::PORTAL_NUMBER_LIMIT);
     for (int p = 0; p < count; p++) {
-        const PORTAL* portal = ws->portal[p];
-        if (!portal || portal->portalowner != owner) continue;
-        DrawPortalFace(*portal, 0, PORTAL_SIDE_COLOR[0] + uint32_t(p));
-        DrawPortalFace(*portal, 1, PORTAL_SIDE_COLOR[1] + uint32_t(p));
+        const PORTAL& portal = ws->portal[size_t(p)];
+        if (portal.portalowner != owner) continue;
+        DrawPortalFace(portal, 0, PORTAL_SIDE_COLOR[0] + uint32_t(p));
+        DrawPortalFace(portal, 1, PORTAL_SIDE_COLOR[1] + uint32_t(p));
         return;
     }
 }

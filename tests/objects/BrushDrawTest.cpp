@@ -346,20 +346,16 @@ TEST_F(BrushDrawTest, PortalBrushDrawsItsCompiledPortalInTheColourOfTheSideSeen)
     _D3DVECTOR lo, hi;
     BoxOnScreen(LEFT, RIGHT, TOP, BOTTOM, 8.0f, 8.0f, lo, hi);
     // Two compiled portals; the second (number 1) belongs to brush 9. Side 0 is wound towards the camera.
-    // The compile state owns its portals.
-    PORTAL* portals[2] = {new PORTAL{}, new PORTAL{}};
-    for (PORTAL* portal : portals) {
-        PORTAL& p = *portal;
+    std::vector<PORTAL>& portals = globals.Subdivide().portal;
+    portals.resize(2);
+    for (PORTAL& p : portals) {
         p.bounds[0] = {lo.x, hi.y, lo.z}, p.bounds[1] = {hi.x, hi.y, lo.z};
         p.bounds[2] = {hi.x, lo.y, lo.z}, p.bounds[3] = {lo.x, lo.y, lo.z};
         const uint16_t sides[2][6] = {{0, 1, 2, 0, 2, 3}, {2, 1, 0, 3, 2, 0}};
         std::copy(&sides[0][0], &sides[0][0] + 12, &p.partindices[0][0]);
     }
-    portals[0]->portalowner = 4;
-    portals[1]->portalowner = 9;
-    globals.Subdivide().portal[0] = portals[0];
-    globals.Subdivide().portal[1] = portals[1];
-    globals.Subdivide().portal_count = 2;
+    portals[0].portalowner = 4;
+    portals[1].portalowner = 9;
     struct Case {
         const char* name;
         int owner;
@@ -374,7 +370,7 @@ TEST_F(BrushDrawTest, PortalBrushDrawsItsCompiledPortalInTheColourOfTheSideSeen)
         EXPECT_EQ(CountColours()[c.colour], c.colour ? FACE_PIXELS : ALL_PIXELS);
     }
     // Seen from behind, the second side shows.
-    std::swap(portals[1]->partindices[0], portals[1]->partindices[1]);
+    std::swap(portals[1].partindices[0], portals[1].partindices[1]);
     BeginFrame(true);
     brush->RenderIndex(9);
     EndFrame();

@@ -40,7 +40,7 @@ TEST(GlobalStateTest, InstallsFreshObjectsAndPutsTheOldOnesBack)
         EXPECT_NE(world, outer_world);
         EXPECT_EQ(&globals.Scene(), world);
         EXPECT_EQ(world->entity_count, 0);
-        EXPECT_EQ(ws->portal_count, 0);
+        EXPECT_EQ(ws->GetPortalCount(), 0);
         EXPECT_EQ(theInterface->texture_dlg, nullptr);
         EXPECT_EQ(darkmap, 0xFFFFFFFFu);
 
@@ -49,9 +49,8 @@ TEST(GlobalStateTest, InstallsFreshObjectsAndPutsTheOldOnesBack)
         ASSERT_TRUE(world->NewEntityCreated(e, 1));
         entity_id = e->GetObjectID();
         EXPECT_EQ(entity_id, 1u) << "numbering starts again";
-        ws->portal[0] = new PORTAL{};
-        ws->portal[0]->PVP[1] = new PORTALLEAF[3];
-        ws->portal_count = 1;
+        ws->portal.emplace_back();
+        ws->portal[0].PVP[1].resize(3);
 
         // Settings land in the test's own folder.
         config_home = globals.ConfigHome();
