@@ -37,6 +37,10 @@ UPWARD = {
     "shell/Interface.h": set(LAYERS),
     # the compile state behind `ws`: the compiled portals that portal brushes draw
     "compiler/WorldSubdivide.h": set(LAYERS),
+    # the compile's progress window behind `progress_dlg` and the problem solver behind `problem_solver`,
+    # which the physics and lighting stages report to and the project load resets
+    "compiler/ProgressDlg.h": set(LAYERS),
+    "compiler/ProblemSolver.h": set(LAYERS),
     # movie path keys are entities; brushes keep the decals projected onto them
     "entities/Entity.h": {"objects"},
     "entities/Decal.h": {"objects"},

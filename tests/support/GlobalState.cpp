@@ -1,5 +1,7 @@
 #include "support/GlobalState.h"
 
+#include "compiler/ProblemSolver.h"
+#include "compiler/ProgressDlg.h"
 #include "compiler/WorldSubdivide.h"
 #include "foundation/DefFileStorage.h"
 #include "foundation/FileObject.h"
@@ -34,10 +36,23 @@ GlobalState::GlobalState(Objects objects)
     world = fresh ? new World : nullptr;
     theInterface = fresh ? new CInterface : nullptr;
     ws = fresh ? new WorldSubdivide : nullptr;
+    saved_problem_solver_ = problem_solver;
+    problem_solver = new ProblemSolver;
+    saved_progress_dlg_ = progress_dlg;
+    progress_dlg = nullptr;
+    saved_progress_host_ = InstallProgressHost(nullptr);
+    saved_problems_host_ = InstallProblemsHost(nullptr);
 }
 
 GlobalState::~GlobalState()
 {
+    // A compile's window goes before the scene and the controller it reports on.
+    CProgressDlg::DestroyCompileWindow();
+    progress_dlg = saved_progress_dlg_;
+    InstallProgressHost(saved_progress_host_);
+    InstallProblemsHost(saved_problems_host_);
+    delete problem_solver;
+    problem_solver = saved_problem_solver_;
     // The controller first: it deletes a scene it made itself (InitEditor) and clears `world` then.
     if (saved_interface_ != theInterface) delete theInterface;
     if (saved_world_ != world) delete world;

@@ -4,6 +4,9 @@
 //   world         a new, empty scene (World)
 //   theInterface  a new controller (CInterface) without windows
 //   ws            a new, empty compile state (WorldSubdivide)
+//   problem_solver  a new, empty problem solver (in both modes: it is never null)
+//   progress_dlg  none; a compile window left open is destroyed at the end
+//   hosts         no progress or problems host is installed (tests install their own)
 //   darkmap       no texture (0xFFFFFFFF)
 //   settings      XDG_CONFIG_HOME points at a fresh folder, so the settings store starts empty
 //   files         no library file (".fs") is mounted (FileObject::ResetFileLibrary)
@@ -31,6 +34,10 @@
 class World;
 class CInterface;
 class WorldSubdivide;
+class ProblemSolver;
+class CProgressDlg;
+class ProgressHost;
+class ProblemsHost;
 struct GXTexture;
 
 namespace bh_test {
@@ -60,6 +67,10 @@ private:
     World* saved_world_;
     CInterface* saved_interface_;
     WorldSubdivide* saved_ws_;
+    ProblemSolver* saved_problem_solver_;
+    CProgressDlg* saved_progress_dlg_;
+    ProgressHost* saved_progress_host_;
+    ProblemsHost* saved_problems_host_;
     uint32_t saved_darkmap_;
     uint32_t saved_last_object_id_;
     std::optional<std::string> saved_config_;
