@@ -4,35 +4,6 @@
 
 // cellrest ------------------------------------------------------------------------------------------------
 
-void WorldSubdivide::BuildOctalTree()
-{
-    octal_tree.clear();
-}
-
-void WorldSubdivide::ChildLeafRecursive(int /*parent*/, _D3DVECTOR& /*min*/, _D3DVECTOR& /*max*/) {}
-
-int WorldSubdivide::FindLeafRecursive(_D3DVECTOR& /*point*/, int parent)
-{
-    return parent;
-}
-
-float WorldSubdivide::ProjectVectorInOctalLeaf(const _D3DVECTOR& /*from*/, const _D3DVECTOR& /*inv_dir*/, float /*eps*/,
-                                               int /*octal_leaf*/)
-{
-    return 1000000.0f;
-}
-
-Selection* WorldSubdivide::TraceOctalTree(_D3DVECTOR& /*start*/, _D3DVECTOR& /*end*/)
-{
-    node_selection.ClearListCount();
-    return &node_selection;
-}
-
-void WorldSubdivide::ReleaseOctalTree()
-{
-    octal_tree.clear();
-}
-
 bool WorldSubdivide::PrepareSoundTraceData()
 {
     snd_trace_data.clear();
