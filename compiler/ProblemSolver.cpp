@@ -79,6 +79,7 @@ void ProblemSolver::Reset()
     for (int i = 0; i < portals.GetCount(); i++) delete portals.Get(i);
     portals.Reset();
     wrong_entity_ids.Reset();
+    wrong_brush_ids.Reset();
     uint32_t key = 0;
     SimpleList<SimpleList<int>*>* lists = nullptr;
     for (bool more = one_cell_entities.GetFirst(key, lists); more; more = one_cell_entities.GetNext(key, lists)) {
@@ -117,6 +118,11 @@ void ProblemSolver::AddCellInfoForPortal(PSPortalItem* item, int side, int cell,
 void ProblemSolver::AddWrongEntity(int id)
 {
     wrong_entity_ids.Add(static_cast<uint32_t>(id));
+}
+
+void ProblemSolver::AddWrongBrush(uint32_t id)
+{
+    wrong_brush_ids.Add(id);
 }
 
 void ProblemSolver::AddOneCellOnlyEntity(int id, int cell, int eye_id)
@@ -165,6 +171,8 @@ DlgCompProblems ProblemSolver::BuildProblems(bool& has_problems)
         dlg.AddProblemPortal(*item);
         has_problems = true;
     }
+    for (int i = 0; i < wrong_brush_ids.GetCount(); i++) dlg.AddProblemBrush(wrong_brush_ids.Get(i));
+    if (wrong_brush_ids.GetCount() > 0) has_problems = true;
     for (int i = 0; i < wrong_entity_ids.GetCount(); i++) dlg.AddProblemEntity(wrong_entity_ids.Get(i));
     if (wrong_entity_ids.GetCount() > 0) has_problems = true;
     uint32_t key = 0;
@@ -217,6 +225,11 @@ void DlgCompProblems::InsertSideInfo(const SimpleList<PSPICell*>& list, int n, i
             Insert(EYE, eye, bh::Format("Eye #%d", static_cast<int>(eye)), cell_line);
         }
     }
+}
+
+void DlgCompProblems::AddProblemBrush(uint32_t id)
+{
+    Insert(PORTAL, id, bh::Format("Brush #%d - not a box of six faces", static_cast<int>(id)), -1);
 }
 
 void DlgCompProblems::AddProblemEntity(uint32_t id)

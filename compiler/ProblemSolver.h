@@ -67,6 +67,9 @@ public:
     // "Entity #%d (%s)" under "Wrong one cell entities", its cells and their eyes below; an id naming no
     // entity adds nothing.
     void AddProblemOneCellEntity(uint32_t id, const SimpleList<SimpleList<int>*>& lists);
+    // "Brush #%d - not a box of six faces" at the root: a portal or occluder brush the compile left out. A
+    // double-click selects it like a portal.
+    void AddProblemBrush(uint32_t id);
 
     // A double-click on line `item`: a portal line selects its brush alone, an eye or entity line selects
     // that entity alone; both make the editor state "selected", set the cursor and redraw the views (an id
@@ -111,6 +114,8 @@ public:
     void AddCellInfoForPortal(PSPortalItem* item, int side, int cell, uint32_t eye_id);
     // Appends the entity's object id (duplicates kept).
     void AddWrongEntity(int id);
+    // A portal or occluder brush (object id) that is no box of six faces and was left out.
+    void AddWrongBrush(uint32_t id);
     // The entity's inner list for `cell` (element 0 the cell, created when new) gets the eye id appended
     // (duplicates kept).
     void AddOneCellOnlyEntity(int id, int cell, int eye_id);
@@ -123,6 +128,7 @@ public:
 
     SimpleList<PSPortalItem*> portals;  // owned
     SimpleList<uint32_t> wrong_entity_ids;
+    SimpleList<uint32_t> wrong_brush_ids;
     UHashTable<1024, SimpleList<SimpleList<int>*>*> one_cell_entities;  // owned lists
 };
 

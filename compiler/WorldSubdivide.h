@@ -164,6 +164,13 @@ public:
     // Lets the progress window breathe: handles pending window events (nothing headless).
     void CheckMessages();
 
+    // Steps of the driver.
+    void PrepareBrushesAndEntities();
+    void CreatePortalsAndOccluders();
+    void FindPortalVisibility();
+    void ReportWrongEntities();
+    void BuildRenderGroups(bool subdivided);
+
     // ----- portals and occluders (WorldSubdivide_Portals.cpp) ------------------------------------------
     // Appends one portal made from a portal brush; false (with a problem entry) when the brush is no
     // six-face box or the portal numbers are used up.
@@ -181,6 +188,13 @@ public:
     void CreateWorldCell();
     // The first cell whose brush list holds the brush; -1 when none.
     int GetBrushCell(int brush_index) const;
+
+    // Steps of CreateCell.
+    bool RenderEye(int c, int eye, Selection& listed, bool& sees_outside);
+    void DrawForCell(int b, const _D3DVECTOR& p, int view, PLANE* planes, Selection& listed);
+    void CountPortalPixel(int c, uint32_t eye_id, uint32_t colour, Selection& listed, std::vector<char>& reported);
+    void SplitListed(const Selection& listed, CELL& cl) const;
+    std::vector<int32_t> OccludersOfCell(int c) const;
 
     // ----- octal tree (WorldSubdivide_OctalTree.cpp) ---------------------------------------------------
     void BuildOctalTree();
@@ -224,6 +238,18 @@ public:
     // previous map then stays as it was.
     bool SaveFinalMap();
     bool SaveFinalMapEntitiesUpdate(CProgressDlg* dlg, unsigned char update_ent_visibility);
+
+    // ----- progress and problems of the running compile (WorldSubdivide.cpp) --------------------------
+    // Through the progress window when there is one; nothing otherwise.
+    void AddText(const char* text);
+    void InitProgress(int n);
+    void IncrementProgress(int n);
+    // True once the user pressed stop.
+    bool IsStopRequested();
+    // A portal or occluder brush that is no box of six four-corner faces: left out, with a problem entry.
+    void ReportBadBrushShape(Brush* brush, const char* kind);
+    // What an eye of cell c saw of a portal brush's side, for the problem check.
+    void ReportPortalSeen(uint32_t portal_id, int side, int c, uint32_t eye_id);
 
     // ----- accessors -----------------------------------------------------------------------------------
     int GetPortalCount() const { return int(portal.size()); }
