@@ -1,13 +1,28 @@
 #include "app/Batch.h"
 
+#include "compiler/TextProblemsHost.h"
+#include "compiler/TextProgressHost.h"
+
 #include "platform/sw/SwSystem.h"
 #include "renderer/gx.h"
 #include "shell/Brackenhold2App.h"
 #include "shell/Interface.h"
 #include "shell/Log.h"
 #include "shell/MainFrame.h"
+#include "windows/TextureDlg.h"
 
 #include <clocale>
+#include <csignal>
+
+namespace {
+
+// The batch run's stop button: the compile stops at its next message drain and writes no map.
+void StopCompile(int)
+{
+    TextProgressHost::RequestStop();
+}
+
+}  // namespace
 
 int RunBatch(const char* project)
 {
@@ -28,8 +43,18 @@ int RunBatch(const char* project)
         return BATCH_NO_RENDERER;
     }
     theInterface->Init();
+    theInterface->InitConsole();
+    // The material library is scanned as its page does when it first opens.
+    if (TextureDlg* materials = theInterface->GetTextureWindow()) materials->OnInitDialog();
     CBrackenhold2App::ReadStartupFlags();
+    TextProgressHost progress;  // the progress window's text and stages on standard error
+    TextProblemsHost problems;
+    std::signal(SIGINT, StopCompile);
+    std::signal(SIGTERM, StopCompile);
     const int result = CBrackenhold2App::BatchCompile(project);
+    CProgressDlg::DestroyCompileWindow();
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
     gxRelease();
     return result;
 }

@@ -8,6 +8,9 @@
 #include <QTimer>
 
 #include "app/EditorReport.h"
+#include "compiler/ProgressDlg.h"
+#include "compiler/ui/ProblemsDlgWidget.h"
+#include "compiler/ui/ProgressDlgWidget.h"
 #include "platform/DialogHost.h"
 #include "platform/TextPainter.h"
 #include "platform/qt/QtDialogHost.h"
@@ -92,6 +95,8 @@ int RunEditor(int argc, char** argv)
     bh::qt::QtTextPainter captions(int(std::lround(CAPTION_PIXELS * dpr)));
     bh::InstallTextPainter(&captions);
     window->CreateViews(&top, &front, &left, &perspective);
+    bh::ui::QtProgressHost compile_windows;  // the "Map Compilation" and "Problem solver" windows
+    bh::ui::QtProblemsHost problem_windows;
 
     std::unique_ptr<EditorReport> report;
     if (const char* path = std::getenv("BH_EDITOR_REPORT")) {
@@ -120,6 +125,7 @@ int RunEditor(int argc, char** argv)
     } else {
         result = renderer == RENDERER_NO_DEVICE ? 6 : 7;
     }
+    CProgressDlg::DestroyCompileWindow();
     bh::InstallTextPainter(nullptr);
     InstallDialogHost(nullptr);
     present.report_timer = nullptr;

@@ -30,6 +30,7 @@ void TextProgressHost::TextAppended(CProgressDlg& dlg, const std::string& text)
     for (char c : text)
         if (c != '\r') plain += c;
     std::fputs(plain.c_str(), out_);
+    if (!plain.empty()) line_open_ = plain.back() != '\n';
     std::fflush(out_);
 }
 
@@ -46,6 +47,7 @@ void TextProgressHost::ProgressChanged(CProgressDlg& dlg, bool new_range)
 void TextProgressHost::StateChanged(CProgressDlg& dlg)
 {
     if (dlg.CompilationCancelled() || dlg.IsCloseEnabled()) EndStage();
+    if (dlg.IsCloseEnabled()) EndLine();
     std::fflush(out_);
 }
 
@@ -58,12 +60,20 @@ void TextProgressHost::WindowDestroyed(CProgressDlg& dlg)
 {
     (void)dlg;
     EndStage();
+    EndLine();
     std::fflush(out_);
+}
+
+void TextProgressHost::EndLine()
+{
+    if (line_open_) std::fputc('\n', out_);
+    line_open_ = false;
 }
 
 void TextProgressHost::EndStage()
 {
     if (stage_open_ && range_ > 0) {
+        EndLine();
         const long long percent = static_cast<long long>(position_) * 100 / range_;
         std::fprintf(out_, "    %d of %d done (%lld%%)\n", position_, range_, percent);
     }

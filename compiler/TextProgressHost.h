@@ -37,11 +37,14 @@ public:
 private:
     // Writes the share line of the stage in progress, if one made progress, and closes it.
     void EndStage();
+    // Ends a text line left open, so that the next line starts on its own.
+    void EndLine();
 
     std::FILE* out_;
     ProgressHost* previous_;
     int range_ = 0;
     int position_ = 0;
     bool stage_open_ = false;
+    bool line_open_ = false;  // the last text written did not end its line
     static volatile std::sig_atomic_t stop_requested;
 };

@@ -1,6 +1,8 @@
 // Stand-in bodies of compiler stages that are not in the tree yet, so that everything links. Each block is
 // removed by the change that brings the real stage.
+#include "compiler/ProgressDlg.h"
 #include "compiler/WorldSubdivide.h"
+#include "scene/World.h"
 
 // cellrest ------------------------------------------------------------------------------------------------
 
@@ -49,6 +51,18 @@ bool WorldSubdivide::SaveFinalMapEntitiesUpdate(CProgressDlg* /*dlg*/, unsigned 
     return false;
 }
 
-// driver --------------------------------------------------------------------------------------------------
+// cellrest: physics data batching -------------------------------------------------------------------------
 
-void WorldSubdivide::CheckMessages() {}
+void World::CalculatePhysicsData(unsigned char /*compute*/) {}
+
+// lighting ------------------------------------------------------------------------------------------------
+
+void World::ComputeLightRange(int /*voxel_size*/) {}
+
+// Until lighting is built every compile gets what lighting method 0 gives: no lightmaps.
+unsigned char World::CalculateLightmaps(int /*detail*/, unsigned char /*smooth*/, int /*method*/)
+{
+    return 1;
+}
+
+void World::ResetLightmaps() {}

@@ -412,6 +412,19 @@ public:
     // that coincides with `origin`; `origin` itself when there is none.
     _D3DVECTOR* GetNeighbourTerrainVertex(_D3DVECTOR& origin, Brush* origin_ptr, int sx, int sy);
 
+    // ----- the scene's compile stages (compiler/) ------------------------------------------------------
+    // Counts the scene and appends the "Entry data:" block to the progress text.
+    void StartCompilation();
+    // Rebuilds the physics mesh of every brush; `compute` is the "Calculate Physics" setting.
+    void CalculatePhysicsData(unsigned char compute);
+    // The light-range stage; the argument (the voxel size) is not used.
+    void ComputeLightRange(int voxel_size);
+    // Lights and packs the lightmaps: detail 0..2, smooth shadows, method 0 none, 1 quick, 2 ray traced.
+    // False when the user stopped it.
+    unsigned char CalculateLightmaps(int detail, unsigned char smooth, int method);
+    // Discards the lightmaps of a stopped lighting run.
+    void ResetLightmaps();
+
     // ----- accessors ----------------------------------------------------------------------------------
     int GetBrushCount() const { return brush_count; }
     int GetEntityCount() const { return entity_count; }

@@ -41,6 +41,8 @@ UPWARD = {
     # which the physics and lighting stages report to and the project load resets
     "compiler/ProgressDlg.h": set(LAYERS),
     "compiler/ProblemSolver.h": set(LAYERS),
+    # the batch compile of the start-up tells the ways a compile ends apart
+    "compiler/CompileDriver.h": {"shell"},
     # movie path keys are entities; brushes keep the decals projected onto them
     "entities/Entity.h": {"objects"},
     "entities/Decal.h": {"objects"},

@@ -1,13 +1,19 @@
 #include "shell/Brackenhold2App.h"
 
+#include "compiler/CompileDriver.h"
 #include "foundation/FileFindObject.h"
 #include "foundation/FileObject.h"
 #include "foundation/RegistryClass.h"
 #include "foundation/StringListClass.h"
 #include "platform/DialogHost.h"
+#include "platform/NumberText.h"
 #include "platform/Paths.h"
 #include "renderer/gx.h"
+#include "scene/World.h"
 #include "shell/Interface.h"
+#include "shell/MainFrame.h"
+#include "shell/ProjectFile.h"
+#include "windows/TextureDlg.h"
 
 #include <cstdio>
 #include <cstring>
@@ -96,14 +102,57 @@ void CBrackenhold2App::BatchMessage(const std::string& text)
 int CBrackenhold2App::BatchCompile(const char* project)
 {
     if (!theInterface) return BATCH_NO_RENDERER;
-    theInterface->InitEditor();
+    CInterface& controller = *theInterface;
+    controller.InitEditor();
+    if (TextureDlg* materials = controller.GetTextureWindow()) materials->Reset();
+    ProjectLoadContext context;
+    context.materials = controller.GetTextureWindow();
+    context.entities = controller.GetEntityParser();
+    ProjectControllerState loaded;
+    std::string error;
+    // The loader deletes the scene it replaces, but the empty scene belongs to the controller (it deletes
+    // it itself): keep it aside while the project's scene is compiled, and put it back after.
+    World* empty_scene = world;
+    world = nullptr;
     // A project that cannot be read must never be compiled as the empty scene it leaves behind.
-    FileObject file(project, FO_Open);
-    if (!file.IsValid()) {
-        BatchMessage(std::string("cannot open the project \"") + project + "\"; nothing compiled");
+    if (!LoadProjectFile(project, context, loaded, error)) {
+        world = empty_scene;
+        BatchMessage(std::string("cannot open the project \"") + project + "\"" + (error.empty() ? "" : ": " + error) +
+                     "; nothing compiled");
         return BATCH_PROJECT_UNREADABLE;
     }
-    file.Close();
-    BatchMessage(std::string("the world compiler is not built yet; \"") + project + "\" was not compiled");
-    return BATCH_NO_COMPILER;
+    const int result = CompileLoadedProject(controller, project);
+    delete world;
+    world = empty_scene;
+    return result;
+}
+
+int CBrackenhold2App::CompileLoadedProject(CInterface& controller, const char* project)
+{
+    // A project named by the command line has no folder of its own: it counts as unsaved, in the projects
+    // folder, as the document's load without a folder leaves it.
+    controller.project_file_has_name = 0;
+    bh::Snprintf(controller.project_file_path, sizeof(controller.project_file_path), "%s", "Brackenhold\\Projects");
+    bh::Snprintf(controller.project_file_name, sizeof(controller.project_file_name), "%s", project);
+    controller.SetCountText();
+    controller.Compile();
+    const std::string map = CMainFrame::CompiledMapPath();
+    switch (GetLastCompileResult()) {
+        case COMPILE_SUCCEEDED:
+            BatchMessage("compiled \"" + std::string(project) + "\" into " + map);
+            return BATCH_COMPILED;
+        case COMPILE_PROBLEMS:
+            BatchMessage("the compiler found problems (listed above); " + map + " was not written");
+            return BATCH_COMPILE_PROBLEMS;
+        case COMPILE_STOPPED:
+            BatchMessage("the compile was stopped; " + map + " was not written");
+            return BATCH_STOPPED;
+        case COMPILE_MAP_FAILED:
+            BatchMessage("the map " + map + " could not be written; the previous one is as it was");
+            return BATCH_MAP_NOT_WRITTEN;
+        case COMPILE_REFUSED:
+            break;
+    }
+    BatchMessage("the compile could not start; nothing compiled");
+    return BATCH_NOT_COMPILED;
 }

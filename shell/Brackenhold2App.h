@@ -7,6 +7,8 @@
 #include "platform/sw/SwTypes.h"
 
 #include <cstdint>
+
+class CInterface;
 #include <string>
 #include <vector>
 
@@ -17,12 +19,15 @@ enum RendererStart : int {
     RENDERER_FAILED = 2,     // neither 32 nor 16 bits: "Could not initialize renderer" was shown
 };
 
-// Exit codes of the batch compile.
+// Exit codes of the batch compile, one per way it can end; each failure also says why on standard error.
 enum BatchResult : int {
-    BATCH_COMPILED = 0,
-    BATCH_NO_RENDERER = 2,
-    BATCH_PROJECT_UNREADABLE = 3,
-    BATCH_NO_COMPILER = 4,
+    BATCH_COMPILED = 0,            // the map was written
+    BATCH_NOT_COMPILED = 1,        // no compile could start (no scene or compiler state)
+    BATCH_NO_RENDERER = 2,         // no rendering device, or the renderer did not start
+    BATCH_PROJECT_UNREADABLE = 3,  // the project could not be opened or read: nothing compiled, no map touched
+    BATCH_COMPILE_PROBLEMS = 4,    // the compiler found problems (listed on standard error); no map written
+    BATCH_MAP_NOT_WRITTEN = 6,     // the map could not be written; the previous map is as it was
+    BATCH_STOPPED = 7,             // stopped by a signal (SIGINT, SIGTERM); no map written
 };
 
 class CBrackenhold2App {
@@ -37,9 +42,12 @@ public:
     static int InitRenderer(bh::sw::SwWindowId window, uint32_t width, uint32_t height);
     // "AutoLoadProject", "ProjectBackup" and "MultiEntSel" into their flags; absent values keep defaults.
     static void ReadStartupFlags();
-    // The batch compile of `project` without any window: progress and errors go to standard error.
-    // Returns a BatchResult.
+    // The batch compile of `project` without any window: a fresh scene, the project loaded, the full
+    // compile. The progress text, the problems and errors go to standard error, through the hosts the
+    // caller installed. Returns a BatchResult.
     static int BatchCompile(const char* project);
+    // The full compile of the project just loaded as the scene; a BatchResult.
+    static int CompileLoadedProject(CInterface& controller, const char* project);
     // Standard error output of the batch run ("brackenhold2: " + text + "\n").
     static void BatchMessage(const std::string& text);
 };

@@ -160,6 +160,16 @@ public:
     }
     void ProcessAnimation() {}
 
+    // --- compiling (compiler/CompileDriver.cpp)
+    // The full compile into "Maps\<map file>.hxm" with the progress window and the compile log. Refused
+    // (nothing happens) while a compile runs; GetLastCompileResult says how it ended.
+    void Compile();
+    // The entity-only compile: rewrites the entity data of the map compiled before; with
+    // `update_ent_visibility` also the cells' entity and occluder lists. Refused while a compile runs.
+    void CompileEntities(unsigned char update_ent_visibility);
+    // Splits a duration in milliseconds into whole hours, minutes and seconds.
+    static void ConvertTime(uint32_t tickcount, int& hours, int& minutes, int& seconds);
+
     // --- plain accessors
     unsigned long GetActiveView() const { return active_view; }
     bool IsFullView() const { return full_view != 0; }
@@ -355,6 +365,8 @@ public:
     int selected_tab = 0;
     unsigned char console_onscreen = 0;
 
+    // 1 while a full or entity-only compile runs: the views do not draw, and nothing may change the scene
+    // or start another compile.
     unsigned char compilation_active = 0;
     // Cleared by the batch compile, which ends without writing the settings back.
     unsigned char write_settings_back = 1;

@@ -241,7 +241,10 @@ bool CMainFrame::OnCompile()
         ShowMessageBox(text.c_str(), "Error", MB_OK | MB_ICONWARNING);
         return false;
     }
-    if (compile) compile();
+    if (compile)
+        compile();
+    else if (theInterface)
+        theInterface->Compile();
     return true;
 }
 

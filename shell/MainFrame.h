@@ -85,7 +85,7 @@ public:
 
     // Saves the project for the close question; false when nothing was saved. Set by the document layer.
     std::function<bool()> save_project;
-    // Starts the compile; set once the compiler exists.
+    // Starts the compile in place of the controller's Compile when set (tests).
     std::function<void()> compile;
 
     RECT rect;  // right and bottom: the last computed pane width and height

@@ -1,24 +1,18 @@
 // The problem solver's judgement of portals and entities, the problems window's lines and what a double-click
 // on them selects.
 
+#include "compiler/CapturingProblemsHost.h"
 #include "compiler/ProblemSolver.h"
+#include "compiler/TextProblemsHost.h"
 #include "scene/SceneTestSetup.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
-
-class CapturingHost : public ProblemsHost {
-public:
-    CapturingHost() { previous = InstallProblemsHost(this); }
-    ~CapturingHost() override { InstallProblemsHost(previous); }
-    void ShowProblemsWindow(const DlgCompProblems& dlg) override { shown.push_back(dlg); }
-    std::vector<DlgCompProblems> shown;
-    ProblemsHost* previous;
-};
 
 // The lines of a window as "depth:text", so a test reads the tree as it is shown.
 std::vector<std::string> Lines(const DlgCompProblems& dlg)
@@ -35,7 +29,7 @@ std::vector<std::string> Lines(const DlgCompProblems& dlg)
 class ProblemSolverTest : public SceneTest {
 protected:
     ProblemSolver& solver = *problem_solver;
-    CapturingHost host;
+    CapturingProblemsHost host;
 
     Entity* AddTypedEntity(const char* type, _D3DVECTOR position, uint32_t id = 0)
     {
@@ -183,6 +177,23 @@ TEST_F(ProblemSolverTest, DoubleClickSelectsThePortalOrEntityOfItsLine)
     EXPECT_TRUE(dlg.OnDblclkProblemlist(6));
     EXPECT_EQ(scene->entity_selection.GetItemCount(), 0);
     EXPECT_EQ(controller.GetEditorState(), 3u);
+}
+
+TEST_F(ProblemSolverTest, TheBatchRunListsTheTreeIndentedByDepth)
+{
+    solver.AddPortalInfo(7, 0, 2, 100);
+    std::FILE* out = std::tmpfile();
+    {
+        TextProblemsHost text(out);
+        EXPECT_EQ(solver.ShowProblems(), 1);
+    }
+    EXPECT_EQ(solver.ShowProblems(), 1);  // the text host is gone: the capturing host is back
+    EXPECT_EQ(host.shown.size(), 1u);
+    std::string written;
+    std::rewind(out);
+    for (int c; (c = std::fgetc(out)) != EOF;) written += static_cast<char>(c);
+    std::fclose(out);
+    EXPECT_EQ(written, "Problem solver:\n  Portal #7 - [N]\n    Side 1\n      Cell #2\n        Eye #100\n    Side 2\n");
 }
 
 }  // namespace

@@ -110,10 +110,14 @@ TEST_F(StartupTest, ABatchCompileOfAProjectThatCannotBeOpenedCompilesNothing)
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("cannot open the project \"Brackenhold\\Projects\\missing.bhp\""), std::string::npos);
 
+    // A file that is there but no project is refused the same way, and the map of an earlier compile stays.
+    bh_test::WriteBytes("Maps/Default.hxm", "the map of an earlier compile");
     bh_test::WriteBytes("Brackenhold/Projects/level.bhp", "project");
     testing::internal::CaptureStderr();
-    EXPECT_EQ(CBrackenhold2App::BatchCompile("Brackenhold\\Projects\\level.bhp"), BATCH_NO_COMPILER);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("compiler is not built"), std::string::npos);
+    EXPECT_EQ(CBrackenhold2App::BatchCompile("Brackenhold\\Projects\\level.bhp"), BATCH_PROJECT_UNREADABLE);
+    EXPECT_NE(
+        testing::internal::GetCapturedStderr().find("cannot open the project \"Brackenhold\\Projects\\level.bhp\""),
+        std::string::npos);
 }
 
 }  // namespace
