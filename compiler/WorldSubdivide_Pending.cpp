@@ -6,6 +6,13 @@
 
 // cellrest ------------------------------------------------------------------------------------------------
 
+void WorldSubdivide::GetEntitiesForCell(Selection& /*entity_list*/, int /*c*/) {}
+
+Entity* WorldSubdivide::GetAmbientFromCell(int /*brush_index*/)
+{
+    return nullptr;
+}
+
 bool WorldSubdivide::PrepareSoundTraceData()
 {
     snd_trace_data.clear();
@@ -24,19 +31,6 @@ float WorldSubdivide::FindPathThroughPortals(unsigned short /*cell_start*/, unsi
 void WorldSubdivide::ReleaseSoundTraceData()
 {
     snd_trace_data.clear();
-}
-
-void WorldSubdivide::MarkMultiCellBrushes() {}
-void WorldSubdivide::CreateRenderGroups(int /*c*/) {}
-void WorldSubdivide::CreateMultiCellRenderGroups() {}
-void WorldSubdivide::CreateEnvironmentRenderGroups() {}
-void WorldSubdivide::AssignRenderGroups(bool /*warn_duplicates*/) {}
-
-void WorldSubdivide::GetEntitiesForCell(Selection& /*entity_list*/, int /*c*/) {}
-
-Entity* WorldSubdivide::GetAmbientFromCell(int /*brush_index*/)
-{
-    return nullptr;
 }
 
 // mapfile -------------------------------------------------------------------------------------------------

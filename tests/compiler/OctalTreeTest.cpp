@@ -335,7 +335,9 @@ TEST_F(RandomLevelTest, TheWalkMeetsTheLeavesThatAPlainWalkOverScannedLeavesMeet
         const std::vector<int> want = ReferenceWalk(compiler, s, e);
         const std::vector<int> got = Trace(s, e);
         ASSERT_EQ(got, want);
-        if (kind == 3) EXPECT_TRUE(got.empty());
+        if (kind == 3) {
+            EXPECT_TRUE(got.empty());
+        }
         listed += int(got.size());
 
         // Each leaf met holds a point of the segment, and they come in the order the segment enters them.
