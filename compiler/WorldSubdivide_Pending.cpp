@@ -13,26 +13,6 @@ Entity* WorldSubdivide::GetAmbientFromCell(int /*brush_index*/)
     return nullptr;
 }
 
-bool WorldSubdivide::PrepareSoundTraceData()
-{
-    snd_trace_data.clear();
-    return true;
-}
-
-void WorldSubdivide::CountSoundData(CProgressDlg* /*progress_dlg*/) {}
-
-float WorldSubdivide::FindPathThroughPortals(unsigned short /*cell_start*/, unsigned short /*cell_end*/,
-                                             SimpleList<int>& /*output_list*/, float* /*portal_dist*/,
-                                             PortalInfoItem* /*portal_info*/)
-{
-    return -1.0f;
-}
-
-void WorldSubdivide::ReleaseSoundTraceData()
-{
-    snd_trace_data.clear();
-}
-
 // mapfile -------------------------------------------------------------------------------------------------
 
 bool WorldSubdivide::SaveFinalMap()
