@@ -24,7 +24,12 @@ protected:
         problem_solver = saved_solver;
         CompilerTest::TearDown();
     }
-    bool Subdivide() { return compiler.SubdivideWorld(float(compiler.settings.voxel_size)); }
+    // The tree first, as a compile builds it.
+    bool Subdivide()
+    {
+        compiler.BuildOctalTree();
+        return compiler.SubdivideWorld(float(compiler.settings.voxel_size));
+    }
     // The problem flags of the portal brush, 0 when the solver has no record of it.
     uint32_t PortalFlags(int brush)
     {
@@ -169,7 +174,12 @@ TEST_F(CellsTest, BrushesTheRendersCannotJudgeAreLeftOutOrTestedGeometrically)
     const int box_trigger = AddEntity({-190, 10, 90}, "BOX_TRIGGER");
     Link(*scene.brush[trigger], *scene.entity[box_trigger]);
     const int glass = AddBox({-100, 0, 60}, {-90, 60, 100}, BRUSH_BOX, BRUSH_PROP_SEE_THROUGH);
+    const int pane = AddBox({-60, 0, 60}, {-50, 60, 100}, BRUSH_BOX, BRUSH_PROP_SEE_THROUGH);
+    for (TEX_INFO& t : scene.brush[pane]->surface_texture) t.index = 1;
     ASSERT_TRUE(Subdivide());
+    EXPECT_EQ(compiler.GetBrushCell(pane), 0) << "seen by the geometric test from eye A";
+    const std::vector<int32_t>& b_list = compiler.cell[1].objects;
+    EXPECT_EQ(std::count(b_list.begin(), b_list.end(), pane), 0) << "the portal hides it from eye B";
     const std::vector<int32_t>& a = compiler.cell[0].objects;
     auto listed = [&](int b) { return std::find(a.begin(), a.end(), b) != a.end(); };
     EXPECT_FALSE(listed(clip));
@@ -333,6 +343,30 @@ TEST_F(CellsTest, RendersThatCannotBeMadeFailTheCompile)
     gxvD3DDevice->EndScene();
     gxRelease();  // no renderer at all
     EXPECT_FALSE(Subdivide());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CellsTest, EntityOnlyCompileRegroupsTheEyesAndRedoesOccludersOnly)
+{
+    BuildTwoRooms();
+    AddRoomEyes();
+    const int occ = AddBox({64, 0, -16}, {80, 64, 16}, BRUSH_OCCLUDER);
+    Link(*scene.brush[occ], *scene.entity[eye_b]);
+    compiler.BuildOctalTree();
+    ASSERT_TRUE(compiler.SubdivideEntities());
+    ASSERT_EQ(compiler.GetCellCount(), 2);
+    EXPECT_EQ(compiler.GetPortalCount(), 1);
+    EXPECT_TRUE(compiler.cell[0].occluders.empty());
+    EXPECT_EQ(compiler.cell[1].occluders, (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+    for (const CELL& cl : compiler.cell) EXPECT_TRUE(cl.objects.empty()) << "brush lists come from the map";
+
+    compiler.settings.subdivide_world = 0;
+    ASSERT_TRUE(compiler.SubdivideEntities());
+    EXPECT_EQ(compiler.GetCellCount(), 1);
+    EXPECT_EQ(compiler.GetPortalCount(), 0);
 }
 
 }  // namespace

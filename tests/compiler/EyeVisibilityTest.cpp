@@ -209,3 +209,49 @@ TEST_F(EyeVisibilityTest, PortalsAreTakenOnlyFromSixFaceBoxes)
 }
 
 }  // namespace
+
+namespace {
+
+// What an eye sees along the octal tree: brushes and portals in the way hide a triangle, see-through and
+// door brushes do not.
+class EyeSightTest : public compiler_test::CompilerTest {
+protected:
+    void SetUp() override
+    {
+        CompilerTest::SetUp();
+        target = AddBox({200, 0, -20}, {210, 60, 20});
+        for (TEX_INFO& t : scene.brush[target]->surface_texture) t.index = 1;
+    }
+    bool Sees(const _D3DVECTOR& eye)
+    {
+        compiler.BuildOctalTree();
+        return scene.brush[target]->TestEyeVisibility(eye);
+    }
+    int target = -1;
+};
+
+TEST_F(EyeSightTest, BrushesInTheWayHideButSeeThroughAndDoorBrushesDoNot)
+{
+    const _D3DVECTOR eye = {0, 30, 0};
+    EXPECT_TRUE(Sees(eye));
+    Brush& wall = *scene.brush[AddBox({100, -50, -200}, {110, 150, 200})];
+    EXPECT_FALSE(Sees(eye));
+    wall.properties = BRUSH_PROP_SEE_THROUGH;
+    EXPECT_TRUE(Sees(eye));
+    wall.properties = 0;
+    const int door_entity = AddEntity({105, 0, 0}, "BASIC_DOOR");
+    Link(wall, *scene.entity[door_entity]);
+    EXPECT_TRUE(Sees(eye)) << "doors do not occlude";
+}
+
+TEST_F(EyeSightTest, APortalHidesWhatLiesBehindIt)
+{
+    const _D3DVECTOR eye = {0, 30, 0};
+    const int portal_brush = AddBox({100, 0, -32}, {110, 96, 32}, BRUSH_PORTAL);
+    EXPECT_TRUE(Sees(eye)) << "a portal brush the compile made no portal of hides nothing";
+    ASSERT_TRUE(compiler.CreateNewPortal(scene.brush[portal_brush], portal_brush));
+    EXPECT_FALSE(Sees(eye));
+    EXPECT_TRUE(Sees({150, 30, 0})) << "on the target's side of the portal";
+}
+
+}  // namespace
