@@ -8,7 +8,11 @@
 //
 // Sources: Interface.cpp (members, construction, settings, Init, actor groups, destruction),
 // Interface_Draw.cpp (view drawing, grid, active view), Interface_Navigation.cpp (zoom, grid size,
-// centring, status texts, new scene, pan), Interface_Camera.cpp (view matrices, camera vectors, box outlines).
+// centring, status texts, new scene), Interface_Camera.cpp (view matrices, camera vectors, box outlines),
+// Interface_Mouse.cpp (editor states, the five mouse handlers, Cancel, the middle button and the mode
+// commands), Interface_Create.cpp (brush creation by dragging and extrudable outlines),
+// Interface_Selection.cpp (picks, box selection, hiding, groups), Interface_Edit.cpp (move, scale, shear,
+// rotate, flip, clone), Interface_Cordon.cpp (cordon and clip boxes), Interface_Vertex.cpp (vertex mode).
 
 #include "foundation/SimpleList.h"
 #include "foundation/SpecialMath.h"
@@ -37,16 +41,31 @@ namespace bh::sw {
 class SwClipper;
 }
 
-// Editor states (the transitions belong to the mouse dispatch).
+// Editor states; value 8 is never entered. The transitions are the mouse dispatch's (Interface_Mouse.cpp).
 enum : uint32_t {
     ES_NONE = 0,
     ES_PAN = 1,
-    ES_VERTEX = 9,
-    ES_VERTEX_MOVE = 10,
-    ES_EXTRUDABLE = 11,
-    ES_PICK_TEXTURE = 12,
+    ES_CREATE_BRUSH = 2,
+    ES_SELECTED = 3,
+    ES_EDIT = 4,
+    ES_EXTRUDABLE = 5,
+    ES_ROTATE = 6,
+    ES_ROTATING = 7,
+    ES_PICK_TEXTURE = 9,
+    ES_BOX_SELECT = 10,
+    ES_VERTEX = 11,
+    ES_VERTEX_MOVE = 12,
     ES_DECAL = 13,
     ES_TERRAIN = 14,
+};
+
+// The sides of the selection box an edit drag grabbed (`edit_state`), as seen on the screen of the view; 0 is
+// a move.
+enum : uint32_t {
+    EDIT_LEFT = 1,
+    EDIT_TOP = 2,
+    EDIT_RIGHT = 4,
+    EDIT_BOTTOM = 8,
 };
 
 // Settings key of the editor in the settings store.
@@ -121,20 +140,104 @@ public:
     int SnappedValue(const VIEWINFO& info, int s) const;
     _D3DVECTOR GetWorldMousePosition();
 
-    // --- mouse (pan and the position text; the editing states are handled by the mouse dispatch)
+    // --- mouse dispatch (Interface_Mouse.cpp): the views call these with the active view already set, the
+    // mouse-message flags (MK_SHIFT, MK_CONTROL) and the client point in device pixels. Alt is read from the
+    // key state when a handler runs.
     void MouseMove(uint32_t flags, CPoint point);
     void MouseLeftButtonDown(uint32_t flags, CPoint point);
     void MouseLeftButtonUp(uint32_t flags, CPoint point);
     void MouseRightButtonDown(uint32_t flags, CPoint point);
     void MouseRightButtonUp(uint32_t flags, CPoint point);
-    // Enters / leaves the pan state of the middle button.
-    void StartPan(CPoint point);
-    void EndPan();
+    // The middle button of an orthographic view without Ctrl: a Shift drag with brushes and no entity
+    // selected moves the selection, any other drag pans. The view captures and releases the mouse.
+    void MouseMiddleButtonDown(uint32_t flags, CPoint point);
+    void MouseMiddleButtonUp(uint32_t flags, CPoint point);
+    // Leaves the current state (Escape, the decal toggle, deleting, movie loading); releases the capture.
+    void Cancel();
+    // The cursor of the current editor state; null (0) for state 8 and any value above 14.
+    HICON GetCursor() const;
+    uint32_t GetEditorState() const { return editor_state; }
+    uint32_t GetEditState() const { return edit_state; }
+    // Pushes the state onto the two-step history; ResetEditorState pops it.
     void SetEditorState(uint32_t state);
-    // The cursor of the current editor state.
-    HICON GetStateCursor() const;
+    void ResetEditorState();
     // Makes the active view show the cursor of the current state.
     void ChangeCursor();
+    // The mode commands: rotation mode (R), texture picker (I), vertex mode (V, with brushes selected),
+    // decals (D).
+    void ToggleRotationMode();
+    void ToggleTexturePicker();
+    void ToggleVertexMode();
+    void ToggleDecalMode();
+
+    // --- brush creation (Interface_Create.cpp)
+    // Flat and curved templates keep separate segment counts.
+    void SetActiveBrushTemplate(unsigned long abt);
+    void StartBrushCreation();
+    void DragCreationBox();
+    // Builds the brush of the dragged box (an extent under 1.0 grows by 32) and selects it.
+    void CreateBrush();
+    // Puts the eight corners of any box into the corner layout (min and max over the corners).
+    static void ValidateBBox(_D3DVECTOR* box);
+    // The centre of a box in the corner layout.
+    static _D3DVECTOR BoxPivot(const _D3DVECTOR* box);
+    // Starts an extrudable outline at the clicked point.
+    void StartExtrudable();
+    // The click that fixes the outline's last point: refused when it repeats an earlier point, makes two
+    // segments cross or would pass the 256 points; on the first point it closes the outline and builds it.
+    void NextExtrudableSegment();
+    void MakeBBoxForExtrudable(_D3DVECTOR* final_box);
+
+    // --- selection (Interface_Selection.cpp)
+    void Select(CPoint point, unsigned char brush_selection);
+    void StartMultiSelection();
+    void DragSelectionBox();
+    void MultiSelect(CPoint point, unsigned char brush_selection, unsigned char select_all);
+    void InvertSelection();
+    void SelectAll();
+    void HideSelected();
+    void HideUnselected();
+    void UnhideAll();
+    void CreateGroup();
+    void DestroyGroup();
+    void SelectSurface(CPoint point);
+    // The selection box and pivot from the scene's selection.
+    void UpdateSelectionBox();
+
+    // --- move, scale, shear, rotate, flip, clone (Interface_Edit.cpp)
+    // The step that brings `point` to the next grid line in the direction of `change`, per axis; a step
+    // under one unit has the change added.
+    _D3DVECTOR AlignToGrid(const _D3DVECTOR& point, const _D3DVECTOR& change) const;
+    void StartEdit(CPoint point);
+    void Edit();
+    void ToggleShearing();
+    // Wheel and command rotation of the selection about the active view's axis (radians).
+    void RotateBrush(float angle);
+    void FlipHorizontally();
+    void FlipVertically();
+    // One copy a grid step away; during a move drag, the copies the copy dialog asks for.
+    void Clone();
+
+    // --- cordon and clip boxes (Interface_Cordon.cpp)
+    void StartEditCordon(CPoint point);
+    void EditCordon();
+    // The edit-bounds, cordon-state and clip-state commands.
+    void ToggleEditBounds();
+    void ToggleCordonState();
+    void ToggleClipState();
+
+    // --- vertex mode (Interface_Vertex.cpp)
+    // Shared vertices and edges of the selection in every view, after the scene's objects.
+    void RenderSOVertices(unsigned long view, float scale);
+    void SelectSOVertex(CPoint point);
+    void SOVertexMultiSelect(CPoint point);
+    void SOVertexMove();
+    // Highlights the axis handle of a selected vertex under the mouse (perspective view).
+    void TestCrossEdgeSelection(CPoint point);
+    // The grid-snapped point where the mouse ray meets the plane through the highlighted vertex; (0, 0, 0)
+    // for a ray parallel to it.
+    _D3DVECTOR GetCrossPlaneIntersection(CPoint point);
+    void MoveSOVertexInPerspective(CPoint point);
 
     // Services the lower layers call.
     void UpdateUndoBuffer() {}
@@ -143,21 +246,6 @@ public:
     void DrawLine3D(_D3DVECTOR start, _D3DVECTOR end, unsigned long start_color, unsigned long end_color);
     // Empty until the connection lines of entities are drawn.
     void RenderConnectionLines() {}
-    // Empty until vertex editing draws its vertices.
-    void RenderSOVertices(unsigned long view, float scale)
-    {
-        (void)view;
-        (void)scale;
-    }
-    // Clone, flip, rotate and playback reach the scene's editing once it has them; until then they change
-    // nothing.
-    void Clone() {}
-    void FlipHorizontally() {}
-    void RotateBrush(float angle, unsigned long view)
-    {
-        (void)angle;
-        (void)view;
-    }
     void ProcessAnimation() {}
 
     // --- compiling (compiler/CompileDriver.cpp)
@@ -176,8 +264,6 @@ public:
     void SetFullView(bool on) { full_view = on; }
     uint32_t GetFlags() const { return flags; }
     void SetFlags(uint32_t f) { flags = f; }
-    uint32_t GetEditorState() const { return editor_state; }
-    uint32_t GetEditState() const { return edit_state; }
     void SetGridColor(uint32_t minor, uint32_t major, uint32_t axis)
     {
         view_grid_color[0] = minor, view_grid_color[1] = major, view_grid_color[2] = axis;
@@ -376,6 +462,47 @@ public:
           shear_cursor = CURSOR_SHEAR, decal_cursor = CURSOR_DECAL, terrain_cursor = CURSOR_TERRAIN;
 
 private:
+    // Shared steps of the editing files.
+    void MarkModified();
+    void RebuildSharedVertices();
+    void ReleaseViewCapture();
+    void SetPickViewport(unsigned long view);
+    // Leaves a state that edits a selection after the clip box emptied it.
+    void ClearedByClipBox();
+    void LeftButtonDownByState(bool shift, bool ctrl, CPoint point);
+    void JumpPerspectiveCamera();
+    void MouseMoveByState(CPoint point);
+    // True when Cancel stops before its closing steps.
+    bool CancelByState();
+    bool CancelVertexPicks();
+    // The point with the depth axis of the active view set to 0 (the perspective view keeps it whole).
+    _D3DVECTOR DepthCleared(_D3DVECTOR p) const;
+    void SetBoxInPlane(_D3DVECTOR* box) const;
+    void DragBoxCorners(_D3DVECTOR* box) const;
+    void ClearEmptyDepth();
+    _D3DVECTOR ExtrudablePoint() const;
+    bool OutlineCrosses(int n);
+    void CloseExtrudable();
+    void FinishMultiSelect(bool selected, unsigned char brush_selection);
+    // The sides of `box` (projected in the active view) the point lies beyond.
+    uint32_t GrabbedSides(CPoint point, const _D3DVECTOR* box);
+    // Moves every corner by the grid-aligned step of the leading corner; returns the step.
+    _D3DVECTOR MoveBox(_D3DVECTOR* box, const _D3DVECTOR& move) const;
+    // Moves the grabbed sides, each kept one grid step from the opposite side.
+    void ScaleBox(_D3DVECTOR* box, const _D3DVECTOR& move, uint32_t sides) const;
+    void ShearSelection(_D3DVECTOR* box, const _D3DVECTOR& move);
+    void StartRotationDrag();
+    void RotateByDrag(CPoint point);
+    void RecordRotationDrag();
+    bool CloneMoved(const _D3DVECTOR& offset);
+    bool CloneDuringMove();
+    _D3DVECTOR* EditedBoundsBox();
+    void SetBoundsGridColors();
+    void DeselectSOVerticesWithUndo();
+    void DeselectSOEdges();
+    bool SOVertexReference(_D3DVECTOR& reference) const;
+    void ApplySOVertexMove(const _D3DVECTOR& change);
+
     void ReleaseRendererObjects();
     void DeleteOwnedWindows();
     void DrawScene(unsigned long view, float scale);
@@ -391,6 +518,9 @@ private:
     World* created_world = nullptr;  // the scene InitEditor made; deleted with the controller
     _D3DVECTOR last_camera_right = {1.0f, 0.0f, 0.0f};
     float last_aspect = 0.75f;  // height / width of the perspective client area last seen with a size
+    // A rotation drag: the pivot it started about and where that point has been turned to since.
+    _D3DVECTOR rotation_start_pivot = {0.0f, 0.0f, 0.0f};
+    _D3DVECTOR rotation_tracked_point = {0.0f, 0.0f, 0.0f};
 };
 
 extern CInterface* theInterface;

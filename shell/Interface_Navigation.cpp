@@ -1,5 +1,5 @@
-// Navigation of the orthographic views (grid size, zoom, centring, pan), the status-bar texts and the new
-// empty scene.
+// Navigation of the orthographic views (grid size, zoom, centring), the status-bar texts and the new empty
+// scene. The pan drag is the mouse dispatch's.
 
 #include "shell/Interface.h"
 
@@ -221,90 +221,4 @@ _D3DVECTOR CInterface::GetWorldMousePosition()
         default:
             return _D3DVECTOR(0.0f, -v, u);
     }
-}
-
-void CInterface::SetEditorState(uint32_t state)
-{
-    older_editor_state = old_editor_state;
-    old_editor_state = editor_state;
-    editor_state = state;
-}
-
-HICON CInterface::GetStateCursor() const
-{
-    switch (editor_state) {
-        case ES_PAN:
-            return pan_cursor;
-        case ES_EXTRUDABLE:
-            return extrudable_cursor;
-        case ES_PICK_TEXTURE:
-            return pick_cursor;
-        case ES_DECAL:
-            return decal_cursor;
-        case ES_TERRAIN:
-            return terrain_cursor;
-        default:
-            return arrow_cursor;
-    }
-}
-
-void CInterface::ChangeCursor()
-{
-    if (ViewWindow* window = GetViewWindow(active_view)) window->SetCursor(GetStateCursor());
-}
-
-void CInterface::StartPan(CPoint point)
-{
-    last_position = point;
-    SetEditorState(ES_PAN);
-}
-
-void CInterface::EndPan()
-{
-    if (editor_state != ES_PAN) return;
-    SetEditorState(old_editor_state);
-}
-
-void CInterface::MouseMove(uint32_t flags, CPoint point)
-{
-    (void)flags;
-    if (editor_state == ES_PAN && active_view <= 2) {
-        if (VIEWINFO* info = GetViewInfo(active_view)) {
-            info->view_position.x -= point.x - last_position.x;
-            info->view_position.y -= point.y - last_position.y;
-            RedrawView(active_view);
-        }
-    }
-    last_position = point;
-    SetPositionText(point);
-}
-
-void CInterface::MouseLeftButtonDown(uint32_t flags, CPoint point)
-{
-    (void)flags;
-    left_button_pressed = 1;
-    last_position = point;
-}
-
-void CInterface::MouseLeftButtonUp(uint32_t flags, CPoint point)
-{
-    (void)flags;
-    left_button_pressed = 0;
-    last_position = point;
-    SetSizeText();
-}
-
-void CInterface::MouseRightButtonDown(uint32_t flags, CPoint point)
-{
-    (void)flags;
-    right_button_pressed = 1;
-    last_position = point;
-}
-
-void CInterface::MouseRightButtonUp(uint32_t flags, CPoint point)
-{
-    (void)flags;
-    right_button_pressed = 0;
-    last_position = point;
-    SetSizeText();
 }

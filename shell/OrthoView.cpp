@@ -41,7 +41,7 @@ void COrthoView::OnMouseWheel(uint32_t flags, int delta, CPoint point)
     if (flags & MK_CONTROL) {
         const int degrees = (flags & MK_SHIFT) ? 90 : theInterface->rotation_angle;
         const float angle = TWO_PI / 360.0f * float(degrees);
-        theInterface->RotateBrush(delta < 0 ? -angle : angle, view_number);
+        theInterface->RotateBrush(delta < 0 ? -angle : angle);
     } else if (flags & MK_SHIFT) {
         theInterface->GridSize(delta);
     } else {
@@ -72,17 +72,15 @@ void COrthoView::OnMButtonDown(uint32_t flags, CPoint point)
         theInterface->FlipHorizontally();
         return;
     }
-    // A Shift move drag belongs to the editing states; the plain middle button pans.
     if (window) window->SetCapture();
-    theInterface->StartPan(point);
+    theInterface->MouseMiddleButtonDown(flags, point);
     OnSetCursor();
 }
 
 void COrthoView::OnMButtonUp(uint32_t flags, CPoint point)
 {
-    (void)point;
     if (!theInterface || (flags & MK_CONTROL)) return;
-    theInterface->EndPan();
+    theInterface->MouseMiddleButtonUp(flags, point);
     if (window) window->ReleaseCapture();
     OnSetCursor();
 }
@@ -99,7 +97,7 @@ void COrthoView::OnRButtonUp(uint32_t flags, CPoint point)
 
 void COrthoView::OnSetCursor()
 {
-    if (theInterface && window) window->SetCursor(theInterface->GetStateCursor());
+    if (theInterface && window) window->SetCursor(theInterface->GetCursor());
 }
 
 void COrthoView::OnKeyDown(int vk)

@@ -212,7 +212,7 @@ void CPerspectiveView::OnRButtonUp(uint32_t flags, CPoint point)
 
 void CPerspectiveView::OnSetCursor()
 {
-    if (theInterface && window) window->SetCursor(theInterface->GetStateCursor());
+    if (theInterface && window) window->SetCursor(theInterface->GetCursor());
 }
 
 void CPerspectiveView::OnCameraRotation()

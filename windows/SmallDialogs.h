@@ -1,8 +1,11 @@
 #pragma once
-// The small modal dialogs the entity page asks through the dialog host: a name (`DlgGetName`) and a file of
-// the file layer (`MyFileDialog`). Only their state is here; the widgets that show them live in windows/ui.
+// The small modal dialogs asked through the dialog host: a name (`DlgGetName`), a file of the file layer
+// (`MyFileDialog`) and the number of clones (`CCopyDlg`). Only their state is here; the widgets that show them live in
+// windows/ui.
 
 #include "platform/DialogHost.h"
+
+#include "platform/NumberText.h"
 
 #include <string>
 
@@ -36,3 +39,23 @@ public:
     std::string defaultdir;
     std::string selected_file;
 };
+
+// The number of copies a clone during a move drag makes: 1 to 30,000, 1 at the start.
+class CCopyDlg : public DialogModel {
+public:
+    static constexpr int TEMPLATE_ID = 186;
+    static constexpr int MAX_COPIES = 30000;
+    int GetTemplateID() const override { return TEMPLATE_ID; }
+    const char* GetDialogName() const override { return "CCopyDlg"; }
+    // The decimal value of the edit, held to 1..30,000.
+    int Count() const
+    {
+        const int n = bh::Atoi(m_copy_count.c_str());
+        return n < 1 ? 1 : n > MAX_COPIES ? MAX_COPIES : n;
+    }
+
+    std::string m_copy_count = "1";  // the edit's text, at most 5 characters
+};
+
+// The copies the last copy dialog asked for; 0 after Cancel.
+extern int copy_count;

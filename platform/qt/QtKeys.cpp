@@ -44,6 +44,9 @@ void TrackKey(const QKeyEvent& event, bool down)
     if (event.isAutoRepeat()) return;
     const int vk = VirtualKey(event);
     if (vk >= 0) SetKeyDown(vk, down);
+    // X11 names the right Shift key apart (XK_Shift_R); elsewhere a Shift counts as the left one.
+    constexpr quint32 XK_SHIFT_R = 0xFFE2;
+    if (vk == VK_SHIFT) SetKeyDown(event.nativeVirtualKey() == XK_SHIFT_R ? VK_RSHIFT : VK_LSHIFT, down);
 }
 
 QCursor CursorOf(HICON cursor)
@@ -65,6 +68,8 @@ QCursor CursorOf(HICON cursor)
             return QCursor(Qt::CrossCursor);
         case CURSOR_WAIT:
             return QCursor(Qt::WaitCursor);
+        case 0:
+            return QCursor(Qt::BlankCursor);
         default:
             return QCursor(Qt::ArrowCursor);
     }

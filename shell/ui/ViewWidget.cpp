@@ -235,7 +235,7 @@ void ViewWidget::keyPressEvent(QKeyEvent* event)
 void ViewWidget::enterEvent(QEnterEvent* event)
 {
     QWidget::enterEvent(event);
-    if (theInterface) SetCursor(theInterface->GetStateCursor());
+    if (theInterface) SetCursor(theInterface->GetCursor());
 }
 
 }  // namespace bh::ui

@@ -1,0 +1,3 @@
+#include "windows/SmallDialogs.h"
+
+int copy_count = 0;
