@@ -70,7 +70,8 @@ protected:
     }
 
     // A brush of `type` filling lo..hi, made by the scene and selected as the editor selects a pick.
-    Brush* AddBrush(const _D3DVECTOR& lo, const _D3DVECTOR& hi, uint32_t type = BRUSH_BOX, unsigned long view = 0)
+    Brush* AddBrush(const _D3DVECTOR& lo, const _D3DVECTOR& hi, uint32_t type = BRUSH_BOX, unsigned long view = 0,
+                    uint32_t segments = 6)
     {
         _D3DVECTOR box[8];
         SetBox(box, lo, hi);
