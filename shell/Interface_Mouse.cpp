@@ -90,8 +90,9 @@ void CInterface::ReleaseViewCapture()
 void CInterface::SetPickViewport(unsigned long view)
 {
     // SetMatrices refreshes the view's rectangles and sets the viewport to its window rectangle, so the
-    // scene's pick ray and projections match the picture.
+    // scene's pick ray and projections match the picture; the ray starts at the perspective camera.
     SetMatrices(view);
+    if (view == 3 && world && thePerspectiveView) world->camera_position = thePerspectiveView->viewinfo.camera_position;
 }
 
 void CInterface::ClearedByClipBox()
