@@ -4,6 +4,7 @@
 
 #include "platform/sw/SwSurface.h"
 #include "renderer/gx.h"
+#include "scene/World.h"
 #include "shell/Interface.h"
 #include "shell/ViewInfo.h"
 
@@ -56,6 +57,17 @@ void EditorReport::Write()
         std::snprintf(line, sizeof(line), "view %lu %d %d %d %d %d %d %d %d\n", v, r.left, r.top, r.right, r.bottom,
                       info->view_position.x, info->view_position.y, info->zoom_in, info->zoom_out);
         text += line;
+    }
+    if (world) {
+        std::snprintf(line, sizeof(line), "state %u\nundo %d\nbrushes %d\n", theInterface->editor_state,
+                      world->undo_buffer.GetActionCount(), world->brush_count);
+        text += line;
+        for (int i = 0; i < world->brush_count && i < 16; ++i) {
+            const _D3DVECTOR* b = world->brush[i]->GetBBox();
+            std::snprintf(line, sizeof(line), "brush %d %g %g %g %g %g %g\n", i, double(b[7].x), double(b[7].y),
+                          double(b[7].z), double(b[1].x), double(b[1].y), double(b[1].z));
+            text += line;
+        }
     }
     if (!WriteFile(report_path + ".bgra", pixels)) return;
     WriteFile(report_path, text);

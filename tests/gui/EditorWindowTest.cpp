@@ -82,9 +82,15 @@ struct ViewPlace {
     int Height() const { return bottom - top; }
 };
 
+struct BrushBox {
+    float lo[3] = {}, hi[3] = {};
+};
+
 struct Report {
     int sequence = -1, screen_w = 0, screen_h = 0, origin_x = 0, origin_y = 0, active = -1, full = 0, grid = 0;
+    int state = -1, undo = -1;
     ViewPlace views[4];
+    std::vector<BrushBox> brushes;
     std::vector<uint8_t> back;  // X8R8G8B8, little-endian
 
     // 0xRRGGBB of the back buffer at screen pixel (x, y) of the main window's client area.
@@ -114,7 +120,16 @@ bool ReadReport(const std::string& path, Report& report)
             in >> r.full;
         else if (word == "grid")
             in >> r.grid;
-        else if (word == "view") {
+        else if (word == "state")
+            in >> r.state;
+        else if (word == "undo")
+            in >> r.undo;
+        else if (word == "brush") {
+            int i = 0;
+            BrushBox b;
+            in >> i >> b.lo[0] >> b.lo[1] >> b.lo[2] >> b.hi[0] >> b.hi[1] >> b.hi[2];
+            r.brushes.push_back(b);
+        } else if (word == "view") {
             int v = 0;
             in >> v;
             if (v < 0 || v > 3) return false;
@@ -372,6 +387,70 @@ TEST_F(EditorWindowTest, TheEditorShowsItsBackBufferWithGridFrameAndCaptionsAndQ
     ASSERT_EQ(editor, -1) << "the editor did not end";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Log();
     EXPECT_TRUE(fs::exists(work.Path() + "/config/Tallowin/Brackenhold.settings"));
+}
+
+TEST_F(EditorWindowTest, ALeftDragInTheTopViewMakesABrushAndASecondDragMovesItWithUndo)
+{
+    StartEditor();
+    const ViewPlace& top = report.views[0];
+    ASSERT_EQ(report.grid, 8);
+    ASSERT_EQ(report.views[0].zoom_in, 1);
+    ASSERT_TRUE(report.brushes.empty());
+    // The screen pixel of world point (x, z) of the top view: the pan offset plus the client pixel.
+    const auto screen = [&](const Report& r, int x, int z) {
+        return std::make_pair(std::to_string(r.origin_x + top.left + x - top.px),
+                              std::to_string(r.origin_y + top.top - z - top.py));
+    };
+    const auto xdotool = [&](std::vector<std::string> steps) {
+        steps.insert(steps.begin(), "xdotool");
+        ASSERT_EQ(RunToEnd(steps, DisplayEnv()), 0);
+    };
+    const auto drag = [&](int x0, int z0, int x1, int z1) {
+        const auto [ax, ay] = screen(report, x0, z0);
+        const auto [bx, by] = screen(report, x1, z1);
+        xdotool({"mousemove", "--sync", ax, ay, "sleep", "0.2", "mousedown", "1", "sleep", "0.2", "mousemove", "--sync",
+                 bx, by});
+    };
+    // While the button is held the creation box is drawn, in red dashes, along the box's sides.
+    drag(0, 0, 64, 64);
+    Report dragging;
+    ASSERT_TRUE(NextReport(report.sequence, dragging));
+    EXPECT_EQ(dragging.state, 2);
+    Screenshot shot = Shoot("brush_dragged");
+    ExpectScreenShowsBackBuffer(dragging, shot);
+    int red = 0;
+    for (int z = 2; z < 62; ++z) {
+        const int x = dragging.origin_x + top.left - top.px, y = dragging.origin_y + top.top - z - top.py;
+        const uint32_t rgb = shot.At(x, y);
+        if (((rgb >> 16) & 0xFF) > 100 && ((rgb >> 8) & 0xFF) < 60 && (rgb & 0xFF) < 60) ++red;
+    }
+    EXPECT_GT(red, 10);
+
+    xdotool({"mouseup", "1"});
+    Report made;
+    ASSERT_TRUE(NextReport(dragging.sequence, made));
+    ASSERT_EQ(made.brushes.size(), 1u) << Log();
+    EXPECT_EQ(made.state, 3);  // a selection
+    EXPECT_EQ(made.undo, 1);   // the creation
+    const BrushBox& b = made.brushes[0];
+    EXPECT_EQ(b.lo[0], 0.0f);
+    EXPECT_EQ(b.hi[0], 64.0f);
+    EXPECT_EQ(b.lo[2], 0.0f);
+    EXPECT_EQ(b.hi[2], 64.0f);
+    EXPECT_EQ(b.hi[1] - b.lo[1], 64.0f);  // the depth of the editor's first box
+    ExpectScreenShowsBackBuffer(made, Shoot("brush_made"));
+
+    // Dragged from inside: moved by the mouse step, and one undo action more.
+    drag(32, 32, 48, 16);
+    xdotool({"mouseup", "1"});
+    Report moved;
+    ASSERT_TRUE(NextReport(made.sequence, moved));
+    ASSERT_EQ(moved.brushes.size(), 1u);
+    EXPECT_EQ(moved.brushes[0].lo[0], 16.0f);
+    EXPECT_EQ(moved.brushes[0].lo[2], -16.0f);
+    EXPECT_EQ(moved.undo, 2);
+    EXPECT_EQ(moved.state, 3);
+    ExpectScreenShowsBackBuffer(moved, Shoot("brush_moved"));
 }
 
 TEST_F(EditorWindowTest, WithoutADisplayTheEditorSaysWhatItNeeds)
