@@ -86,8 +86,10 @@ void BM_DragSelection(benchmark::State& state)
         FillScene();
         perspective.viewinfo.camera_position = _D3DVECTOR(0.0f, 1200.0f, -2600.0f);
         perspective.viewinfo.camera_rotation = _D3DVECTOR(-0.45f, 0.0f, 0.0f);
-        // Zoomed out so the whole grid shows; the drag starts at the centre of the top view.
+        // Zoomed out so the whole grid shows, on a 64-unit grid (a line every 8 pixels); the drag starts at the
+        // centre of the top view.
         top.viewinfo.zoom_in = 1, top.viewinfo.zoom_out = 8;
+        theInterface->grid_size = 64;
         const CPoint centre(windows[0].screen.Width() / 2, windows[0].screen.Height() / 2);
         theInterface->CenterWorld(true);
         top.OnMouseMove(0, centre);

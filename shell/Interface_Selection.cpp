@@ -141,6 +141,8 @@ void CInterface::HideUnselected()
 void CInterface::UnhideAll()
 {
     if (world) world->UnhideAll();
+    // With the clip on, the scene hides by the clip box again, which empties the selection.
+    if (clip_active) ClearedByClipBox();
     RedrawAllViews();
 }
 

@@ -131,6 +131,15 @@ TEST_F(CordonClipTest, TurningTheClipOffShowsEverythingAgain)
     EXPECT_EQ(c->editor_state, ES_NONE);
     c->ToggleClipState();
     EXPECT_FALSE(far->is_hidden);
+
+    // Unhiding with the clip on hides by the clip box again, which ends the selection.
+    c->ToggleClipState();
+    scene->SelectAll();
+    c->editor_state = ES_SELECTED;
+    c->UnhideAll();
+    EXPECT_TRUE(far->is_hidden);
+    EXPECT_EQ(scene->GetBrushSelectionCount(), 0);
+    EXPECT_EQ(c->editor_state, ES_NONE);
 }
 
 }  // namespace
