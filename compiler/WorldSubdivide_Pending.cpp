@@ -4,15 +4,6 @@
 #include "compiler/WorldSubdivide.h"
 #include "scene/World.h"
 
-// cellrest ------------------------------------------------------------------------------------------------
-
-void WorldSubdivide::GetEntitiesForCell(Selection& /*entity_list*/, int /*c*/) {}
-
-Entity* WorldSubdivide::GetAmbientFromCell(int /*brush_index*/)
-{
-    return nullptr;
-}
-
 // mapfile -------------------------------------------------------------------------------------------------
 
 bool WorldSubdivide::SaveFinalMap()
