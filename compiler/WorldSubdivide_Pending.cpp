@@ -16,10 +16,6 @@ bool WorldSubdivide::SaveFinalMapEntitiesUpdate(CProgressDlg* /*dlg*/, unsigned 
     return false;
 }
 
-// cellrest: physics data batching -------------------------------------------------------------------------
-
-void World::CalculatePhysicsData(unsigned char /*compute*/) {}
-
 // lighting ------------------------------------------------------------------------------------------------
 
 void World::ComputeLightRange(int /*voxel_size*/) {}

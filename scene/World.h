@@ -415,8 +415,12 @@ public:
     // ----- the scene's compile stages (compiler/) ------------------------------------------------------
     // Counts the scene and appends the "Entry data:" block to the progress text.
     void StartCompilation();
-    // Rebuilds the physics mesh of every brush; `compute` is the "Calculate Physics" setting.
+    // Every brush at curve detail 3 with its physics coefficients; its mesh rebuilt when `compute` (the
+    // "Calculate Physics" setting) is set or the brush is Dynamic (compiler/World_Physics.cpp).
     void CalculatePhysicsData(unsigned char compute);
+    // "Select wrong objects": the selection becomes the brushes whose mesh does not weld cleanly; every
+    // brush is left at curve detail 3 with an empty mesh.
+    void CheckPhysicsSelectWrong();
     // The light-range stage; the argument (the voxel size) is not used.
     void ComputeLightRange(int voxel_size);
     // Lights and packs the lightmaps: detail 0..2, smooth shadows, method 0 none, 1 quick, 2 ray traced.
