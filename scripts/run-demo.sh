@@ -28,7 +28,8 @@ echo "Running the batch compile of $work/$project instead:"
 status=0
 "$top/build/release/brackenhold2" "$project" || status=$?
 if [ $status -eq 0 ]; then
-  echo "The map went to $work/Maps/."
+  map=$(ls -t Maps/*.hxm 2>/dev/null | head -n 1 || true)
+  echo "The map went to $work/${map:-Maps/}."
 else
   echo "The batch compile ended with exit code $status (see the messages above); no map was written."
 fi
