@@ -2,10 +2,12 @@
 #include "compiler/CompilerFixture.h"
 
 #include "compiler/ProblemSolver.h"
+#include "compiler/ProgressDlg.h"
 #include "platform/sw/SwRenderQueue.h"
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -367,6 +369,116 @@ TEST_F(CellsTest, EntityOnlyCompileRegroupsTheEyesAndRedoesOccludersOnly)
     ASSERT_TRUE(compiler.SubdivideEntities());
     EXPECT_EQ(compiler.GetCellCount(), 1);
     EXPECT_EQ(compiler.GetPortalCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The progress text and the stop button, with a clock that stands still.
+class CellsProgressTest : public CellsTest {
+protected:
+    void SetUp() override
+    {
+        CellsTest::SetUp();
+        saved_clock = gxvTickCount;
+        gxvTickCount = [] { return uint32_t(5000); };
+    }
+    void TearDown() override
+    {
+        gxvTickCount = saved_clock;
+        CellsTest::TearDown();
+    }
+    const std::string& Text() const { return dlg.GetText(); }
+    // Whether the pieces appear in the text in this order.
+    bool InOrder(const std::vector<std::string>& pieces) const
+    {
+        size_t at = 0;
+        for (const std::string& p : pieces) {
+            const size_t found = Text().find(p, at);
+            if (found == std::string::npos) return false;
+            at = found + p.size();
+        }
+        return true;
+    }
+    uint32_t (*saved_clock)() = nullptr;
+    CProgressDlg dlg;
+};
+
+TEST_F(CellsProgressTest, SubdivisionReportsItsStepsInOrder)
+{
+    BuildTwoRooms();
+    AddRoomEyes();
+    ASSERT_TRUE(Subdivide());
+    EXPECT_TRUE(
+        InOrder({"Creating Cells...\t\t-> [00h 00m 00s]\r\n", "....detection of brushes took 00h 00m 00s\r\n",
+                 "....detection of entities took 00h 00m 00s\r\n", "Portal Visibility...\t\t-> [00h 00m 00s]\r\n\r\n",
+                 "2 Cell(s) created\r\n", "Creating Render Groups...\r\n"}))
+        << Text();
+    EXPECT_EQ(Text().find("!!!!"), std::string::npos);
+}
+
+TEST_F(CellsProgressTest, WithoutSubdivisionTheTextNamesOneCell)
+{
+    BuildTwoRooms();
+    compiler.settings.subdivide_world = 0;
+    ASSERT_TRUE(Subdivide());
+    EXPECT_TRUE(InOrder(
+        {"Creating Cells...\t\t-> [00h 00m 00s]\r\n\r\n1 Cell(s) created\r\n\r\nCreating Render Groups...\r\n"}))
+        << Text();
+}
+
+TEST_F(CellsProgressTest, ProblemsStopTheSubdivisionWithTheirLine)
+{
+    BuildTwoRooms();
+    eye_a = AddEye({-128, 64, 0});
+    EXPECT_FALSE(Subdivide());
+    EXPECT_TRUE(InOrder({"1 Cell(s) created\r\n", "\r\n!!!! Compilation problems found !!!!\r\n\r\n"})) << Text();
+    EXPECT_EQ(Text().find("Creating Render Groups"), std::string::npos);
+}
+
+TEST_F(CellsProgressTest, StopEndsTheSubdivisionAfterTheCellBeingBuilt)
+{
+    BuildTwoRooms();
+    AddRoomEyes();
+    dlg.OnStopCompilation();
+    EXPECT_FALSE(Subdivide());
+    ASSERT_EQ(compiler.GetCellCount(), 2);
+    EXPECT_FALSE(compiler.cell[0].objects.empty()) << "the cell being built keeps its lists";
+    EXPECT_TRUE(compiler.cell[1].objects.empty()) << "no further cell is built";
+    EXPECT_EQ(Text().find("Cell(s) created"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CellsTest, ClipBoxTestsCountTouchingAsInside)
+{
+    compiler.settings.clip_min = {0, 0, 0};
+    compiler.settings.clip_max = {100, 100, 100};
+    const struct {
+        _D3DVECTOR lo, hi;
+        bool outside;
+    } brushes[] = {
+        {{-20, 10, 10}, {0, 20, 20}, false},        // touches the minimum face
+        {{100, 10, 10}, {120, 20, 20}, false},      // touches the maximum face
+        {{-20, 10, 10}, {-0.5f, 20, 20}, true},     // just below on x
+        {{10, 101, 10}, {20, 120, 20}, true},       // above on y
+        {{-50, -50, -50}, {150, 150, 150}, false},  // holds the whole box
+    };
+    for (const auto& c : brushes) {
+        SCOPED_TRACE(c.lo.x);
+        EXPECT_EQ(compiler.IsBrushOutsideClipBox(*scene.brush[AddBox(c.lo, c.hi)]), c.outside);
+    }
+    const struct {
+        _D3DVECTOR at;
+        bool outside;
+    } entities[] = {{{0, 0, 0}, false}, {{100, 100, 100}, false}, {{50, 50, -0.01f}, true}, {{50, 100.5f, 50}, true}};
+    for (const auto& c : entities) {
+        SCOPED_TRACE(c.at.z);
+        EXPECT_EQ(compiler.IsEntityOutsideClipBox(*scene.entity[AddEntity(c.at, "POINT_LIGHT")]), c.outside);
+    }
 }
 
 }  // namespace
