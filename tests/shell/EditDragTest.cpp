@@ -317,11 +317,12 @@ TEST_F(EditDragTest, ClonesIntoAFullSceneStopWithTheWarningAndMoveNothing)
 {
     ScriptedDialogHost host;
     Brush* b = AddBrush({0, 0, 0}, {16, 16, 16});
-    // Fill the scene up to two free slots with plain copies.
+    // Fill the scene up to two free slots with plain copies, hidden so the views need not draw them.
     while (scene->brush_count < World::MAX_BRUSHES - 2) {
         Brush* copy = new Brush;
         *copy = *b;
         copy->is_selected = 0;
+        copy->is_hidden = 1;
         scene->AddBrush(copy);
     }
     LeftDown(0, 0, 8, 8);
