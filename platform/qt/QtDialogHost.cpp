@@ -1,9 +1,13 @@
 #include "platform/qt/QtDialogHost.h"
 
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "windows/SmallDialogs.h"
+
 #include <cstdio>
+#include <string>
 
 namespace bh::qt {
 
@@ -88,6 +92,14 @@ int QtDialogHost::MessageBox(const char* text, const char* caption, uint32_t typ
 
 int QtDialogHost::DoModal(DialogModel& dialog)
 {
+    if (auto* copy = dynamic_cast<CCopyDlg*>(&dialog)) {
+        bool accepted = false;
+        const int count = QInputDialog::getInt(parent, QStringLiteral("Copy"), QStringLiteral("Number of copies:"),
+                                               copy->Count(), 1, CCopyDlg::MAX_COPIES, 1, &accepted);
+        if (!accepted) return IDCANCEL;
+        copy->m_copy_count = std::to_string(count);
+        return IDOK;
+    }
     std::fprintf(stderr, "brackenhold2: the dialog %s has no window yet\n", dialog.GetDialogName());
     return IDCANCEL;
 }

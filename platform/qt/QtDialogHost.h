@@ -1,6 +1,6 @@
 #pragma once
-// Message boxes of the Qt-free code as QMessageBox windows over the main window; modal dialogs whose window
-// is not built answer Cancel, as the headless host does.
+// Message boxes of the Qt-free code as QMessageBox windows over the main window, the copy dialog as a number
+// input; modal dialogs whose window is not built answer Cancel, as the headless host does.
 
 #include "platform/DialogHost.h"
 

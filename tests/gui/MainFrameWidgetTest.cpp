@@ -3,11 +3,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QInputDialog>
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include "platform/DialogHost.h"
+#include "platform/qt/QtDialogHost.h"
 #include "platform/qt/QtPresentHost.h"
 #include "platform/sw/SwSystem.h"
 #include "renderer/gx.h"
@@ -22,6 +25,7 @@
 #include "shell/ui/SplitterWidget.h"
 #include "shell/ui/ViewWidget.h"
 #include "support/GlobalState.h"
+#include "windows/SmallDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -197,6 +201,33 @@ TEST_F(MainFrameWidgetTest, CancelInTheCloseQuestionKeepsTheWindowOpen)
     dialogs.QueueMessageBoxAnswer(IDNO);
     EXPECT_TRUE(window->close());
     EXPECT_EQ(theInterface, nullptr);
+}
+
+TEST(QtDialogHostTest, TheCopyDialogAsksForANumberOfCopiesFromOneTo30000)
+{
+    Application();
+    bh::qt::QtDialogHost host(nullptr);
+    struct Case {
+        int typed;
+        bool accept;
+        int answer;
+        const char* count;
+    };
+    const Case cases[] = {{4, true, IDOK, "4"}, {30000, true, IDOK, "30000"}, {7, false, IDCANCEL, "1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QTimer::singleShot(0, [&c] {
+            auto* input = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(input, nullptr);
+            EXPECT_EQ(input->intMinimum(), 1);
+            EXPECT_EQ(input->intMaximum(), 30000);
+            input->setIntValue(c.typed);
+            c.accept ? input->accept() : input->reject();
+        });
+        CCopyDlg dialog;
+        EXPECT_EQ(host.DoModal(dialog), c.answer);
+        EXPECT_EQ(dialog.m_copy_count, c.count);
+    }
 }
 
 }  // namespace
