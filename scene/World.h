@@ -429,6 +429,18 @@ public:
     // Discards the lightmaps of a stopped lighting run.
     void ResetLightmaps();
 
+    // ----- prefabs (shell/PrefabFile.cpp, beside the project file whose records they share) ----------------
+    // Writes the selected brushes and entities, the materials their surfaces use and the selected groups,
+    // relative to the controller's selection pivot, to the prefab file `name` ("FormatID" "Brackenhold2000
+    // Prefab v2.0", "Description", "BrushData", "MaterialData", "EntityData", "GroupInfo"). Nothing selected
+    // writes nothing. A failed write shows the "Error" box and keeps the file that was there.
+    void SavePrefab(const char* name, const char* description);
+    // Adds the objects of the prefab file `name` offset by `position`, with new ids, links renewed among
+    // them, materials mapped onto the table and the stored groups; the placed objects become the whole
+    // selection. A file that cannot be opened adds nothing; a damaged one, or one that does not fit the
+    // scene, is refused as a whole with a box and changes nothing.
+    void PlacePrefab(const char* name, _D3DVECTOR position);
+
     // ----- accessors ----------------------------------------------------------------------------------
     int GetBrushCount() const { return brush_count; }
     int GetEntityCount() const { return entity_count; }

@@ -250,7 +250,8 @@ TEX_INFO UnpackTexInfo(const uint8_t* in)
     return tex;
 }
 
-void WriteBrushRecord(UChunkFile& chunk, const Brush& brush, const std::vector<int32_t>* material_map)
+void WriteBrushRecord(UChunkFile& chunk, const Brush& brush, const std::vector<int32_t>* material_map,
+                      const uint32_t* stored_id)
 {
     const int links = brush.GetLinkedObjectsCount();
     bh::ByteWriter head;
@@ -306,7 +307,7 @@ void WriteBrushRecord(UChunkFile& chunk, const Brush& brush, const std::vector<i
         PutTexInfo(chunk, brush.curved_surface_texture[s], material_map);
     }
 
-    PutU32(chunk, brush.GetObjectID());
+    PutU32(chunk, stored_id ? *stored_id : brush.GetObjectID());
     PutU32(chunk, brush.properties);
     PutText(chunk, brush.name);
     PutU32(chunk, brush.energy);
@@ -327,7 +328,7 @@ void WriteBrushRecord(UChunkFile& chunk, const Brush& brush, const std::vector<i
     Put(chunk, action);
 }
 
-bool ReadBrushRecord(UChunkFile& chunk, int version, Brush& brush, std::string& error)
+bool ReadBrushRecord(UChunkFile& chunk, int version, Brush& brush, std::string& error, uint32_t* stored_id)
 {
     Reader in(chunk, error);
     std::vector<uint8_t> b;
@@ -459,7 +460,10 @@ bool ReadBrushRecord(UChunkFile& chunk, int version, Brush& brush, std::string& 
     uint8_t v[4];
     uint32_t id = NO_ID;
     if (in.Optional(v, damaged)) id = bh::ReadU32LE(v);
-    brush.SetObjectID(id >= 0x80000000u ? NO_ID : id);
+    if (stored_id)
+        *stored_id = id;
+    else
+        brush.SetObjectID(id >= 0x80000000u ? NO_ID : id);
     brush.properties = in.Optional(v, damaged) ? bh::ReadU32LE(v) : 0;
     ReadText(in, brush.name, damaged);
     brush.energy = in.Optional(v, damaged) ? uint16_t(bh::ReadU32LE(v) & 0xFFFF) : 0;

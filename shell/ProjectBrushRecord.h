@@ -31,13 +31,17 @@ constexpr size_t BRUSH_SURFACE_COUNTS_SIZE = 20;
 constexpr int PROJECT_VERSION_LINK_LIST = 0x200;
 
 // Writes the arrays of `brush` into the open chunk. A surface's material index goes through `material_map`
-// (scene index -> file index) when one is given; an index outside it is written as 0.
-void WriteBrushRecord(UChunkFile& chunk, const Brush& brush, const std::vector<int32_t>* material_map);
+// (scene index -> file index) when one is given; an index outside it is written as 0. The id field holds
+// `*stored_id` when given (a prefab stores its detached copies under their sources' ids), else the brush's id.
+void WriteBrushRecord(UChunkFile& chunk, const Brush& brush, const std::vector<int32_t>* material_map,
+                      const uint32_t* stored_id = nullptr);
 
 // Reads the arrays of the open chunk into `brush`, a default-constructed brush. Material indices stay as
-// stored (the caller maps them once the material table is read). False, with `error` set, for a damaged
+// stored (the caller maps them once the material table is read). The stored id becomes the brush's own
+// (registered) unless `stored_id` is given: it then receives the id (0xFFFFFFFF for none) and the brush keeps
+// no id, so a placed copy never displaces the live object of that id. False, with `error` set, for a damaged
 // record.
-bool ReadBrushRecord(UChunkFile& chunk, int version, Brush& brush, std::string& error);
+bool ReadBrushRecord(UChunkFile& chunk, int version, Brush& brush, std::string& error, uint32_t* stored_id = nullptr);
 
 // The 36-byte stored form of a surface's texture mapping.
 void PackTexInfo(const TEX_INFO& tex, uint8_t* out);

@@ -223,21 +223,17 @@ bool Loader::ReadMaterials()
     for (bool ok = file_.OpenChunk("MaterialData", NO_ID, COT_SameName); ok; ok = file_.OpenNextChunk()) {
         if (material_map_.size() >= size_t(World::MAX_MATERIALS))
             return Fail("the project holds more materials than a level can");
-        ChunkIn in{file_};
-        uint8_t material[PROJECT_MATERIAL_RECORD_SIZE], texture[PROJECT_MATERIAL_RECORD_SIZE];
-        std::string mc, mn, tc, tn;
-        if (!in.Take(material, sizeof material) || !in.Take(texture, sizeof texture) ||
-            !FixedText(material, NAME_FIELD, mc) || !FixedText(material + NAME_FIELD, NAME_FIELD, mn) ||
-            !FixedText(texture, NAME_FIELD, tc) || !FixedText(texture + NAME_FIELD, NAME_FIELD, tn))
-            return Fail("a material record is damaged");
+        StoredMaterial m;
+        if (!ReadMaterialRecord(file_, m)) return Fail("a material record is damaged");
         int index = 0;
         TextureDlg* page = context_.materials;
-        if (page && page->MaterialExist(mc.c_str(), mn.c_str())) {
-            page->AddMaterialToUseList(mc.c_str(), mn.c_str());
-            const int got = page->GetNewMaterial(mc.c_str(), mn.c_str());
+        if (page && page->MaterialExist(m.material_class.c_str(), m.material_name.c_str())) {
+            page->AddMaterialToUseList(m.material_class.c_str(), m.material_name.c_str());
+            const int got = page->GetNewMaterial(m.material_class.c_str(), m.material_name.c_str());
             index = got > 0 ? got : 0;
         } else {
-            LOG("Project: material %s\\%s is not in the library; its surfaces lose it", mc.c_str(), mn.c_str());
+            LOG("Project: material %s\\%s is not in the library; its surfaces lose it", m.material_class.c_str(),
+                m.material_name.c_str());
         }
         material_map_.push_back(index);
     }
@@ -258,47 +254,18 @@ bool Loader::ReadEntities()
     for (bool ok = file_.OpenChunk("EntityData", NO_ID, COT_SameName); ok; ok = file_.OpenNextChunk()) {
         const uint32_t chunk_id = file_.GetChunkID();
         if (entity_of_chunk_.count(chunk_id)) return Fail("two entities are stored under one number");
-        std::string template_name, type_text;
-        ChunkIn in{file_};
-        if (!in.Text(template_name, 256) || !in.Text(type_text, 256)) return Fail("an entity record is damaged");
-        Entity* source = context_.entities ? context_.entities->GetTemplate(template_name.c_str(), 1) : nullptr;
-        if (!source) {
-            LOG("Project: entity template \"%s\" is unknown; the entity is left out", template_name.c_str());
-            continue;
-        }
-        auto e = std::make_unique<Entity>();
-        *e = *source;
-        // Position, variable name, links.
-        uint8_t b[12];
-        std::string variable;
-        uint32_t links = 0;
-        if (!in.Take(b, 12) || !in.Text(variable, ENTITY_TEXT_LIMIT) || !in.U32(links))
-            return Fail("an entity record is damaged");
-        std::vector<uint32_t> ids;
-        if (version_ >= PROJECT_VERSION_200) {
-            if (links > 0) {
-                if (links > uint32_t(in.Left()) || int64_t(file_.GetCurrentArrayLength()) != int64_t(links) * 4)
-                    return Fail("an entity's links do not match their count");
-                std::vector<uint8_t> raw(size_t(links) * 4);
-                if (!in.Take(raw.data(), raw.size())) return Fail("an entity's links are damaged");
-                for (uint32_t k = 0; k < links; k++) ids.push_back(bh::ReadU32LE(&raw[4 * k]));
-            }
-        } else if (links != NO_ID) {
-            ids.push_back(links);
-        }
-        if (!e->LoadParameters(file_)) return Fail("the parameters of an entity are damaged");
-        // After the parameters: the hidden byte and the id (older files may stop before either).
-        uint8_t hidden = 0;
+        std::unique_ptr<Entity> e;
         uint32_t id = NO_ID;
-        if (file_.GetCurrentArrayLength() == 1 && file_.GetNextArray(&hidden, 1)) {
-            uint8_t raw[4];
-            if (file_.GetCurrentArrayLength() == 4 && file_.GetNextArray(raw, 4)) id = bh::ReadU32LE(raw);
+        std::string template_name;
+        switch (ReadEntityChunk(file_, version_, context_.entities, e, id, template_name)) {
+            case EntityChunkResult::damaged:
+                return Fail("an entity record is damaged");
+            case EntityChunkResult::unknown_template:
+                LOG("Project: entity template \"%s\" is unknown; the entity is left out", template_name.c_str());
+                continue;
+            case EntityChunkResult::read:
+                break;
         }
-        e->Hide(hidden ? 1 : 0);
-        e->SetPosition(_D3DVECTOR(bh::ReadF32LE(b), bh::ReadF32LE(b + 4), bh::ReadF32LE(b + 8)));
-        e->SetVariableName(variable.c_str());
-        e->RemoveAllLinkedObjectsID();
-        for (uint32_t l : ids) e->AddLinkedObjectID(l);
         e->SetObjectID(id >= 0x80000000u ? NO_ID : id);
         if (scene_.entity_count >= World::MAX_ENTITIES) return Fail("the project holds more entities than a level can");
         entity_of_chunk_[chunk_id] = scene_.entity_count;
@@ -469,14 +436,7 @@ bool WriteChunks(UChunkFile& file, World& scene, const ProjectControllerState& c
     for (size_t k = 0; k < used.size(); k++) {
         const int i = used[k];
         file.CreateChunk("MaterialData", uint32_t(k + 1));
-        char record[PROJECT_MATERIAL_RECORD_SIZE] = {};
-        std::strncpy(record, scene.material_class[i], NAME_FIELD - 1);
-        std::strncpy(record + NAME_FIELD, scene.material_name[i], NAME_FIELD - 1);
-        file.WriteArray(record, sizeof record);
-        std::memset(record, 0, sizeof record);
-        std::strncpy(record, scene.texture_class[i], NAME_FIELD - 1);
-        std::strncpy(record + NAME_FIELD, scene.texture_name[i], NAME_FIELD - 1);
-        file.WriteArray(record, sizeof record);
+        WriteMaterialRecord(file, scene, i);
         Close(file, error);
     }
     for (int i = 0; i < scene.entity_count; i++) {
@@ -528,6 +488,73 @@ bool WriteChunks(UChunkFile& file, World& scene, const ProjectControllerState& c
 }
 
 }  // namespace
+
+void WriteMaterialRecord(UChunkFile& file, const World& scene, int index)
+{
+    char record[PROJECT_MATERIAL_RECORD_SIZE] = {};
+    std::strncpy(record, scene.material_class[index], NAME_FIELD - 1);
+    std::strncpy(record + NAME_FIELD, scene.material_name[index], NAME_FIELD - 1);
+    file.WriteArray(record, sizeof record);
+    std::memset(record, 0, sizeof record);
+    std::strncpy(record, scene.texture_class[index], NAME_FIELD - 1);
+    std::strncpy(record + NAME_FIELD, scene.texture_name[index], NAME_FIELD - 1);
+    file.WriteArray(record, sizeof record);
+}
+
+bool ReadMaterialRecord(UChunkFile& file, StoredMaterial& out)
+{
+    ChunkIn in{file};
+    uint8_t material[PROJECT_MATERIAL_RECORD_SIZE], texture[PROJECT_MATERIAL_RECORD_SIZE];
+    return in.Take(material, sizeof material) && in.Take(texture, sizeof texture) &&
+           FixedText(material, NAME_FIELD, out.material_class) &&
+           FixedText(material + NAME_FIELD, NAME_FIELD, out.material_name) &&
+           FixedText(texture, NAME_FIELD, out.texture_class) &&
+           FixedText(texture + NAME_FIELD, NAME_FIELD, out.texture_name);
+}
+
+EntityChunkResult ReadEntityChunk(UChunkFile& file, int version, EntityParser* parser, std::unique_ptr<Entity>& out,
+                                  uint32_t& stored_id, std::string& template_name)
+{
+    stored_id = NO_ID;
+    std::string type_text;
+    ChunkIn in{file};
+    if (!in.Text(template_name, 256) || !in.Text(type_text, 256)) return EntityChunkResult::damaged;
+    Entity* source = parser ? parser->GetTemplate(template_name.c_str(), 1) : nullptr;
+    if (!source) return EntityChunkResult::unknown_template;
+    auto e = std::make_unique<Entity>();
+    *e = *source;
+    // Position, variable name, links.
+    uint8_t b[12];
+    std::string variable;
+    uint32_t links = 0;
+    if (!in.Take(b, 12) || !in.Text(variable, ENTITY_TEXT_LIMIT) || !in.U32(links)) return EntityChunkResult::damaged;
+    std::vector<uint32_t> ids;
+    if (version >= PROJECT_VERSION_200) {
+        if (links > 0) {
+            if (links > uint32_t(in.Left()) || int64_t(file.GetCurrentArrayLength()) != int64_t(links) * 4)
+                return EntityChunkResult::damaged;
+            std::vector<uint8_t> raw(size_t(links) * 4);
+            if (!in.Take(raw.data(), raw.size())) return EntityChunkResult::damaged;
+            for (uint32_t k = 0; k < links; k++) ids.push_back(bh::ReadU32LE(&raw[4 * k]));
+        }
+    } else if (links != NO_ID) {
+        ids.push_back(links);
+    }
+    if (!e->LoadParameters(file)) return EntityChunkResult::damaged;
+    // After the parameters: the hidden byte and the id (older files may stop before either).
+    uint8_t hidden = 0;
+    if (file.GetCurrentArrayLength() == 1 && file.GetNextArray(&hidden, 1)) {
+        uint8_t raw[4];
+        if (file.GetCurrentArrayLength() == 4 && file.GetNextArray(raw, 4)) stored_id = bh::ReadU32LE(raw);
+    }
+    e->Hide(hidden ? 1 : 0);
+    e->SetPosition(_D3DVECTOR(bh::ReadF32LE(b), bh::ReadF32LE(b + 4), bh::ReadF32LE(b + 8)));
+    e->SetVariableName(variable.c_str());
+    e->RemoveAllLinkedObjectsID();
+    for (uint32_t l : ids) e->AddLinkedObjectID(l);
+    out = std::move(e);
+    return EntityChunkResult::read;
+}
 
 void PackViewState(const ProjectViewState& v, uint8_t* out)
 {

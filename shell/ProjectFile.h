@@ -25,10 +25,13 @@
 #include "foundation/SpecialMath.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+class Entity;
 class EntityParser;
 class TextureDlg;
+class UChunkFile;
 class World;
 
 constexpr char PROJECT_FORMAT_ID[] = "Brackenhold2000 Project v2.0";
@@ -88,3 +91,22 @@ int ProjectVersionOf(const char* format_id);
 // True when a map file name read from a project may be used in "Maps\<name>.hxm": not empty, relative, no
 // drive, no "." or ".." component.
 bool IsSafeMapFileName(const char* name);
+
+// ----- records shared with prefab files ---------------------------------------------------------------
+
+// The two 64-byte records of a "MaterialData" chunk: material class and name, texture class and name
+// (char[32] each, NUL-terminated, zero-filled after the NUL), from the scene's table entry `index`.
+void WriteMaterialRecord(UChunkFile& file, const World& scene, int index);
+struct StoredMaterial {
+    std::string material_class, material_name, texture_class, texture_name;
+};
+// False for records of another size or a field without its NUL.
+bool ReadMaterialRecord(UChunkFile& file, StoredMaterial& out);
+
+enum class EntityChunkResult { read, unknown_template, damaged };
+// Reads the open "EntityData" chunk: the template name, then the entity record (type text, position,
+// variable name, links by `version`, parameters, hidden flag) and the stored id when present
+// (0xFFFFFFFF when not). The entity is a copy of its template from `parser` with the stored values; it has
+// no id and is not registered. Links keep the stored values (ids, or before version 0x200 an entity index).
+EntityChunkResult ReadEntityChunk(UChunkFile& file, int version, EntityParser* parser, std::unique_ptr<Entity>& out,
+                                  uint32_t& stored_id, std::string& template_name);

@@ -15,6 +15,8 @@ while [ $# -gt 0 ]; do
     *) targets+=("$1"); shift ;;
   esac
 done
+# BH_FUZZ_SMOKE_RUNS, when set, takes the place of --runs (a quicker pass for pre-merge checks).
+runs=${BH_FUZZ_SMOKE_RUNS:-$runs}
 if [ ${#targets[@]} -eq 0 ]; then
   for f in "$bin_dir"/*_fuzzer; do [ -x "$f" ] && targets+=("$(basename "$f")"); done
 fi
