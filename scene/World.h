@@ -32,6 +32,7 @@
 #include "foundation/SimpleList.h"
 #include "foundation/SpecialMath.h"
 #include "objects/Brush.h"
+#include "objects/TerrainModifier.h"
 #include "platform/Point.h"
 #include "platform/Types.h"
 #include "scene/UndoBuffer.h"
@@ -411,6 +412,21 @@ public:
     // The vertex `sx` columns and `sy` rows away from the edge vertex of another terrain brush of `b_list`
     // that coincides with `origin`; `origin` itself when there is none.
     _D3DVECTOR* GetNeighbourTerrainVertex(_D3DVECTOR& origin, Brush* origin_ptr, int sx, int sy);
+    // The terrain modifier at the ground under `point` in the perspective view (the ray from
+    // `camera_position` through the renderer's current view, which the caller sets up as the perspective
+    // view's): types 0 to 3 sculpt the terrain brushes within its radius (`up` chooses raising or lowering),
+    // DECORATE scatters turned copies of the selection over the ground. A point over no terrain changes
+    // nothing; sculpting redraws the perspective view.
+    void ModifyTerrain(TERRAIN_MODIFIER tm, CPoint point, unsigned char up);
+    // The modifier's circle lying on the ground under `point`, in the render states the view has set.
+    void RenderTerrainBrush(TERRAIN_MODIFIER tm, CPoint point);
+    // The ground pick: the nearest visible brush hit by the perspective ray through `point`; true, with the
+    // hit point, only when that brush is a terrain brush.
+    bool PickTerrainCenter(CPoint point, _D3DVECTOR& center);
+    // b_list: the terrain brushes whose boxes overlap center +- radius, in array order.
+    void CollectTerrainNear(const _D3DVECTOR& center, float radius);
+    // DECORATE around `center` on the terrain brushes of b_list.
+    void Decorate(const TERRAIN_MODIFIER& tm, const _D3DVECTOR& center);
 
     // ----- the scene's compile stages (compiler/) ------------------------------------------------------
     // Counts the scene and appends the "Entry data:" block to the progress text.

@@ -1,12 +1,18 @@
-// World: terrain generation from a height map as a grid of segments, smoothing normals across the seams, and
-// finding a segment's neighbour vertex for the per-segment terrain tools.
+// World: terrain generation from a height map as a grid of segments, smoothing normals across the seams,
+// finding a segment's neighbour vertex for the per-segment terrain tools, and the terrain modifier: sculpting,
+// scattering copies of the selection (DECORATE) and the modifier's circle on the ground.
 #include "scene/World.h"
 
+#include "entities/Entity.h"
+#include "foundation/SpecialMath.h"
 #include "foundation/TGAClass.h"
 #include "platform/DialogHost.h"
+#include "renderer/gx.h"
+#include "renderer/gx_Aux.h"
 #include "shell/Interface.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -34,6 +40,39 @@ bool Coincide(const _D3DVECTOR& a, const _D3DVECTOR& b, float within)
 void TerrainError(const char* text)
 {
     ShowMessageBox(text, "Error", MB_OK | MB_ICONERROR);
+}
+
+constexpr float PROBE_HEIGHT = 1000000.0f;
+constexpr float TWO_PI = 6.28318530717958647692f;
+
+// The noise tool's field of 50 x 50 values in 0.00 .. 0.99, drawn once per program from rand().
+float* RandomField()
+{
+    static std::vector<float> field = [] {
+        std::vector<float> f(2500);
+        for (float& v : f) v = float(std::rand() % 100) * 0.01f;
+        return f;
+    }();
+    return field.data();
+}
+
+// The ground height under (x, z) on brush b: a ray straight down from PROBE_HEIGHT, nearer than `nearest`
+// (which the hit lowers, so probing several brushes with one value keeps the highest ground).
+bool ProbeGround(Brush* b, float x, float z, float& nearest, float& height)
+{
+    if (!b->TestSolidSelection(_D3DVECTOR(x, PROBE_HEIGHT, z), _D3DVECTOR(0.0f, -1.0f, 0.0f), nearest, nullptr, nullptr,
+                               nullptr, nullptr))
+        return false;
+    height = PROBE_HEIGHT - nearest;
+    return true;
+}
+
+_D3DMATRIX Translation(float x, float y, float z)
+{
+    _D3DMATRIX m = {};
+    m._11 = m._22 = m._33 = m._44 = 1.0f;
+    m._41 = x, m._42 = y, m._43 = z;
+    return m;
 }
 
 }  // namespace
@@ -155,4 +194,153 @@ _D3DVECTOR* World::GetNeighbourTerrainVertex(_D3DVECTOR& origin, Brush* origin_p
         }
     }
     return &origin;
+}
+
+bool World::PickTerrainCenter(CPoint point, _D3DVECTOR& center)
+{
+    const _D3DVECTOR direction = SpecialMath::GetSelectionRay(point.x, point.y, camera_position);
+    PLANE planes[6];
+    gxGetClipPlanes(planes);
+    float nearest = 1000000.0f;
+    const Brush* hit = nullptr;
+    for (int i = 0; i < brush_count; i++) {
+        Brush* b = brush[i];
+        if (b->is_hidden || !b->Visible(planes)) continue;
+        if (b->TestSolidSelection(camera_position, direction, nearest, nullptr, nullptr, nullptr, nullptr)) hit = b;
+    }
+    if (hit == nullptr || hit->type != BRUSH_TERRAIN) return false;
+    center = camera_position + direction * nearest;
+    return true;
+}
+
+void World::CollectTerrainNear(const _D3DVECTOR& center, float radius)
+{
+    b_list.ClearList();
+    const _D3DVECTOR r(radius, radius, radius);
+    for (int i = 0; i < brush_count; i++)
+        if (brush[i]->type == BRUSH_TERRAIN &&
+            SpecialMath::BoxBoxIntersect(brush[i]->bbox[7], brush[i]->bbox[1], center - r, center + r))
+            b_list.AddItem(i);
+}
+
+void World::ModifyTerrain(TERRAIN_MODIFIER tm, CPoint point, unsigned char up)
+{
+    _D3DVECTOR center;
+    if (!PickTerrainCenter(point, center)) {
+        if (theInterface) theInterface->RedrawView(3);
+        return;
+    }
+    CollectTerrainNear(center, tm.radius);
+    if (tm.type >= TERRAIN_MODIFIER_RAISE && tm.type <= TERRAIN_MODIFIER_FLATTEN) {
+        float* field = RandomField();
+        for (int k = 0; k < b_list.GetItemCount(); k++) brush[b_list.GetItem(k)]->ModifyTerrain(center, tm, up, field);
+        // Smoothing stages its heights so that no segment reads heights another has already changed.
+        if (tm.type == TERRAIN_MODIFIER_SMOOTH)
+            for (int k = 0; k < b_list.GetItemCount(); k++) brush[b_list.GetItem(k)]->UpdateTerrainHeights();
+        if (theInterface) theInterface->RedrawView(3);
+        return;
+    }
+    if (tm.type == TERRAIN_MODIFIER_DECORATE) Decorate(tm, center);
+}
+
+void World::Decorate(const TERRAIN_MODIFIER& tm, const _D3DVECTOR& center)
+{
+    const std::vector<int> source_brushes(brush_selection.list, brush_selection.list + brush_selection.GetItemCount());
+    const std::vector<int> source_entities(entity_selection.list,
+                                           entity_selection.list + entity_selection.GetItemCount());
+    if (source_brushes.empty() && source_entities.empty()) return;
+    // The copies are placed so that the sources' mean pivot (x and z) lands on the ground point; without
+    // brushes the entities' mean position stands in for it.
+    _D3DVECTOR avg(0.0f, 0.0f, 0.0f);
+    if (!source_brushes.empty()) {
+        for (int i : source_brushes) avg = avg + brush[i]->pivot;
+        avg = avg * (1.0f / float(source_brushes.size()));
+    } else {
+        for (int i : source_entities) avg = avg + entity[i]->GetPosition();
+        avg = avg * (1.0f / float(source_entities.size()));
+    }
+    brush_selection.ClearList();
+    entity_selection.ClearList();
+    const int n_brushes = int(source_brushes.size()), n_entities = int(source_entities.size());
+    bool full = false;
+    for (int repetition = 0; repetition < tm.density && !full; repetition++) {
+        float x = 0.0f, z = 0.0f;
+        bool inside = false;
+        for (int attempt = 0; attempt < 128 && !inside; attempt++) {
+            const float u = float(std::rand() % 100) * 0.01f;
+            const float v = float(std::rand() % 100) * 0.01f;
+            x = center.x - tm.radius + 2.0f * tm.radius * u;
+            z = center.z + tm.radius - 2.0f * tm.radius * v;
+            inside = std::sqrt((x - center.x) * (x - center.x) + (z - center.z) * (z - center.z)) <= tm.radius;
+        }
+        if (!inside) continue;
+        for (int k = 0; k < b_list.GetItemCount() && !full; k++) {
+            float nearest = 10000000.0f, height = 0.0f;
+            if (!ProbeGround(brush[b_list.GetItem(k)], x, z, nearest, height)) continue;
+            // A copy of every source must fit, else the scattering stops here (the "Warning" box says why).
+            if (!HasRoom(n_brushes, n_entities, 0)) {
+                full = true;
+                break;
+            }
+            const float angle = float(std::rand() % 360) * TWO_PI / 360.0f;
+            Quaternion turn;
+            turn.from_rotation(_D3DVECTOR(0.0f, 1.0f, 0.0f), angle);
+            _D3DMATRIX moved, m;
+            gxMMultiply(Translation(-avg.x, 0.0f, -avg.z), turn.to_matrix(), moved);
+            gxMMultiply(moved, Translation(x, height, z), m);
+            for (int i : source_brushes) {
+                Brush* copy = new Brush;
+                *copy = *brush[i];
+                copy->GenerateNewObjectID();
+                copy->is_selected = 0;
+                AddBrush(copy);
+                copy->Transform(m, 0);
+                brush_selection.AddItem(brush_count - 1);
+            }
+            for (int i : source_entities) {
+                Entity* copy = new Entity;
+                *copy = *entity[i];
+                copy->GenerateNewObjectID();
+                AddEntity(copy);
+                _D3DVECTOR at;
+                gxMTransform(m, entity[i]->GetPosition(), at);
+                copy->SetPosition(at);
+                entity_selection.AddItem(entity_count - 1);
+            }
+        }
+    }
+    if (tm.collapse && brush_selection.GetItemCount() > 0) {
+        Collapse();
+        if (brush_count > 0) brush[brush_count - 1]->is_selected = 0;
+    }
+    brush_selection.ClearList();
+    entity_selection.ClearList();
+    for (int i : source_brushes) brush_selection.AddItem(i);
+    for (int i : source_entities) entity_selection.AddItem(i);
+    if (theInterface) theInterface->SetCountText();
+}
+
+void World::RenderTerrainBrush(TERRAIN_MODIFIER tm, CPoint point)
+{
+    _D3DVECTOR center;
+    if (!PickTerrainCenter(point, center)) return;
+    CollectTerrainNear(center, tm.radius);
+    _D3DVECTOR points[65];
+    for (int k = 0; k < 64; k++) {
+        const float a = float(k) * TWO_PI * 0.015625f;
+        _D3DVECTOR p(center.x + tm.radius * std::cos(a), center.y + 1.0f, center.z + tm.radius * std::sin(a));
+        float nearest = PROBE_HEIGHT, height = 0.0f;
+        bool hit = false;
+        for (int j = 0; j < b_list.GetItemCount(); j++)
+            hit |= ProbeGround(brush[b_list.GetItem(j)], p.x, p.z, nearest, height);
+        if (hit) p.y = height + 1.0f;
+        points[k] = p;
+    }
+    points[64] = points[0];
+    gxBegin(PT_LINE_STRIP, VT_XYZ | VT_DIFFUSE);
+    for (const _D3DVECTOR& p : points) {
+        gxiDiffuse(0xFF00FF00);
+        gxXYZ(p.x, p.y, p.z);
+    }
+    gxEnd(0);
 }
