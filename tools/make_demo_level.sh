@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Rebuilds the demo level demo/Brackenhold/Projects/demo.bhp with bh_demo_level, which makes it through the
-# scene's own code and writes it with the project writer. The tool runs in a temporary copy of demo/ (the
-# material scan writes its cache there), so demo/ changes only by the project file.
+# Rebuilds the demo level demo/Brackenhold/Projects/demo.bhp and the demo prefab
+# demo/Brackenhold/Prefabs/rooms/store_room.bhk with bh_demo_level, which makes them through the scene's own
+# code and writes them with the project and prefab writers. The tool runs in a temporary copy of demo/ (the
+# material scan writes its cache there), so demo/ changes only by those two files.
 #
 #   tools/make_demo_level.sh [--check | --repeatable]
 #
 # bh_demo_level is built in build/tools (Release) when missing or older than the sources it uses;
 # BH_DEMO_LEVEL names another build of it. With --check the level is made into the temporary copy and
-# compared with the committed one: the exit code is 1 when they differ. With --repeatable it is made twice and
+# compared with the committed ones: the exit code is 1 when they differ. With --repeatable they are made twice and
 # the two must be the same bytes (the test build runs this, so a change to brush building elsewhere does not
 # fail it before the level is regenerated).
 set -euo pipefail
@@ -34,27 +35,38 @@ cp -a demo/. "$stage/"
 # The controller reads and writes the editor settings: a fresh store of its own, never the user's.
 export XDG_CONFIG_HOME="$stage/.config"
 mkdir -p "$XDG_CONFIG_HOME"
-mkdir -p "$stage/Brackenhold/Projects"
-(cd "$stage" && "$tool" "Brackenhold\\Projects\\demo.bhp")
-made="$stage/Brackenhold/Projects/demo.bhp"
+mkdir -p "$stage/Brackenhold/Projects" "$stage/Brackenhold/Prefabs/rooms"
+files=(Brackenhold/Projects/demo.bhp Brackenhold/Prefabs/rooms/store_room.bhk)
+make_all() {
+  (cd "$stage" && "$tool" "Brackenhold\\Projects\\demo.bhp" && "$tool" --prefab "Brackenhold\\Prefabs\\rooms\\store_room.bhk")
+}
+make_all
 if [ "$check" = 2 ]; then
-  cp "$made" "$stage/first.bhp"
-  (cd "$stage" && "$tool" "Brackenhold\\Projects\\demo.bhp")
-  if cmp -s "$made" "$stage/first.bhp"; then
-    echo "make_demo_level: two runs give the same bytes"
-    exit 0
-  fi
-  echo "make_demo_level: two runs of bh_demo_level gave different bytes" >&2
-  exit 1
+  for f in "${files[@]}"; do cp "$stage/$f" "$stage/$f.first"; done
+  make_all
+  for f in "${files[@]}"; do
+    if ! cmp -s "$stage/$f" "$stage/$f.first"; then
+      echo "make_demo_level: two runs of bh_demo_level gave different bytes for $f" >&2
+      exit 1
+    fi
+  done
+  echo "make_demo_level: two runs give the same bytes"
+  exit 0
 fi
 if [ "$check" = 1 ]; then
-  if cmp -s "$made" demo/Brackenhold/Projects/demo.bhp; then
-    echo "make_demo_level: demo/Brackenhold/Projects/demo.bhp matches its generator"
-    exit 0
-  fi
-  echo "make_demo_level: demo/Brackenhold/Projects/demo.bhp differs from its generator's output" >&2
-  exit 1
+  status=0
+  for f in "${files[@]}"; do
+    if cmp -s "$stage/$f" "demo/$f"; then
+      echo "make_demo_level: demo/$f matches its generator"
+    else
+      echo "make_demo_level: demo/$f differs from its generator's output" >&2
+      status=1
+    fi
+  done
+  exit $status
 fi
-mkdir -p demo/Brackenhold/Projects
-cp "$made" demo/Brackenhold/Projects/demo.bhp
-echo "make_demo_level: demo/Brackenhold/Projects/demo.bhp regenerated"
+for f in "${files[@]}"; do
+  mkdir -p "demo/$(dirname "$f")"
+  cp "$stage/$f" "demo/$f"
+  echo "make_demo_level: demo/$f regenerated"
+done

@@ -1,5 +1,6 @@
-// The demo level (demo/Brackenhold/Projects/demo.bhp, made by tools/make_demo_level.sh) loads in a copy of
-// the demo game folder with everything the level is meant to show.
+// The demo level (demo/Brackenhold/Projects/demo.bhp) and the demo prefab
+// (demo/Brackenhold/Prefabs/rooms/store_room.bhk), both made by tools/make_demo_level.sh, load in a copy of the
+// demo game folder with everything they are meant to show.
 #include "entities/Entity.h"
 #include "entities/EntityParser.h"
 #include "objects/Brush.h"
@@ -66,6 +67,24 @@ TEST_F(DemoLevelTest, TheDemoLevelLoadsWithRoomsPortalsCurvesTerrainLightsAndGro
     EXPECT_EQ(w.group_count, 4);
     EXPECT_STREQ(w.map_file, "demo");
     EXPECT_EQ(views.views[VIEW_TOP].zoom_out, 4);
+
+    // The furnished room placed beside the level: its brushes, entities and table group, every surface with
+    // a material of the library, all of it selected.
+    EntityParser* before = globals.Controller().entity_parser;
+    globals.Controller().entity_parser = &parser;
+    const int brushes = w.brush_count, entities = w.entity_count, groups = w.group_count;
+    world->ClearSelection();
+    world->PlacePrefab("Brackenhold\\Prefabs\\rooms\\store_room.bhk", _D3DVECTOR(2000.0f, 0.0f, 0.0f));
+    globals.Controller().entity_parser = before;
+    EXPECT_GE(w.brush_count - brushes, 15);
+    EXPECT_EQ(w.entity_count - entities, 3);
+    EXPECT_EQ(w.group_count - groups, 1);
+    EXPECT_EQ(world->brush_selection.GetItemCount(), w.brush_count - brushes);
+    for (int i = brushes; i < w.brush_count; i++) {
+        EXPECT_GE(w.brush[i]->bbox[7].x, 2000.0f - 144.0f) << "placed around x = 2000";
+        for (int s = 0; s < w.brush[i]->surface_count; s++) EXPECT_GT(w.brush[i]->surface_texture[s].index, 0);
+    }
+    EXPECT_EQ(w.material_count, 11) << "the room uses materials the level already has";
 }
 
 }  // namespace

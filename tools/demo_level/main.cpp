@@ -1,5 +1,7 @@
-// bh_demo_level: builds the demo level through the scene's own code and saves it as a project.
+// bh_demo_level: builds the demo level through the scene's own code and saves it as a project, or the demo
+// prefab of a furnished room through the prefab writer.
 //   bh_demo_level <output.bhp>
+//   bh_demo_level --prefab <output.bhk>
 // Run in a copy of the demo game folder (the material scan writes its cache there): it reads the entity
 // definitions (Brackenhold\entities.def) and the material library (Scripts\Materials, Textures), builds three
 // rooms joined by portals, lights, entities of the main kinds, curved brushes, a terrain patch and groups, and
@@ -8,6 +10,7 @@
 #include "entities/EntityParser.h"
 #include "foundation/Selection.h"
 #include "objects/Brush.h"
+#include "platform/Paths.h"
 #include "scene/World.h"
 #include "shell/Interface.h"
 #include "shell/ProjectFile.h"
@@ -118,10 +121,83 @@ struct Level {
 
 }  // namespace
 
+// A store room of 256 x 256 with a doorway, furnished: a table with a medkit on it, shelves along a wall,
+// stacked crates and a ceiling light; the table's five boxes are one group. Saved with the room's floor
+// centre as the prefab's pivot.
+int MakePrefab(const char* path)
+{
+    World* scene = new World;
+    world = scene;
+    CInterface controller;
+    theInterface = &controller;
+    TextureDlg page;
+    controller.texture_dlg = &page;
+    page.ParseTextures();
+    EntityParser parser("Brackenhold\\entities.def");
+    controller.entity_parser = &parser;
+    Level level{*scene, page, parser};
+    const int planks = level.Material("wood", "planks");
+    const int bricks = level.Material("wall_bricks", "red_bricks");
+    const int concrete = level.Material("wall_concrete", "floor");
+    const int crate = level.Material("wood", "crate");
+    const int panel = level.Material("metal", "light_panel");
+
+    level.Room(-128.0f, 128.0f, -128.0f, 128.0f, false, true, planks, bricks, concrete);
+    std::vector<int> table;
+    auto keep = [&](Brush* b) {
+        if (b) table.push_back(scene->GetBrushIndex(b));
+    };
+    keep(level.Add(BRUSH_BOX, {-48.0f, 48.0f, -32.0f}, {48.0f, 56.0f, 32.0f}, planks));
+    for (float x : {-44.0f, 36.0f})
+        for (float z : {-28.0f, 20.0f}) keep(level.Add(BRUSH_BOX, {x, 0.0f, z}, {x + 8.0f, 48.0f, z + 8.0f}, planks));
+    for (float y : {40.0f, 96.0f, 152.0f}) level.Add(BRUSH_BOX, {-120.0f, y, 80.0f}, {40.0f, y + 6.0f, 128.0f}, planks);
+    for (int k = 0; k < 3; k++) {
+        const _D3DVECTOR lo =
+            k < 2 ? _D3DVECTOR(40.0f + 52.0f * float(k), 0.0f, -120.0f) : _D3DVECTOR(66.0f, 48.0f, -120.0f);
+        if (Brush* b = level.Add(BRUSH_BOX, lo, lo + _D3DVECTOR(48.0f, 48.0f, 48.0f), crate)) {
+            b->properties = BRUSH_PROP_DYNAMIC | BRUSH_PROP_DESTROYABLE;
+            b->mass = 40.0f, b->energy = 100;
+        }
+    }
+    level.Add(BRUSH_CYLINDER, {-16.0f, 240.0f, -16.0f}, {16.0f, 256.0f, 16.0f}, panel, 8, VIEW_TOP);
+    Entity* light = level.Place("point_light", {0.0f, 224.0f, 0.0f});
+    level.SetFloat(light, "range", 320.0f);
+    level.Place("medkit", {0.0f, 56.0f, 0.0f});
+    level.Place("ammo_box", {90.0f, 96.0f, -96.0f});
+    {
+        Selection* b = new Selection;
+        Selection* e = new Selection;
+        for (int i : table) b->AddItem(i);
+        if (!scene->AddGroup(b, e)) delete b, delete e;
+    }
+
+    bool written = false;
+    if (level.ok) {
+        for (int i = 0; i < scene->brush_count; i++)
+            scene->brush_selection.AddItem(i), scene->brush[i]->is_selected = 1;
+        for (int i = 0; i < scene->entity_count; i++) scene->entity_selection.AddItem(i);
+        for (int g = 0; g < scene->group_count; g++) scene->group_selection.AddItem(g);
+        controller.selection_pivot = {0.0f, 0.0f, 0.0f};
+        const std::string real = bh::ResolvePath(path);
+        std::remove(real.c_str());
+        scene->SavePrefab(path, "A furnished store room: a table with a medkit, shelves, crates and a light");
+        FILE* made = std::fopen(real.c_str(), "rb");
+        written = made != nullptr;
+        if (made) std::fclose(made);
+    }
+    if (!written) std::fprintf(stderr, "bh_demo_level: the prefab was not written\n");
+    delete scene;
+    world = nullptr;
+    controller.entity_parser = nullptr;
+    theInterface = nullptr;
+    return written ? 0 : 1;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--prefab") == 0) return MakePrefab(argv[2]);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: bh_demo_level <output.bhp>\n");
+        std::fprintf(stderr, "usage: bh_demo_level <output.bhp> | --prefab <output.bhk>\n");
         return 2;
     }
     World* scene = new World;
