@@ -3,6 +3,8 @@
 // rotations.
 #include "scene/World.h"
 
+#include "platform/KeyState.h"
+
 #include "entities/Entity.h"
 #include "renderer/gx.h"
 #include "scene/UndoAction.h"
@@ -133,7 +135,14 @@ void World::RotateEntityParameters(Entity* e, float angle)
     // Rounded: truncation turned a small drag (0.99 degrees) into no turn at all.
     const int degrees = int(std::lround(angle * 180.0f / PI_F));
     const int step = angle < 0.0f ? -RANGE_STEP : RANGE_STEP;
-    if (!e->AddOrientation(degrees)) e->AddRange(step);
+    // A shift key held turns the range first: an entity with both an orientation and a range (a spot
+    // light) changes its range that way.
+    const bool shift = (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0;
+    if (shift) {
+        if (!e->AddRange(step)) e->AddOrientation(degrees);
+    } else if (!e->AddOrientation(degrees)) {
+        e->AddRange(step);
+    }
 }
 
 void World::RotateBrush(float angle, uint32_t view)

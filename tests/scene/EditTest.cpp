@@ -1,5 +1,7 @@
 #include "SceneTestSetup.h"
+
 #include "foundation/CommonUtility.h"
+#include "platform/KeyState.h"
 #include "windows/BrushPropertiesDlg.h"
 
 #include <glm/glm.hpp>
@@ -185,6 +187,29 @@ TEST_F(SceneTest, TurningOneEntityTurnsItsOrientationByRoundedDegrees)
         scene->RotateBrush(c.degrees * 3.1415927f / 180.0f, VIEW_TOP);
         EXPECT_FLOAT_EQ(scene->GetEntity(c.entity)->GetParameter(0)->p_float, c.want);
     }
+
+    // An entity with both: without shift the orientation turns, with a shift key held the range; with shift
+    // an entity without a range still turns its orientation.
+    Entity* spot = AddEntity({0, 0, 0});
+    for (const char* name : {"orientation", "range"}) {
+        EntityParameter p;
+        p.name = CopyString(name);
+        p.type = EPT_FLOAT;
+        p.p_float = name[0] == 'o' ? 10.0f : 100.0f;
+        spot->AddParameter(p, nullptr);
+    }
+    Select({}, {2});
+    scene->RotateBrush(5.0f * 3.1415927f / 180.0f, VIEW_TOP);
+    EXPECT_FLOAT_EQ(spot->GetParameter(0)->p_float, 15.0f);
+    EXPECT_FLOAT_EQ(spot->GetParameter(1)->p_float, 100.0f);
+    bh::SetKeyDown(VK_SHIFT, true);
+    scene->RotateBrush(5.0f * 3.1415927f / 180.0f, VIEW_TOP);
+    EXPECT_FLOAT_EQ(spot->GetParameter(0)->p_float, 15.0f);
+    EXPECT_FLOAT_EQ(spot->GetParameter(1)->p_float, 132.0f);
+    Select({}, {0});
+    scene->RotateBrush(-5.0f * 3.1415927f / 180.0f, VIEW_TOP);
+    bh::ReleaseAllKeys();
+    EXPECT_FLOAT_EQ(scene->GetEntity(0)->GetParameter(0)->p_float, 49.0f);
 }
 
 TEST_F(SceneTest, BrushPropertiesShowMixedValuesAndApplyOnlyChangedFields)
