@@ -19,14 +19,6 @@
 
 namespace {
 
-GX_D3DDevice* FindDevice(const char* name)
-{
-    for (GX_DDDevice* dd = gxGetRootDevice(); dd; dd = dd->next)
-        for (GX_D3DDevice* d3d = dd->devices; d3d; d3d = d3d->next)
-            if (std::strcmp(d3d->name, name) == 0) return d3d;
-    return nullptr;
-}
-
 using bh_bench::BuildRooms;
 
 // The renderer, a scene of k x k rooms and a compile state, for one benchmark.
@@ -34,12 +26,7 @@ class Level {
 public:
     explicit Level(int k)
     {
-        bh::sw::SwSystem::Get().Reset();
-        gxInit(7);
-        GX_D3DDevice* d3d = FindDevice("Direct3D T&L HAL");
-        if (!d3d) return;
-        gxiSetRenderer(d3d->top, d3d);
-        gxSetMode(640, 480, 32, 32, 0, 0, 1);
+        if (!bh_bench::StartRenderer()) return;
         controller = std::make_unique<CInterface>();
         scene = std::make_unique<World>();
         theInterface = controller.get();

@@ -74,14 +74,6 @@ public:
     CompileStages* previous;
 };
 
-GX_D3DDevice* FindDevice(const char* name)
-{
-    for (GX_DDDevice* dd = gxGetRootDevice(); dd; dd = dd->next)
-        for (GX_D3DDevice* d3d = dd->devices; d3d; d3d = d3d->next)
-            if (std::strcmp(d3d->name, name) == 0) return d3d;
-    return nullptr;
-}
-
 // A temporary game folder (the working directory while it lives) with the renderer, a controller and a
 // scene of k x k rooms.
 class CompileLevel {
@@ -96,12 +88,7 @@ public:
         std::filesystem::create_directories("Brackenhold");
         std::filesystem::create_directories("Maps");
         ::setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
-        bh::sw::SwSystem::Get().Reset();
-        gxInit(7);
-        GX_D3DDevice* d3d = FindDevice("Direct3D T&L HAL");
-        if (!d3d) return;
-        gxiSetRenderer(d3d->top, d3d);
-        gxSetMode(640, 480, 32, 32, 0, 0, 1);
+        if (!bh_bench::StartRenderer()) return;
         controller = std::make_unique<CInterface>();
         controller->write_settings_back = 0;
         controller->subdivide_world = 1;

@@ -4,9 +4,27 @@
 
 #include "entities/Entity.h"
 #include "objects/Brush.h"
+#include "platform/sw/SwSystem.h"
+#include "renderer/gx.h"
 #include "scene/World.h"
 
+#include <cstring>
+
 namespace bh_bench {
+
+// The renderer on a fresh software device, 640 x 480 at 32 bits (window 7); false without its device.
+inline bool StartRenderer()
+{
+    bh::sw::SwSystem::Get().Reset();
+    gxInit(7);
+    for (GX_DDDevice* dd = gxGetRootDevice(); dd; dd = dd->next)
+        for (GX_D3DDevice* d3d = dd->devices; d3d; d3d = d3d->next)
+            if (std::strcmp(d3d->name, "Direct3D T&L HAL") == 0) {
+                gxiSetRenderer(d3d->top, d3d);
+                return gxSetMode(640, 480, 32, 32, 0, 0, 1) >= 0;
+            }
+    return false;
+}
 
 constexpr float PITCH = 272.0f;  // room plus one wall
 constexpr float HALF_WALL = 8.0f;
