@@ -5,13 +5,13 @@
 #include "entities/Entity.h"
 #include "objects/Brush.h"
 #include "platform/CaseCompare.h"
+#include "platform/NumberText.h"
 #include "renderer/gx.h"
 #include "scene/World.h"
 #include "shell/Interface.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -143,16 +143,12 @@ uint32_t Now()
     return gxvTickCount();
 }
 
-// "<prefix>[%02dh %02dm %02ds]<suffix>" for the milliseconds since `start`.
+// "<prefix>%02dh %02dm %02ds<suffix>" for a duration in milliseconds.
 std::string TimeLine(const char* prefix, uint32_t elapsed_ms, const char* suffix)
 {
-    const uint32_t total = elapsed_ms / 1000;
-    const uint32_t hours = total / 3600, minutes = (total - hours * 3600) / 60,
-                   seconds = total - hours * 3600 - minutes * 60;
-    char text[64];
-    std::snprintf(text, sizeof text, "%s%02uh %02um %02us%s", prefix, unsigned(hours), unsigned(minutes),
-                  unsigned(seconds), suffix);
-    return text;
+    int hours = 0, minutes = 0, seconds = 0;
+    CInterface::ConvertTime(elapsed_ms, hours, minutes, seconds);
+    return bh::Format("%s%02dh %02dm %02ds%s", prefix, hours, minutes, seconds, suffix);
 }
 
 bool IsCorona(const Entity& e)
