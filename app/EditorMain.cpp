@@ -19,10 +19,12 @@
 #include "platform/sw/SwSystem.h"
 #include "renderer/gx.h"
 #include "shell/Brackenhold2App.h"
+#include "shell/Brackenhold2Doc.h"
 #include "shell/Interface.h"
 #include "shell/MainFrame.h"
 #include "shell/OrthoView.h"
 #include "shell/PerspectiveView.h"
+#include "shell/RecentFileList.h"
 #include "shell/ui/MainFrameWidget.h"
 
 #include <clocale>
@@ -120,6 +122,10 @@ int RunEditor(int argc, char** argv)
         theInterface->InitConsole();
         window->setFocus();
         CBrackenhold2App::ReadStartupFlags();
+        frame.save_project = [] { return theDocument->OnFileSave(); };
+        recent_file_list.ReadList();
+        // "Reload last project at startup": the first recent file, opened as its menu entry opens it.
+        if (reload_last_project && recent_file_list.GetSize() > 0) frame.OnCommand(57616);
         window->ScheduleRedraw();
         result = application.exec();
     } else {

@@ -6,6 +6,7 @@
 #include "entities/DecalTemplate.h"
 #include "renderer/gx.h"
 #include "renderer/gx_Texture.h"
+#include "shell/Brackenhold2Doc.h"
 #include "shell/Interface.h"
 #include "windows/TextureDlg.h"
 
@@ -49,6 +50,7 @@ void MarkModified()
 {
     if (!theInterface) return;
     theInterface->project_file_need_save = 1;
+    CBrackenhold2Doc::MarkFileAsDirty(true);
 }
 
 }  // namespace

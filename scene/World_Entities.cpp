@@ -8,6 +8,7 @@
 #include "foundation/CommonUtility.h"
 #include "platform/CaseCompare.h"
 #include "platform/DialogHost.h"
+#include "shell/Brackenhold2Doc.h"
 #include "shell/Interface.h"
 
 #include <cstdlib>
@@ -20,6 +21,7 @@ void MarkChanged()
     if (!theInterface) return;
     theInterface->RedrawAllViews();
     theInterface->project_file_need_save = 1;
+    CBrackenhold2Doc::MarkFileAsDirty(true);
 }
 
 // A text parameter's value replaced by the syntax's conversion of it.

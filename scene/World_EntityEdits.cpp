@@ -2,6 +2,7 @@
 
 #include "entities/Entity.h"
 #include "platform/CaseCompare.h"
+#include "shell/Brackenhold2Doc.h"
 #include "shell/Interface.h"
 
 #include <cstring>
@@ -68,7 +69,10 @@ Entity* SelectedEntity(const World& scene, int k)
 
 void World::ChangeEntityParameter(EntityParameter* ep, const char* entity_str_type, bool update_views)
 {
-    if (update_views && theInterface) theInterface->project_file_need_save = 1;
+    if (update_views && theInterface) {
+        theInterface->project_file_need_save = 1;
+        CBrackenhold2Doc::MarkFileAsDirty(true);
+    }
     if (ep == nullptr || ep->name == nullptr) return;
     for (int k = 0; k < entity_selection.GetItemCount(); k++) {
         Entity* e = SelectedEntity(*this, k);

@@ -6,6 +6,7 @@
 #include "platform/CaseCompare.h"
 #include "platform/Paths.h"
 #include "renderer/gx_Texture.h"
+#include "shell/Brackenhold2Doc.h"
 #include "shell/Interface.h"
 #include "windows/TextureDlg.h"
 
@@ -46,6 +47,7 @@ void MarkDirty()
 {
     if (!theInterface) return;
     theInterface->project_file_need_save = 1;
+    CBrackenhold2Doc::MarkFileAsDirty(true);
 }
 
 bool Confirm(const char* question)

@@ -3,6 +3,7 @@
 
 #include "platform/CaseCompare.h"
 #include "platform/DialogHost.h"
+#include "shell/Brackenhold2Doc.h"
 #include "shell/Interface.h"
 #include "windows/BrushPropertiesDlg.h"
 
@@ -163,7 +164,10 @@ void World::BrushProperties()
     dlg.SetBrushProperties(bits);
     dlg.SetLinkAction(link_action);
     if (DoModal(dlg) != IDOK) return;
-    if (theInterface) theInterface->project_file_need_save = 1;
+    if (theInterface) {
+        theInterface->project_file_need_save = 1;
+        CBrackenhold2Doc::MarkFileAsDirty(true);
+    }
     for (int i = 0; i < brush_selection.GetItemCount(); i++) {
         Brush* b = brush[brush_selection.GetItem(i)];
         if (dlg.death_part_changed)

@@ -322,6 +322,8 @@ void CInterface::InitConsole()
     if (owns_tool_windows) return;
     // The pages whose models exist in this build; the tool window itself and the other pages join here.
     texture_dlg = new TextureDlg;
+    // Creating the page builds it as its window would: the library scan, the class tree, the first class.
+    texture_dlg->OnInitDialog();
     owns_tool_windows = true;
 }
 

@@ -35,6 +35,7 @@ class TerrainModifierDlg;
 class EntityParser;
 class CScriptSyntax;
 class World;
+class Brush;
 class ActorDefGroup;
 struct VIEWINFO;
 namespace bh::sw {
@@ -238,6 +239,24 @@ public:
     // for a ray parallel to it.
     _D3DVECTOR GetCrossPlaneIntersection(CPoint point);
     void MoveSOVertexInPerspective(CPoint point);
+
+    // --- controller commands (Interface_Commands.cpp)
+    // Deletes the selection (decals only in decal mode, nothing in vertex modes), recording an undo action
+    // with copies of the deleted objects unless undo is off; marks the project changed and redraws.
+    void DeleteSelection();
+    // Cycles the scene's render mode and redraws the perspective view.
+    void ChangeRenderMode();
+    // Colours the selected brushes with `active_brush_color`; marks the project changed.
+    void ChangeBrushColor();
+    // The scene's curve detail one step lower (0) or higher (1), every curve re-tessellated.
+    void ChangeCurveDetail(unsigned char higher);
+    // Called by the brush-template commands; there is nothing to rebuild.
+    void RebuildBrush() {}
+    // Appends a loaded brush to the scene; false when the scene is full (the brush stays the caller's).
+    bool AddBrushToWorld(Brush* b);
+    // A project load replaced `world`, deleting `old_world`: when that was the scene this controller made,
+    // the loaded scene is the one it now owns.
+    void WorldReplaced(World* old_world);
 
     // Services the lower layers call.
     void UpdateUndoBuffer() {}

@@ -29,6 +29,14 @@ public:
     virtual bool ChooseColor(uint32_t& gdi_color, uint32_t* custom_colors) = 0;
 };
 
+// What a menu item or toolbar button shows of its command.
+struct CommandState {
+    bool enabled = false;
+    bool checkable = false;  // has a check mark
+    bool checked = false;
+    const char* text = nullptr;  // replaces the menu text when set
+};
+
 constexpr int STATUS_PANE_COUNT = 13;
 constexpr int SPLITTER_MIN_PANE = 5;
 
@@ -79,6 +87,13 @@ public:
     void OnSet3dviewbgcolor();
     void OnSetWireviewbgcolor();
     void OnMultiselect();
+
+    // --- the command table (MainFrame_Commands.cpp): every menu item, toolbar button and key sends its id
+    // here. Runs the command's operation; false when nothing takes the id (a command not built, or one
+    // whose update rule disables it now).
+    bool OnCommand(uint32_t id);
+    // The update rule of command `id` as the menus and toolbars show it now.
+    CommandState OnUpdateCommand(uint32_t id) const;
 
     // The compiled map's system path, "Maps\<map file>.hxm".
     static std::string CompiledMapPath();

@@ -302,6 +302,7 @@ void Loader::Rebuild()
         b->GenerateTextureSpaces();
         b->RemapAllInit();
     }
+    scene_.SmoothTerrainEdgeNormals();
     scene_.GenerateIDs();
 }
 
@@ -399,10 +400,8 @@ bool Loader::ReadDecals()
         if (!t->Load(file_, &warnings)) return Fail("a decal record is damaged");
         loaded.push_back(std::move(t));
     }
-    for (auto& t : loaded) {
-        if (t->GetID() > scene_.last_decal_id) scene_.last_decal_id = t->GetID();
-        scene_.decal_template[scene_.decal_template_count++] = t.release();
-    }
+    // Every record is sound: each template joins the scene and is projected onto the brushes.
+    for (auto& t : loaded) scene_.AddNewDecal(t.release());
     return true;
 }
 

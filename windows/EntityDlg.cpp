@@ -9,6 +9,7 @@
 #include "platform/DialogHost.h"
 #include "platform/NumberText.h"
 #include "scene/World.h"
+#include "shell/Brackenhold2Doc.h"
 #include "shell/Interface.h"
 #include "windows/MaterialName.h"
 #include "windows/SmallDialogs.h"
@@ -528,7 +529,10 @@ void EntityDlg::OnDblclkParameterlist()
         return;
     }
     is_value_focused = true;
-    if (theInterface) theInterface->project_file_need_save = 1;
+    if (theInterface) {
+        theInterface->project_file_need_save = 1;
+        CBrackenhold2Doc::MarkFileAsDirty(true);
+    }
 }
 
 void EntityDlg::OnEnChangeName(const std::string& name)
@@ -666,7 +670,10 @@ void EntityDlg::OnSelchangeTemplate(int index)
         if (world) world->ChangeEntityParameter(ep, t->GetTypeStr(), false);
     }
     FillParameterList();
-    if (theInterface) theInterface->project_file_need_save = 1;
+    if (theInterface) {
+        theInterface->project_file_need_save = 1;
+        CBrackenhold2Doc::MarkFileAsDirty(true);
+    }
 }
 
 // --- File browser ------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "platform/qt/QtFileDialog.h"
 #include "windows/SmallDialogs.h"
 
 #include <cstdio>
@@ -92,6 +93,7 @@ int QtDialogHost::MessageBox(const char* text, const char* caption, uint32_t typ
 
 int QtDialogHost::DoModal(DialogModel& dialog)
 {
+    if (auto* file = dynamic_cast<FileDialogModel*>(&dialog)) return RunFileDialog(*file, parent);
     if (auto* copy = dynamic_cast<CCopyDlg*>(&dialog)) {
         bool accepted = false;
         const int count = QInputDialog::getInt(parent, QStringLiteral("Copy"), QStringLiteral("Number of copies:"),

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -15,10 +16,13 @@
 #include "platform/KeyState.h"
 #include "platform/qt/QtKeys.h"
 #include "platform/qt/QtPresentHost.h"
+#include "resources/Accelerators.h"
+#include "resources/Menus.h"
 #include "resources/Toolbars.h"
 #include "shell/Interface.h"
 #include "shell/OrthoView.h"
 #include "shell/PerspectiveView.h"
+#include "shell/RecentFileList.h"
 #include "shell/ui/SplitterWidget.h"
 #include "shell/ui/ToolbarIcons.h"
 #include "shell/ui/ViewWidget.h"
@@ -35,10 +39,90 @@ constexpr int KEYPAD_PERIOD_MS = 10;
 // Window ids of the views for the device's clippers and the present host: 11 + view number.
 constexpr sw::SwWindowId FIRST_VIEW_WINDOW = 11;
 
-// Commands this build carries out; the other buttons stay disabled until their commands exist.
-bool IsBuilt(uint32_t command)
+// How often the toolbar buttons follow their commands' update rules (menus follow them when they open).
+constexpr int UPDATE_PERIOD_MS = 200;
+constexpr uint32_t RECENT_FIRST = ID_FILE_MRU_FILE1;
+
+// The virtual-key code of a key event, for the accelerator table; -1 for keys it does not name.
+int AcceleratorKey(const QKeyEvent& event)
 {
-    return command == CMD_COMPILE || command == CMD_GAMEMODE || command == CMD_MULTISELECT;
+    const int key = event.key();
+    if (event.modifiers() & Qt::KeypadModifier) {
+        if (key >= Qt::Key_0 && key <= Qt::Key_9) return VKEY_NUMPAD0 + (key - Qt::Key_0);
+        switch (key) {
+            case Qt::Key_Asterisk:
+                return VKEY_MULTIPLY;
+            case Qt::Key_Plus:
+                return VKEY_ADD;
+            case Qt::Key_Minus:
+                return VKEY_SUBTRACT;
+            case Qt::Key_Period:
+            case Qt::Key_Comma:
+            case Qt::Key_Delete:
+                return VKEY_DECIMAL;
+            case Qt::Key_Slash:
+                return VKEY_DIVIDE;
+            default:
+                break;
+        }
+    }
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return VKEY_F1 + (key - Qt::Key_F1);
+    switch (key) {
+        // Shift with the digit keys of the main block types these (a US layout): the key is the digit.
+        case Qt::Key_Exclam:
+            return '1';
+        case Qt::Key_At:
+            return '2';
+        case Qt::Key_NumberSign:
+            return '3';
+        case Qt::Key_Backspace:
+            return VKEY_BACK;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return VKEY_TAB;
+        case Qt::Key_CapsLock:
+            return VKEY_CAPITAL;
+        case Qt::Key_Escape:
+            return VKEY_ESCAPE;
+        case Qt::Key_Space:
+            return VKEY_SPACE;
+        case Qt::Key_PageUp:
+            return VKEY_PRIOR;
+        case Qt::Key_PageDown:
+            return VKEY_NEXT;
+        case Qt::Key_End:
+            return VKEY_END;
+        case Qt::Key_Home:
+            return VKEY_HOME;
+        case Qt::Key_Left:
+            return VKEY_LEFT;
+        case Qt::Key_Up:
+            return VKEY_UP;
+        case Qt::Key_Right:
+            return VKEY_RIGHT;
+        case Qt::Key_Down:
+            return VKEY_DOWN;
+        case Qt::Key_Insert:
+            return VKEY_INSERT;
+        case Qt::Key_Delete:
+            return VKEY_DELETE;
+        case Qt::Key_QuoteLeft:
+        case Qt::Key_AsciiTilde:
+            return VKEY_OEM_3;
+        default:
+            return -1;
+    }
+}
+
+uint8_t AcceleratorModifiers(Qt::KeyboardModifiers modifiers)
+{
+    uint8_t flags = 0;
+    if (modifiers & Qt::ShiftModifier) flags |= ACCEL_SHIFT;
+    if (modifiers & Qt::ControlModifier) flags |= ACCEL_CONTROL;
+    if (modifiers & Qt::AltModifier) flags |= ACCEL_ALT;
+    return flags;
 }
 
 QColor FromGdi(uint32_t c)
@@ -94,8 +178,7 @@ void MainFrameWidget::CreateToolbars()
                 bar->addAction(ToolbarIcon(command, ICON_SIZE, dpr), QString::fromLatin1(buttons[i].tooltip));
             action->setData(command);
             action->setStatusTip(QString::fromLatin1(buttons[i].tooltip));
-            action->setEnabled(IsBuilt(command));
-            if (command == CMD_MULTISELECT) action->setCheckable(true);
+            toolbar_actions.push_back(action);
             connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
         }
     };
@@ -139,96 +222,145 @@ void MainFrameWidget::CreateStatusBar()
 
 void MainFrameWidget::CreateCommands()
 {
-    struct Key {
-        QKeySequence key;
-        uint32_t command;
-    };
-    const Key keys[] = {{QKeySequence(Qt::Key_W), CMD_AUTOCENTER}, {QKeySequence(Qt::Key_F1), CMD_VIEW1},
-                        {QKeySequence(Qt::Key_F2), CMD_VIEW1 + 1}, {QKeySequence(Qt::Key_F3), CMD_VIEW1 + 2},
-                        {QKeySequence(Qt::Key_F4), CMD_VIEW1 + 3}, {QKeySequence(Qt::Key_F7), CMD_COMPILE},
-                        {QKeySequence(Qt::Key_F10), CMD_GAMEMODE}};
-    for (const Key& k : keys) {
-        auto* action = new QAction(this);
-        action->setShortcut(k.key);
-        action->setShortcutContext(Qt::WindowShortcut);
-        const uint32_t command = k.command;
-        connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
-        addAction(action);
+    QMenu* menus[8] = {};
+    int depth = 0;
+    for (const MenuEntry& entry : MAIN_MENU) {
+        switch (entry.kind) {
+            case MENU_POPUP:
+                menus[depth + 1] = depth == 0 ? menuBar()->addMenu(QString::fromLatin1(entry.text))
+                                              : menus[depth]->addMenu(QString::fromLatin1(entry.text));
+                ++depth;
+                connect(menus[depth], &QMenu::aboutToShow, this, [this, menu = menus[depth]] { UpdateMenu(menu); });
+                break;
+            case MENU_END:
+                --depth;
+                break;
+            case MENU_SEPARATOR:
+                menus[depth]->addSeparator();
+                break;
+            case MENU_ITEM: {
+                QAction* action = menus[depth]->addAction(QString::fromLatin1(entry.text));
+                action->setData(entry.command);
+                menu_texts[action] = QString::fromLatin1(entry.text);
+                const uint32_t command = entry.command;
+                connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
+                if (command == RECENT_FIRST) recent_anchor = action;
+                break;
+            }
+        }
     }
-    // The perspective view's orbit commands reach it while it is the active view.
-    const struct {
-        QKeySequence key;
-        void (CPerspectiveView::*handler)();
-    } orbit[] = {{QKeySequence(Qt::Key_Q), &CPerspectiveView::OnCameraRotation},
-                 {QKeySequence(Qt::Key_Left), &CPerspectiveView::OnRotateLeft},
-                 {QKeySequence(Qt::Key_Right), &CPerspectiveView::OnRotateRight},
-                 {QKeySequence(Qt::Key_Up), &CPerspectiveView::OnRotateUp},
-                 {QKeySequence(Qt::Key_Down), &CPerspectiveView::OnRotateDown}};
-    for (const auto& o : orbit) {
-        auto* action = new QAction(this);
-        action->setShortcut(o.key);
-        auto handler = o.handler;
-        connect(action, &QAction::triggered, this, [handler] {
-            if (theInterface && thePerspectiveView && theInterface->active_view == 3) (thePerspectiveView->*handler)();
-        });
-        addAction(action);
-    }
-
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    QAction* exit = file->addAction(QStringLiteral("E&xit"));
+    auto* exit = new QAction(this);
     exit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
     connect(exit, &QAction::triggered, this, [this] { close(); });
-    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-    const char* const full_views[] = {"&Perspective view\tF1", "&Top view\tF2", "&Left view\tF3", "&Front view\tF4"};
-    for (int i = 0; i < 4; ++i) {
-        const uint32_t command = CMD_VIEW1 + uint32_t(i);
-        connect(view->addAction(QString::fromLatin1(full_views[i])), &QAction::triggered, this,
-                [this, command] { RunCommand(command); });
+    addAction(exit);
+    auto* update_timer = new QTimer(this);
+    connect(update_timer, &QTimer::timeout, this, [this] { UpdateToolbars(); });
+    update_timer->start(UPDATE_PERIOD_MS);
+    UpdateToolbars();
+}
+
+void MainFrameWidget::ApplyState(QAction* action, uint32_t command)
+{
+    CommandState state;
+    switch (command) {
+        case ID_APP_EXIT:
+        case ID_APP_ABOUT:
+            state.enabled = true;
+            break;
+        case ID_VIEW_TOOLBAR:
+        case ID_VIEW_STATUS_BAR:
+            state.enabled = state.checkable = true;
+            state.checked = command == ID_VIEW_STATUS_BAR ? statusBar()->isVisible()
+                                                          : findChild<QToolBar*>("Toolbar128")->isVisible();
+            break;
+        default:
+            state = frame->OnUpdateCommand(command);
+            break;
     }
-    connect(view->addAction(QStringLiteral("&Four views\tW")), &QAction::triggered, this,
-            [this] { RunCommand(CMD_AUTOCENTER); });
-    QMenu* settings = menuBar()->addMenu(QStringLiteral("&Settings"));
-    connect(settings->addAction(QStringLiteral("&3D view background colour...")), &QAction::triggered, this,
-            [this] { RunCommand(CMD_3DVIEW_BGCOLOR); });
-    connect(settings->addAction(QStringLiteral("&Wire view background colour...")), &QAction::triggered, this,
-            [this] { RunCommand(CMD_WIREVIEW_BGCOLOR); });
+    action->setEnabled(state.enabled);
+    action->setCheckable(state.checkable);
+    if (state.checkable) action->setChecked(state.checked);
+    const auto text = menu_texts.find(action);
+    if (state.text)
+        action->setText(QString::fromLatin1(state.text));
+    else if (text != menu_texts.end())
+        action->setText(text->second);
+}
+
+void MainFrameWidget::UpdateMenu(QMenu* menu)
+{
+    if (recent_anchor && menu == recent_anchor->parentWidget()) UpdateRecentFiles(menu);
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator() || action->menu() || !action->data().isValid()) continue;
+        ApplyState(action, action->data().toUInt());
+    }
+}
+
+void MainFrameWidget::UpdateRecentFiles(QMenu* menu)
+{
+    for (QAction* a : recent_actions) {
+        menu->removeAction(a);
+        delete a;
+    }
+    recent_actions.clear();
+    const int count = recent_file_list.GetSize();
+    recent_anchor->setVisible(count == 0);
+    for (int i = 0; i < count; i++) {
+        const QString label = QString("&%1 %2").arg(i + 1).arg(QString::fromLatin1(recent_file_list.Get(i).c_str()));
+        auto* action = new QAction(label, menu);
+        const uint32_t command = RECENT_FIRST + uint32_t(i);
+        action->setData(command);
+        connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
+        menu->insertAction(recent_anchor, action);
+        recent_actions.push_back(action);
+    }
+}
+
+void MainFrameWidget::UpdateToolbars()
+{
+    for (QAction* action : toolbar_actions) ApplyState(action, action->data().toUInt());
+}
+
+bool MainFrameWidget::TranslateAccelerator(const QKeyEvent& event)
+{
+    const int key = AcceleratorKey(event);
+    const uint8_t modifiers = AcceleratorModifiers(event.modifiers());
+    for (const Accelerator& a : ACCELERATORS)
+        if ((a.flags & ACCEL_VIRTKEY) && key >= 0 && a.key == key && (a.flags & ~ACCEL_VIRTKEY) == modifiers) {
+            RunCommand(a.command);
+            return true;
+        }
+    const QString text = event.text();
+    if (text.size() != 1) return false;
+    const uint16_t typed = text.at(0).unicode();
+    for (const Accelerator& a : ACCELERATORS)
+        if (!(a.flags & ACCEL_VIRTKEY) && a.key == typed && (a.flags & ACCEL_ALT) == (modifiers & ACCEL_ALT)) {
+            RunCommand(a.command);
+            return true;
+        }
+    return false;
 }
 
 void MainFrameWidget::RunCommand(uint32_t command)
 {
     switch (command) {
-        case CMD_AUTOCENTER:
-            frame->OnAutocenter();
-            break;
-        case CMD_VIEW1:
-            frame->OnView1();
-            break;
-        case CMD_VIEW1 + 1:
-            frame->OnView2();
-            break;
-        case CMD_VIEW1 + 2:
-            frame->OnView3();
-            break;
-        case CMD_VIEW1 + 3:
-            frame->OnView4();
-            break;
-        case CMD_COMPILE:
-            frame->OnCompile();
-            break;
-        case CMD_GAMEMODE:
-            frame->OnGamemode();
-            break;
-        case CMD_MULTISELECT:
-            frame->OnMultiselect();
-            break;
-        case CMD_3DVIEW_BGCOLOR:
-            frame->OnSet3dviewbgcolor();
-            break;
-        case CMD_WIREVIEW_BGCOLOR:
-            frame->OnSetWireviewbgcolor();
-            break;
+        case ID_APP_EXIT:
+            close();
+            return;
+        case ID_APP_ABOUT:
+            QMessageBox::about(this, QStringLiteral("About Brackenhold 2000"),
+                               QStringLiteral("Brackenhold 2000 for Linux\nLevel editor and world compiler"));
+            return;
+        case ID_VIEW_TOOLBAR:
+            for (QToolBar* bar : findChildren<QToolBar*>()) bar->setVisible(!bar->isVisible());
+            return;
+        case ID_VIEW_STATUS_BAR:
+            statusBar()->setVisible(!statusBar()->isVisible());
+            return;
         default:
-            break;
+            frame->OnCommand(command);
+            UpdateToolbars();
+            return;
     }
 }
 
@@ -323,9 +455,15 @@ void MainFrameWidget::closeEvent(QCloseEvent* event)
 bool MainFrameWidget::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
-        case QEvent::KeyPress:
-            qt::TrackKey(*static_cast<QKeyEvent*>(event), true);
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            qt::TrackKey(*key, true);
+            // Keys reach the command table only in the main window, never while a dialog has them.
+            auto* target = qobject_cast<QWidget*>(watched);
+            if (target && target->window() == this && !QApplication::activeModalWidget() && TranslateAccelerator(*key))
+                return true;
             break;
+        }
         case QEvent::KeyRelease:
             qt::TrackKey(*static_cast<QKeyEvent*>(event), false);
             break;

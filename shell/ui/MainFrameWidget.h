@@ -5,11 +5,18 @@
 
 #include <QMainWindow>
 
+#include <QString>
+
 #include "shell/MainFrame.h"
 
 #include <cstdint>
+#include <map>
+#include <vector>
 
+class QAction;
+class QKeyEvent;
 class QLabel;
+class QMenu;
 class QTimer;
 class COrthoView;
 class CPerspectiveView;
@@ -54,7 +61,14 @@ private:
     void CreateToolbars();
     void CreateStatusBar();
     void CreateCommands();
+    // Sends `command` to the frame (the window's own commands, exit, about and the bars, are run here).
     void RunCommand(uint32_t command);
+    // The accelerator table: true when the key sent a command.
+    bool TranslateAccelerator(const QKeyEvent& event);
+    void UpdateMenu(QMenu* menu);
+    void UpdateRecentFiles(QMenu* menu);
+    void UpdateToolbars();
+    void ApplyState(QAction* action, uint32_t command);
     void RedrawNow();
 
     CMainFrame* frame;
@@ -64,6 +78,10 @@ private:
     QLabel* panes[STATUS_PANE_COUNT] = {};
     QTimer* keypad_timer = nullptr;
     bool redraw_scheduled = false;
+    std::vector<QAction*> toolbar_actions;
+    std::map<QAction*, QString> menu_texts;  // each item's own text, put back when an update set another
+    QAction* recent_anchor = nullptr;        // "Recent File", shown while the list is empty
+    std::vector<QAction*> recent_actions;
 };
 
 }  // namespace bh::ui
