@@ -49,6 +49,11 @@ void EditorReport::Write()
                   std::lround(origin.y() * dpr), theInterface->active_view, int(theInterface->full_view),
                   theInterface->grid_size);
     text += line;
+    if (world) {
+        std::snprintf(line, sizeof(line), "counts %d %d %d\n", world->brush_count, world->entity_count,
+                      int(theInterface->project_file_need_save));
+        text += line;
+    }
     for (unsigned long v = 0; v < 4; ++v) {
         const VIEWINFO* info = CInterface::GetViewInfo(v);
         ViewWindow* view_window = CInterface::GetViewWindow(v);

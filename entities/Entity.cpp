@@ -86,6 +86,7 @@ void Entity::CopyParametersFrom(const Entity& src)
 {
     parameter_count = src.parameter_count;
     parameter.clear(), parameter_comment.clear();
+    InvalidateParameterIndex();
     for (int i = 0; i < src.parameter_count; i++) {
         parameter.push_back(CopyParameter(src.parameter[size_t(i)]));
         parameter_comment.push_back(CopyString(src.parameter_comment[size_t(i)]));
@@ -123,6 +124,7 @@ void Entity::Create()
     offset = _D3DVECTOR(0.0f);
     parameter_count = 0;
     parameter.clear(), parameter_comment.clear();
+    InvalidateParameterIndex();
     sort_index = 0, current_time = 0;
     is_hidden = is_hidden_by_clipbox = is_hidden_special = 0;
     path_parent_id = 0xFFFFFFFEu;
@@ -144,6 +146,7 @@ void Entity::Destroy()
     for (char* comment : parameter_comment) delete[] comment;
     parameter.clear(), parameter_comment.clear();
     parameter_count = 0;
+    InvalidateParameterIndex();
 }
 
 void Entity::SetName(const char* text)
@@ -200,14 +203,29 @@ const char* Entity::GetParameterComment(int i) const
     return i >= 0 && i < parameter_count ? parameter_comment[size_t(i)] : nullptr;
 }
 
+void Entity::RebuildParameterIndex() const
+{
+    parameter_index.clear();
+    for (int i = 0; i < parameter_count; i++)
+        if (parameter[size_t(i)].name != nullptr) parameter_index.emplace(parameter[size_t(i)].name, i);
+    indexed_count = size_t(parameter_count);
+}
+
 int Entity::GetParameterIndex(const char* text) const
 {
     if (text == nullptr) return -1;
-    for (int i = 0; i < parameter_count; i++) {
-        const char* own = parameter[size_t(i)].name;
-        if (own != nullptr && std::strcmp(own, text) == 0) return i;
-    }
-    return -1;
+    if (indexed_count != size_t(parameter_count) || parameter.size() != size_t(parameter_count))
+        RebuildParameterIndex();
+    auto found = parameter_index.find(text);
+    auto holds = [&](int i) {
+        const char* own = i < parameter_count ? parameter[size_t(i)].name : nullptr;
+        return own != nullptr && std::strcmp(own, text) == 0;
+    };
+    if (found != parameter_index.end() && holds(found->second)) return found->second;
+    if (found == parameter_index.end()) return -1;
+    RebuildParameterIndex();
+    found = parameter_index.find(text);
+    return found != parameter_index.end() ? found->second : -1;
 }
 
 EntityParameter* Entity::GetParameterStr(const char* text)
@@ -233,6 +251,10 @@ void Entity::AddParameter(EntityParameter& par, const char* comment)
     parameter.push_back(par);
     parameter_comment.push_back(CopyString(comment));
     parameter_count++;
+    if (indexed_count == size_t(parameter_count - 1) && par.name != nullptr) {
+        parameter_index.emplace(par.name, parameter_count - 1);
+        indexed_count = size_t(parameter_count);
+    }
 }
 
 void Entity::RemoveParameter(int idx)
@@ -243,6 +265,7 @@ void Entity::RemoveParameter(int idx)
     parameter.erase(parameter.begin() + idx);
     parameter_comment.erase(parameter_comment.begin() + idx);
     parameter_count--;
+    InvalidateParameterIndex();
 }
 
 void Entity::AddParameterConstant(const char* text, const char* value)

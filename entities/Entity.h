@@ -12,6 +12,8 @@
 #include "objects/Brush.h"
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class Mesh;
@@ -204,6 +206,13 @@ public:
 private:
     void CopyParametersFrom(const Entity& src);
     int FindFloatParameter(const char* text) const;
+    // Look-ups by name go through an index (name -> first position), so adding n parameters is linear. It
+    // is rebuilt whenever the list no longer matches it (a changed size, a position whose name differs);
+    // code that empties the list calls InvalidateParameterIndex.
+    void InvalidateParameterIndex() const { indexed_count = SIZE_MAX; }
+    void RebuildParameterIndex() const;
+    mutable std::unordered_map<std::string, int> parameter_index;
+    mutable size_t indexed_count = SIZE_MAX;
 };
 
 // Frees the texts a parameter owns (name, value text, constant texts and their array).

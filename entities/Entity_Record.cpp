@@ -373,6 +373,7 @@ bool Entity::Load(UChunkFile& chunk, int version)
     for (char* comment : parameter_comment) delete[] comment;
     parameter.clear(), parameter_comment.clear();
     parameter_count = 0;
+    InvalidateParameterIndex();
     for (EntityParameter& par : stored) AddParameter(par, nullptr);  // a repeated name replaces in place
     return true;
 }

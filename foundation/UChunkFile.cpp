@@ -89,6 +89,7 @@ bool UChunkFile::ReadDirectory()
     if (t < CHUNK_FILE_HEADER_SIZE || t > limit || limit - t < DIRECTORY_INFO_SIZE + HEADERS_INFO_SIZE) return false;
     if (file.Seek(int32_t(t), FOPM_Start) != t || !ReadExactly(file, raw, DIRECTORY_INFO_SIZE)) return false;
     if (bh::ReadU32LE(raw) != CHUNK_DIRECTORY_MAGIC) return false;
+    data_end = t;
     uint32_t name_block_length = bh::ReadU32LE(raw + 4);
     uint32_t name_count = bh::ReadU32LE(raw + 8);
     if (!ReadNames(file, name_block_length, name_count, limit)) return false;
@@ -272,8 +273,22 @@ bool UChunkFile::GetArray(int index, void* destination, size_t destination_size)
     if (length > destination_size) return false;
     if (length == 0) return true;
     uint64_t offset = CurrentArrayOffset(index);
-    if (chunk_file->Seek(int32_t(offset), FOPM_Start) != offset) return false;
-    return ReadExactly(*chunk_file, destination, length);
+    if (!LoadDataBlock() || offset + length > data_block.size()) return false;
+    std::memcpy(destination, data_block.data() + offset, length);
+    return true;
+}
+
+bool UChunkFile::LoadDataBlock()
+{
+    if (data_loaded) return true;
+    if (!chunk_file || chunk_file->Seek(0, FOPM_Start) != 0) return false;
+    data_block.resize(data_end);
+    if (!ReadExactly(*chunk_file, data_block.data(), data_end)) {
+        data_block.clear();
+        return false;
+    }
+    data_loaded = true;
+    return true;
 }
 
 bool UChunkFile::GetNextArray(void* destination, size_t destination_size)

@@ -150,4 +150,11 @@ private:
         uint64_t offset = 0;
     };
     ArrayOffsetCache array_offset_cache;
+
+    // The data block [0, T) of an opened file, read whole at the first array read: one read instead of a
+    // seek and a read per array (a project has hundreds of thousands of small arrays).
+    bool LoadDataBlock();
+    uint32_t data_end = 0;
+    bool data_loaded = false;
+    std::vector<uint8_t> data_block;
 };

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the editor and opens it on a copy of the demo game folder under build/demo-work. Without a display
+# Builds the editor and opens the demo level (Brackenhold/Projects/demo.bhp) in it, on a copy of the demo
+# game folder under build/demo-work. Without a display
 # (no DISPLAY or WAYLAND_DISPLAY) it runs the batch compile of the demo project instead, which needs no
 # window, and says what it did; arguments are passed on to the program.
 set -euo pipefail
@@ -14,9 +15,19 @@ rm -rf "$work"
 mkdir -p "$work"
 cp -a demo/. "$work/"
 cd "$work"
-if [ $# -gt 0 ] || [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  echo "Opening the editor in $work"
+if [ $# -gt 0 ]; then
   exec "$top/build/release/brackenhold2" "$@"
+fi
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  # The demo runs with a settings store of its own that reopens the demo level at start-up, as
+  # "Reload last project at startup" reopens the project opened last.
+  export XDG_CONFIG_HOME="$work/.config"
+  mkdir -p "$XDG_CONFIG_HOME/Tallowin"
+  printf '%s\n' '[Software\Tallowin\Brackenhold]' '"AutoLoadProject"=dword:00000001' \
+    '[Software\Local AppWizard-Generated Applications\Brackenhold2\Recent File List]' \
+    '"File1"="Brackenhold\\Projects\\demo.bhp"' > "$XDG_CONFIG_HOME/Tallowin/Brackenhold.settings"
+  echo "Opening the editor on Brackenhold/Projects/demo.bhp in $work"
+  exec "$top/build/release/brackenhold2"
 fi
 project=$(find Brackenhold/Projects -maxdepth 1 -iname '*.bhp' 2>/dev/null | sort | head -n 1 || true)
 echo "No display: the editor window needs one (set DISPLAY, or run it under xvfb-run)."

@@ -243,6 +243,13 @@ const std::unordered_map<uint32_t, Entry>& Table()
         {32783, {[](CMainFrame& f) { f.OnGamemode(); }, nullptr}},
         {32980, {[](CMainFrame&) { Validate(); }, nullptr}},
         // Selection
+        {32826, {[](CMainFrame&) {
+                     world->SelectAll();
+                     world->ComputeSelectionBox(C().selection_box);
+                     C().selection_box_active = world->IsSomethingSelected();
+                     C().SetCountText();
+                     C().RedrawAllViews();
+                 }, nullptr}},
         {256, {[](CMainFrame&) { ToggleStored(multiple_entity_selection, "MultiEntSel"); },
                [] { return Checked(multiple_entity_selection != 0); }}},
         {32907, SHOW_TOGGLE(show_brushes)},

@@ -321,24 +321,26 @@ void MainFrameWidget::UpdateToolbars()
     for (QAction* action : toolbar_actions) ApplyState(action, action->data().toUInt());
 }
 
-bool MainFrameWidget::TranslateAccelerator(const QKeyEvent& event)
+uint32_t MainFrameWidget::AcceleratorCommand(const QKeyEvent& event) const
 {
     const int key = AcceleratorKey(event);
     const uint8_t modifiers = AcceleratorModifiers(event.modifiers());
+    uint32_t command = 0;
     for (const Accelerator& a : ACCELERATORS)
         if ((a.flags & ACCEL_VIRTKEY) && key >= 0 && a.key == key && (a.flags & ~ACCEL_VIRTKEY) == modifiers) {
-            RunCommand(a.command);
-            return true;
+            command = a.command;
+            break;
         }
     const QString text = event.text();
-    if (text.size() != 1) return false;
-    const uint16_t typed = text.at(0).unicode();
-    for (const Accelerator& a : ACCELERATORS)
-        if (!(a.flags & ACCEL_VIRTKEY) && a.key == typed && (a.flags & ACCEL_ALT) == (modifiers & ACCEL_ALT)) {
-            RunCommand(a.command);
-            return true;
-        }
-    return false;
+    if (command == 0 && text.size() == 1)
+        for (const Accelerator& a : ACCELERATORS)
+            if (!(a.flags & ACCEL_VIRTKEY) && a.key == text.at(0).unicode() &&
+                (a.flags & ACCEL_ALT) == (modifiers & ACCEL_ALT)) {
+                command = a.command;
+                break;
+            }
+    // A key whose command is disabled does nothing here and goes on to the window (menu mnemonics, views).
+    return command != 0 && frame->OnUpdateCommand(command).enabled ? command : 0;
 }
 
 void MainFrameWidget::RunCommand(uint32_t command)
@@ -455,14 +457,19 @@ void MainFrameWidget::closeEvent(QCloseEvent* event)
 bool MainFrameWidget::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
+        case QEvent::ShortcutOverride:
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
-            qt::TrackKey(*key, true);
-            // Keys reach the command table only in the main window, never while a dialog has them.
+            if (event->type() == QEvent::KeyPress) qt::TrackKey(*key, true);
+            // Keys reach the command table only in the main window, never while a dialog has them; they win
+            // over menu mnemonics (Alt+E links, Alt+S smooths terrain), so the override takes them first.
             auto* target = qobject_cast<QWidget*>(watched);
-            if (target && target->window() == this && !QApplication::activeModalWidget() && TranslateAccelerator(*key))
-                return true;
-            break;
+            if (!target || target->window() != this || QApplication::activeModalWidget()) break;
+            const uint32_t command = AcceleratorCommand(*key);
+            if (command == 0) break;
+            event->accept();
+            if (event->type() == QEvent::KeyPress) RunCommand(command);
+            return true;
         }
         case QEvent::KeyRelease:
             qt::TrackKey(*static_cast<QKeyEvent*>(event), false);

@@ -63,8 +63,8 @@ private:
     void CreateCommands();
     // Sends `command` to the frame (the window's own commands, exit, about and the bars, are run here).
     void RunCommand(uint32_t command);
-    // The accelerator table: true when the key sent a command.
-    bool TranslateAccelerator(const QKeyEvent& event);
+    // The accelerator table: the enabled command the key sends, 0 for none.
+    uint32_t AcceleratorCommand(const QKeyEvent& event) const;
     void UpdateMenu(QMenu* menu);
     void UpdateRecentFiles(QMenu* menu);
     void UpdateToolbars();

@@ -89,6 +89,7 @@ struct BrushBox {
 struct Report {
     int sequence = -1, screen_w = 0, screen_h = 0, origin_x = 0, origin_y = 0, active = -1, full = 0, grid = 0;
     int state = -1, undo = -1;
+    int brush_count = -1, entity_count = -1, modified = -1;  // the scene's counts and the project's modified mark
     ViewPlace views[4];
     std::vector<BrushBox> brushes;
     std::vector<uint8_t> back;  // X8R8G8B8, little-endian
@@ -129,6 +130,8 @@ bool ReadReport(const std::string& path, Report& report)
             BrushBox b;
             in >> i >> b.lo[0] >> b.lo[1] >> b.lo[2] >> b.hi[0] >> b.hi[1] >> b.hi[2];
             r.brushes.push_back(b);
+        } else if (word == "counts") {
+            in >> r.brush_count >> r.entity_count >> r.modified;
         } else if (word == "view") {
             int v = 0;
             in >> v;
@@ -303,6 +306,35 @@ protected:
         }
     }
 
+    // The main window's title once it is `title` (polled up to 20 seconds); what it was otherwise.
+    std::string WaitForTitle(const std::string& title)
+    {
+        std::string now;
+        for (int i = 0; i < 200; ++i) {
+            now = Capture({"xdotool", "getwindowname", window}, DisplayEnv());
+            while (!now.empty() && now.back() == '\n') now.pop_back();
+            if (now == title) break;
+            std::this_thread::sleep_for(100ms);
+        }
+        return now;
+    }
+
+    // Types `name` into the open project dialog and accepts it.
+    void AnswerFileDialog(const std::string& name)
+    {
+        std::string dialog;
+        for (int i = 0; i < 100 && dialog.empty(); ++i) {
+            dialog = Capture({"xdotool", "search", "--name", "^(Open|Save As)$"}, DisplayEnv());
+            if (dialog.empty()) std::this_thread::sleep_for(100ms);
+        }
+        ASSERT_FALSE(dialog.empty()) << "no file dialog\n" << Log();
+        dialog = dialog.substr(0, dialog.find('\n'));
+        RunToEnd({"xdotool", "windowfocus", "--sync", dialog}, DisplayEnv());
+        std::this_thread::sleep_for(300ms);
+        ASSERT_EQ(RunToEnd({"xdotool", "type", "--delay", "20", name}, DisplayEnv()), 0);
+        ASSERT_EQ(RunToEnd({"xdotool", "key", "Return"}, DisplayEnv()), 0);
+    }
+
     bh_test::TempDir work{false};
     std::string display, game, report_path, window;
     pid_t server = -1, editor = -1;
@@ -462,3 +494,57 @@ TEST_F(EditorWindowTest, WithoutADisplayTheEditorSaysWhatItNeeds)
 }
 
 }  // namespace
+
+TEST_F(EditorWindowTest, TheDemoLevelOpensIsEditedUndoneSavedUnderANewNameAndReopened)
+{
+    StartEditor();
+    EXPECT_EQ(WaitForTitle("Brackenhold 2000 - Untitled"), "Brackenhold 2000 - Untitled");
+    EXPECT_EQ(report.brush_count, 0);
+
+    Key("ctrl+o");
+    AnswerFileDialog("demo.bhp");
+    EXPECT_EQ(WaitForTitle("Brackenhold 2000 - demo.bhp"), "Brackenhold 2000 - demo.bhp");
+    Report opened;
+    ASSERT_TRUE(NextReport(report.sequence, opened));
+    for (int i = 0; i < 50 && opened.brush_count <= 0; ++i) ASSERT_TRUE(NextReport(opened.sequence, opened));
+    EXPECT_GE(opened.brush_count, 30) << "the demo level's rooms, pillars, curves and terrain";
+    EXPECT_GE(opened.entity_count, 10);
+    Screenshot level = Shoot("demo-opened");
+    ExpectScreenShowsBackBuffer(opened, level);
+
+    // Select everything and delete it: the views empty, the title shows the marker; undo brings it back.
+    Key("ctrl+1");
+    Key("BackSpace");
+    Report deleted;
+    for (deleted = opened; deleted.brush_count != 0;) ASSERT_TRUE(NextReport(deleted.sequence, deleted));
+    EXPECT_EQ(deleted.entity_count, 0);
+    EXPECT_EQ(WaitForTitle("Brackenhold 2000 - demo.bhp *"), "Brackenhold 2000 - demo.bhp *");
+    Key("ctrl+z");
+    Report undone;
+    for (undone = deleted; undone.brush_count != opened.brush_count;) ASSERT_TRUE(NextReport(undone.sequence, undone));
+    EXPECT_EQ(undone.entity_count, opened.entity_count);
+
+    // Save As through the File menu (Alt+F, then "Save &As..."): the new name, no marker.
+    Key("alt+f");
+    std::this_thread::sleep_for(300ms);
+    Key("a");
+    AnswerFileDialog("copy.bhp");
+    EXPECT_EQ(WaitForTitle("Brackenhold 2000 - copy.bhp "), "Brackenhold 2000 - copy.bhp ");
+    EXPECT_TRUE(fs::exists(game + "/Brackenhold/Projects/copy.bhp"));
+
+    // File New empties the scene without a question (nothing changed since the save); reopening the copy
+    // gives the level back with every object.
+    Key("ctrl+n");
+    EXPECT_EQ(WaitForTitle("Brackenhold 2000 - Untitled"), "Brackenhold 2000 - Untitled");
+    Key("ctrl+o");
+    AnswerFileDialog("copy.bhp");
+    EXPECT_EQ(WaitForTitle("Brackenhold 2000 - copy.bhp"), "Brackenhold 2000 - copy.bhp");
+    Report reopened;
+    for (reopened = undone; reopened.brush_count != opened.brush_count || reopened.sequence <= undone.sequence;)
+        ASSERT_TRUE(NextReport(reopened.sequence, reopened));
+    EXPECT_EQ(reopened.entity_count, opened.entity_count);
+    for (int v = 0; v < 4; ++v) {
+        EXPECT_EQ(reopened.views[v].px, opened.views[v].px) << "view " << v;
+        EXPECT_EQ(reopened.views[v].zoom_out, opened.views[v].zoom_out) << "view " << v;
+    }
+}
