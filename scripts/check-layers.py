@@ -35,6 +35,8 @@ UPWARD = {
     "scene/World.h": set(LAYERS),
     # the controller behind `theInterface`: texture lock, texture window, last entity position, clip box
     "shell/Interface.h": set(LAYERS),
+    # the problem list behind `problem_solver`: a project load forgets it, a command shows it
+    "compiler/ProblemSolver.h": {"shell"},
     # the document behind every edit's modified marker in the title (MarkFileAsDirty)
     "shell/Brackenhold2Doc.h": set(LAYERS),
     # the compile state behind `ws`: the compiled portals that portal brushes draw

@@ -1,5 +1,6 @@
 #include "shell/Brackenhold2Doc.h"
 
+#include "compiler/ProblemSolver.h"
 #include "platform/DialogHost.h"
 #include "platform/FileDialog.h"
 #include "platform/Paths.h"
@@ -180,6 +181,8 @@ bool CBrackenhold2Doc::LoadProject(const char* filepath, const char* filename)
         return false;
     }
     theInterface->WorldReplaced(before);
+    // The problems of an earlier compile named objects of the level that was open.
+    if (problem_solver) problem_solver->Reset();
     ApplyControllerState(state);
     SetProjectName(filepath != nullptr, folder, filename);
     SetTitle(std::string(TITLE_PREFIX) + filename);

@@ -3,6 +3,7 @@
 // windows or operations are not built yet show. Routing view, document, frame, application collapses into
 // this one table: the perspective view's commands check that it is the active view.
 
+#include "compiler/ProblemSolver.h"
 #include "foundation/RegistryClass.h"
 #include "platform/DialogHost.h"
 #include "platform/KeyState.h"
@@ -242,6 +243,7 @@ const std::unordered_map<uint32_t, Entry>& Table()
         {33009, {[](CMainFrame&) { world->RandomizeBotModels(); }, nullptr}},
         {32783, {[](CMainFrame& f) { f.OnGamemode(); }, nullptr}},
         {32980, {[](CMainFrame&) { Validate(); }, nullptr}},
+        {32985, {[](CMainFrame&) { if (problem_solver) problem_solver->ShowProblems(); }, nullptr}},
         // Selection
         {32826, {[](CMainFrame&) {
                      world->SelectAll();
