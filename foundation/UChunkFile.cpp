@@ -68,7 +68,7 @@ void UChunkFile::HardCloseFile()
     chunk_file_open_mode = CFM_NotOpened;
     current_chunk_index = -1;
     currently_written_chunk.reset();
-    create_arrays.clear();
+    create_lengths.clear(), create_bytes.clear();
 }
 
 // ---- reading the directory ------------------------------------------------------------------------------

@@ -53,11 +53,6 @@ struct ChunkName {
     int32_t fast_search_ID = 0;  // the name's bytes summed as signed 8-bit values
 };
 
-struct ChunkWriteArrays {
-    uint32_t array_length = 0;
-    std::vector<uint8_t> array_data;
-};
-
 class UChunkFile {
 public:
     // CFM_Open reads the directory; CFM_Create starts a new file (it replaces the old one only when the
@@ -138,7 +133,10 @@ private:
     std::unique_ptr<FileObject> chunk_file;
     StringListClass create_chunk_names{false, false};
     std::unique_ptr<ChunkHeader> currently_written_chunk;
-    std::vector<ChunkWriteArrays> create_arrays;
+    // The open chunk's arrays: their lengths, and their bytes one after another (written with one write
+    // when the chunk closes).
+    std::vector<uint32_t> create_lengths;
+    std::vector<uint8_t> create_bytes;
     std::vector<ChunkHeader> create_headers;
     bool chunk_file_headers_written = false;
 

@@ -15,7 +15,7 @@ bool UChunkFile::CreateChunk(const char* name, uint32_t id)
     // Data written after the directory would no longer end with its offset.
     if (chunk_file_open_mode != CFM_Create || chunk_file_headers_written) return false;
     if (currently_written_chunk) CloseChunk();
-    create_arrays.clear();
+    create_lengths.clear(), create_bytes.clear();
     currently_written_chunk = std::make_unique<ChunkHeader>();
     currently_written_chunk->chunk_name_index = uint32_t(create_chunk_names.AddString(name ? name : ""));
     currently_written_chunk->chunk_ID = id;
@@ -26,11 +26,9 @@ bool UChunkFile::CreateChunk(const char* name, uint32_t id)
 void UChunkFile::WriteArray(const void* bytes, uint32_t length)
 {
     if (!currently_written_chunk || (!bytes && length > 0)) return;
-    ChunkWriteArrays array;
-    array.array_length = length;
     const uint8_t* begin = static_cast<const uint8_t*>(bytes);
-    if (length > 0) array.array_data.assign(begin, begin + length);
-    create_arrays.push_back(std::move(array));
+    create_lengths.push_back(length);
+    if (length > 0) create_bytes.insert(create_bytes.end(), begin, begin + length);
 }
 
 void UChunkFile::WriteString(const char* text)
@@ -45,20 +43,17 @@ bool UChunkFile::CloseChunk()
         return true;
     }
     if (chunk_file_open_mode != CFM_Create || !currently_written_chunk) return false;
-    bool complete = true;
     ChunkHeader header = *currently_written_chunk;
+    const bool complete = WriteBytes(create_bytes.data(), create_bytes.size());
+    current_file_offset += uint32_t(create_bytes.size());
     bool same_lengths = true;
-    for (const ChunkWriteArrays& array : create_arrays) {
-        complete = WriteBytes(array.array_data.data(), array.array_length) && complete;
-        current_file_offset += array.array_length;
-        header.lengths_of_arrays.push_back(array.array_length);
-        same_lengths = same_lengths && array.array_length == create_arrays.front().array_length;
-    }
-    header.arrays_count = uint32_t(create_arrays.size());
+    for (uint32_t length : create_lengths) same_lengths = same_lengths && length == create_lengths.front();
+    header.lengths_of_arrays = create_lengths;
+    header.arrays_count = uint32_t(create_lengths.size());
     header.chunk_type = same_lengths ? 0 : 1;
     if (same_lengths) header.lengths_of_arrays.resize(1, 0);  // no arrays: one length of 0
     create_headers.push_back(std::move(header));
-    create_arrays.clear();
+    create_lengths.clear(), create_bytes.clear();
     currently_written_chunk.reset();
     return complete;
 }

@@ -254,6 +254,13 @@ public:
     void RebuildBrush() {}
     // Appends a loaded brush to the scene; false when the scene is full (the brush stays the caller's).
     bool AddBrushToWorld(Brush* b);
+    // Grows the selection by every object linked to or from it, pass after pass until nothing new turns up
+    // (with ignore_triggers, triggers and what only they reach stay out; a selection of eyes grows by eyes
+    // only), and by the other keys of each selected path key's path.
+    void SelectRelevant(bool ignore_triggers);
+    // For each selected brush without a linked "pivot" entity: a "target_position" entity 50 above its pivot
+    // and a "pivot" entity at it, linked brush -> pivot -> target. The last pivot ends up selected.
+    void CreatePivotForSelection();
     // A project load replaced `world`, deleting `old_world`: when that was the scene this controller made,
     // the loaded scene is the one it now owns.
     void WorldReplaced(World* old_world);

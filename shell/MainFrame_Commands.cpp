@@ -239,6 +239,11 @@ const std::unordered_map<uint32_t, Entry>& Table()
                      return s;
                  }}},
         {32782, {[](CMainFrame& f) { f.OnCompile(); }, nullptr}},
+        {32967, {[](CMainFrame&) { C().CompileEntities(0); }, nullptr}},
+        {32969, {[](CMainFrame&) { C().CompileEntities(1); }, nullptr}},
+        {32989, {[](CMainFrame&) { C().CreatePivotForSelection(); C().RedrawAllViews(); }, nullptr}},
+        {32964, {[](CMainFrame&) { C().SelectRelevant(false); }, nullptr}},
+        {33012, {[](CMainFrame&) { C().SelectRelevant(true); }, nullptr}},
         {33008, {[](CMainFrame&) { world->ConvertOldScripts(); }, nullptr}},
         {33009, {[](CMainFrame&) { world->RandomizeBotModels(); }, nullptr}},
         {32783, {[](CMainFrame& f) { f.OnGamemode(); }, nullptr}},
