@@ -23,8 +23,8 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   # "Reload last project at startup" reopens the project opened last.
   export XDG_CONFIG_HOME="$work/.config"
   mkdir -p "$XDG_CONFIG_HOME/Tallowin"
-  printf '%s\n' '[Software\Tallowin\Brackenhold]' '"AutoLoadProject"=dword:00000001' \
-    '[Software\Local AppWizard-Generated Applications\Brackenhold2\Recent File List]' \
+  printf '%s\n' '[HKEY_CURRENT_USER\Software\Tallowin\Brackenhold]' '"AutoLoadProject"=dword:00000001' \
+    '[HKEY_CURRENT_USER\Software\Local AppWizard-Generated Applications\Brackenhold2\Recent File List]' \
     '"File1"="Brackenhold\\Projects\\demo.bhp"' > "$XDG_CONFIG_HOME/Tallowin/Brackenhold.settings"
   echo "Opening the editor on Brackenhold/Projects/demo.bhp in $work"
   exec "$top/build/release/brackenhold2"

@@ -18,6 +18,7 @@
 #include "windows/TextureDlg.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <unordered_map>
 
@@ -99,7 +100,7 @@ void UndoRedo(bool redo)
 void BrushTemplate(unsigned long value)
 {
     if (C().active_brush_template == value) return;
-    C().active_brush_template = value;
+    C().SetActiveBrushTemplate(value);
     C().RebuildBrush();
 }
 
@@ -181,6 +182,23 @@ CommandState PlayState()
     return s;
 }
 
+// Clip and cordon state: not while movies are edited; checked while on.
+CommandState ClipperState(bool on)
+{
+    CommandState s = Checked(on);
+    s.enabled = !movie_editing;
+    return s;
+}
+
+// Edit bounds: greyed (and ended) while neither the cordon nor the clip is on.
+CommandState EditBoundsState()
+{
+    if (!C().cordon_active && !C().clip_active) C().edit_cordon_bounds = 0;
+    CommandState s = Checked(C().edit_cordon_bounds != 0);
+    s.enabled = (C().cordon_active || C().clip_active) && !movie_editing;
+    return s;
+}
+
 CommandState RecentState()
 {
     return recent_file_list.GetSize() > 0 ? Enabled() : CommandState{};
@@ -233,6 +251,14 @@ const std::unordered_map<uint32_t, Entry>& Table()
                      C().RedrawAllViews();
                  }, nullptr}},
         {32856, {[](CMainFrame&) { world->FlipNormals(); C().RedrawAllViews(); }, nullptr}},
+        {32819, {[](CMainFrame&) { C().ToggleRotationMode(); }, nullptr}},
+        {32851, {[](CMainFrame&) { C().ToggleShearing(); }, nullptr}},
+        {32857, {[](CMainFrame&) { C().ToggleVertexMode(); }, nullptr}},
+        {32845, {[](CMainFrame&) { C().ToggleTexturePicker(); }, nullptr}},
+        {32900, {[](CMainFrame&) { C().ToggleDecalMode(); }, nullptr}},
+        {32793, {[](CMainFrame&) { C().ToggleClipState(); }, [] { return ClipperState(C().clip_active != 0); }}},
+        {32780, {[](CMainFrame&) { C().ToggleCordonState(); }, [] { return ClipperState(C().cordon_active != 0); }}},
+        {32781, {[](CMainFrame&) { C().ToggleEditBounds(); }, EditBoundsState}},
         {32905, {[](CMainFrame&) { Toggle(C().texture_lock); }, [] { return Checked(C().texture_lock != 0); }}},
         {32918, {[](CMainFrame&) { ToggleMovieEditing(); }, [] {
                      CommandState s = Checked(movie_editing != 0);
@@ -250,13 +276,14 @@ const std::unordered_map<uint32_t, Entry>& Table()
         {32980, {[](CMainFrame&) { Validate(); }, nullptr}},
         {32985, {[](CMainFrame&) { if (problem_solver) problem_solver->ShowProblems(); }, nullptr}},
         // Selection
-        {32826, {[](CMainFrame&) {
-                     world->SelectAll();
-                     world->ComputeSelectionBox(C().selection_box);
-                     C().selection_box_active = world->IsSomethingSelected();
-                     C().SetCountText();
-                     C().RedrawAllViews();
-                 }, nullptr}},
+        {32826, {[](CMainFrame&) { C().SelectAll(); }, nullptr}},
+        {32827, {[](CMainFrame&) { C().InvertSelection(); }, nullptr}},
+        {32792, {[](CMainFrame&) { C().Cancel(); }, nullptr}},
+        {32777, {[](CMainFrame&) { C().HideSelected(); }, nullptr}},
+        {32778, {[](CMainFrame&) { C().HideUnselected(); }, nullptr}},
+        {32779, {[](CMainFrame&) { C().UnhideAll(); }, nullptr}},
+        {32774, {[](CMainFrame&) { C().CreateGroup(); }, nullptr}},
+        {32775, {[](CMainFrame&) { C().DestroyGroup(); }, nullptr}},
         {256, {[](CMainFrame&) { ToggleStored(multiple_entity_selection, "MultiEntSel"); },
                [] { return Checked(multiple_entity_selection != 0); }}},
         {32907, SHOW_TOGGLE(show_brushes)},
@@ -313,6 +340,10 @@ const std::unordered_map<uint32_t, Entry>& Table()
         {32850, {[](CMainFrame&) { PerspectiveCommand(&CPerspectiveView::OnRotateDown); }, nullptr}},
         {32921, {[](CMainFrame&) { world->Collapse(); C().RedrawAllViews(); }, nullptr}},
         {32997, {[](CMainFrame&) { if (C().editor_state == ES_VERTEX) world->AlignVertices(); }, nullptr}},
+        {32853, {[](CMainFrame&) { C().RotateBrush(2.0f * float(M_PI) * (1.0f / 360.0f) * 90.0f); }, nullptr}},
+        {32852, {[](CMainFrame&) { C().RotateBrush(2.0f * float(M_PI) * (1.0f / 360.0f) * -90.0f); }, nullptr}},
+        {32854, {[](CMainFrame&) { C().FlipVertically(); }, nullptr}},
+        {32855, {[](CMainFrame&) { C().FlipHorizontally(); }, nullptr}},
         {33023, {[](CMainFrame&) { Toggle(C().show_texture_border); C().RedrawView(3); }, nullptr}},
         {32784, {[](CMainFrame& f) { f.OnMultiselect(); }, [] { return Checked(C().multi_selection != 0); }}},
         // Texture keys

@@ -548,3 +548,18 @@ TEST_F(EditorWindowTest, TheDemoLevelOpensIsEditedUndoneSavedUnderANewNameAndReo
         EXPECT_EQ(reopened.views[v].zoom_out, opened.views[v].zoom_out) << "view " << v;
     }
 }
+
+TEST_F(EditorWindowTest, WithReloadLastProjectTheStartUpOpensTheFirstRecentFile)
+{
+    // The settings scripts/run-demo.sh gives the demo: the start-up reopens the demo level.
+    fs::create_directories(work.Path() + "/config/Tallowin");
+    std::ofstream(work.Path() + "/config/Tallowin/Brackenhold.settings")
+        << "[HKEY_CURRENT_USER\\Software\\Tallowin\\Brackenhold]\n\"AutoLoadProject\"=dword:00000001\n"
+        << "[HKEY_CURRENT_USER\\Software\\Local AppWizard-Generated Applications\\Brackenhold2\\Recent File List]\n"
+        << "\"File1\"=\"Brackenhold\\\\Projects\\\\demo.bhp\"\n";
+    StartEditor();
+    EXPECT_EQ(WaitForTitle("Brackenhold 2000 - demo.bhp"), "Brackenhold 2000 - demo.bhp") << Log();
+    Report loaded = report;
+    for (int i = 0; i < 5 && loaded.brush_count <= 0; ++i) ASSERT_TRUE(NextReport(loaded.sequence, loaded));
+    EXPECT_GE(loaded.brush_count, 30);
+}

@@ -117,6 +117,22 @@ protected:
         ShellTest::SetUp();
         StartEditor();
     }
+    void TearDown() override
+    {
+        // The commands toggle process-wide flags: the tests after these must not see them changed.
+        for (unsigned char* flag : {&movie_editing, &reload_last_project, &create_prj_backup,
+                                    &multiple_entity_selection, &show_sel_wire, &bkp_before_compile, &show_links})
+            *flag = saved_flags.at(flag);
+        ShellTest::TearDown();
+    }
+    const std::map<unsigned char*, unsigned char> saved_flags = {
+        {&movie_editing, movie_editing},
+        {&reload_last_project, reload_last_project},
+        {&create_prj_backup, create_prj_backup},
+        {&multiple_entity_selection, multiple_entity_selection},
+        {&show_sel_wire, show_sel_wire},
+        {&bkp_before_compile, bkp_before_compile},
+        {&show_links, show_links}};
     static Brush* AddBrush(uint32_t type, float x) { return AddBoxBrush(type, x); }
     CommandState State(uint32_t id) { return frame->OnUpdateCommand(id); }
 };
@@ -154,6 +170,20 @@ TEST_F(CommandUpdateTest, MovieEditingGreysTheGridAndEndsBoundsEditing)
     ASSERT_TRUE(frame->OnCommand(32918));
     EXPECT_EQ(theInterface->view_grid_color[1], 0x96u);
     EXPECT_FALSE(State(32918).checked);
+}
+
+TEST_F(CommandUpdateTest, ClipperCommandsWaitForMovieEditingToEndAndBoundsNeedACordonOrClip)
+{
+    theInterface->edit_cordon_bounds = 1;
+    EXPECT_FALSE(State(32781).enabled) << "neither the cordon nor the clip is on";
+    EXPECT_FALSE(theInterface->edit_cordon_bounds) << "the update ends bounds editing";
+    theInterface->cordon_active = 1;
+    EXPECT_TRUE(State(32781).enabled);
+    EXPECT_TRUE(State(32780).checked);
+    ASSERT_TRUE(frame->OnCommand(32918));  // movie editing on
+    for (uint32_t id : {32781u, 32780u, 32793u}) EXPECT_FALSE(State(id).enabled) << id;
+    ASSERT_TRUE(frame->OnCommand(32918));
+    for (uint32_t id : {32781u, 32780u, 32793u}) EXPECT_TRUE(State(id).enabled) << id;
 }
 
 TEST_F(CommandUpdateTest, PlaybackCommandsStepTheClockWithoutClamping)
