@@ -15,15 +15,3 @@ bool WorldSubdivide::SaveFinalMapEntitiesUpdate(CProgressDlg* /*dlg*/, unsigned 
 {
     return false;
 }
-
-// lighting ------------------------------------------------------------------------------------------------
-
-void World::ComputeLightRange(int /*voxel_size*/) {}
-
-// Until lighting is built every compile gets what lighting method 0 gives: no lightmaps.
-unsigned char World::CalculateLightmaps(int /*detail*/, unsigned char /*smooth*/, int /*method*/)
-{
-    return 1;
-}
-
-void World::ResetLightmaps() {}

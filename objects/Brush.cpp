@@ -289,7 +289,6 @@ void Brush::Destroy()
     delete[] name, name = nullptr;
     delete[] death_particle, death_particle = nullptr;
     delete physics_data, physics_data = nullptr;
-    // Lightmap texels referred to by LIGHTMAP_INFO belong to the lighting code and stay.
     ClearAll(surface_vertex_count, surface_tri_count, surface_edge_count, surface_vertices, surface_uv,
              surface_lightmap_uv, surface_normal, surface_diffuse, surface_tri_indices, surface_edge_indices,
              surface_texture, surface_lightmap_info, surface_lightmap_vector, texture_space, surface_lightmap_size,

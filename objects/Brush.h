@@ -45,6 +45,7 @@
 
 class CPhysicsData;
 class Decal;
+class LightingWork;
 
 // ---------------------------------------------------------------------------------------------------------
 // Surface records. UVVector, TRIANGLE, EDGE and TEX_INFO are written into project, prefab and map files
@@ -96,9 +97,11 @@ struct TEXTURE_SPACE {
     _D3DVECTOR ts_s, ts_x, ts_y, ts_z;
 };
 
-// A surface's place in a lightmap page; the texels belong to the lighting code.
+// A surface's place in a lightmap page. `lightmap` is the page number once the pages are made, 0xFFFFFFFF
+// for a surface without lightmap until then; while lighting runs the texels wait beside the brushes in the
+// lighting's own store (compiler/Lighting.h), never behind this record.
 struct LIGHTMAP_INFO {
-    uint32_t* lightmap;
+    uint32_t lightmap;
     float u_start, v_start, u_size, v_size;
     int32_t light_index;
 };
@@ -187,8 +190,7 @@ public:
 
     // Sets every default of a brush without surfaces.
     void Create();
-    // Frees everything the brush owns (surfaces, physics mesh, decals, name texts). Lightmap texels are
-    // the lighting code's and stay.
+    // Frees everything the brush owns (surfaces, physics mesh, decals, name texts).
     void Destroy();
 
     // ----- allocation (after the counts are set) ------------------------------------------------------
@@ -246,7 +248,8 @@ public:
     // Detail 0..3 (16, 8, 4, 2 segments per side); any other value keeps the current one. Re-tessellates.
     void ChangeCurveDetail(int detail);
     void CalculateUV4CurveT1(const _D3DVECTOR& normal, int surface);
-    // Lightmap coordinates of a fan for the lighting code (compiler/Brush_Lighting.cpp).
+    // Lightmap coordinates of a fan for a tx x ty lightmap (compiler/Brush_Lighting.cpp): the fan turned
+    // flat by the lighting's rotation for `normal`, one texel of border. Sizes below 3 give coordinate 0.
     void MapLightmapUV4CurveT1(_D3DVECTOR normal, int surface, int tx, int ty);
 
     // ----- surface derivations ------------------------------------------------------------------------
@@ -316,6 +319,26 @@ public:
     // Whether the segment position .. position + direction meets this brush from the front of one of its
     // triangles (end point included). Writes the hit caches.
     bool RayIntersectVisibility(_D3DVECTOR& position, _D3DVECTOR& direction);
+
+    // ----- lighting (compiler/Brush_Lighting.cpp, compiler/Lighting_Illumination.cpp) -----------------
+    // Lights every surface of brush array index `slot` with lighting method 0..2 into `work.out`. Called by
+    // one worker thread per brush; reads the frozen scene of `work` and writes only this brush.
+    void CalculateLightmap(int detail, unsigned char smooth, int method, int slot, LightingWork& work);
+    // Layouts: the size of the surface's lightmap, its vertices' lightmap coordinates (flat surfaces) and the
+    // positions (and normals) of its samples in `texelpoints` (`texelnormals`), which must be allocated.
+    void CalculateLightmapUV(int detail, unsigned char smooth, int surface);
+    void CalculateLightmapUV4Terrain(int detail, unsigned char smooth, int surface);
+    void CalculateLightmapUV4CurvesT1(int detail, unsigned char smooth, int surface);
+    void CalculateLightmapUV4CurvesT2(int detail, unsigned char smooth, int surface);
+    void CalculateLightmapUV4CurvesT3(int detail, unsigned char smooth, int surface);
+    void CalculateLightmapUV4CurvesT4(int detail, unsigned char smooth, int surface);
+    // The lightmaps of one laid-out surface (static map, dynamic-light maps); the texels go to `work.out`.
+    void CalculateNormalIllumination(int surface, unsigned char smooth, unsigned char raytrace, int slot,
+                                     LightingWork& work);
+    void CalculateNormalIllumination4Curves(int surface, unsigned char smooth, unsigned char raytrace, int slot,
+                                            LightingWork& work);
+    // One packed colour per vertex of a custom mesh's surface (curved_surface_extra_diffuse).
+    void CalculateNormalIlluminationPerVertex(int surface, unsigned char raytrace, int slot, LightingWork& work);
 
     // ----- texture mapping -----------------------------------------------------------------------------
     // Texture space and coordinates of the selected surface (or of surface s, curved when c is non-zero)
@@ -453,7 +476,8 @@ public:
     std::vector<int32_t> curved_surface_light_count;
     std::vector<std::vector<int32_t>> curved_surface_light;
 
-    // Work buffers of the lighting code, which owns them.
+    // Sample positions and normals of the surface being lit: the lighting's per-thread buffers while it
+    // lights this brush, null otherwise.
     _D3DVECTOR* texelpoints = nullptr;
     _D3DVECTOR* texelnormals = nullptr;
     int32_t index = 0;

@@ -149,12 +149,12 @@ uint32_t TextureOfMaterial(int m)
     return world && m > 0 ? world->texture_index[m] : GX_NO_TEXTURE;
 }
 
-// After packing, the lighting keeps the surface's page number where the texel array was (as the record's
-// file form holds it); a number beyond the scene's pages binds no lightmap.
+// After packing, the record holds the surface's page number; a number beyond the scene's pages binds no
+// lightmap.
 uint32_t LightmapTexture(const LIGHTMAP_INFO& info)
 {
-    const uintptr_t page = reinterpret_cast<uintptr_t>(info.lightmap);
-    if (!world || page >= uintptr_t(World::MAX_LIGHTMAPS)) return GX_NO_TEXTURE;
+    const size_t page = info.lightmap;
+    if (!world || page >= world->lightmap_index.size()) return GX_NO_TEXTURE;
     return world->lightmap_index[page];
 }
 

@@ -72,7 +72,6 @@ World::~World()
     for (int i = 0; i < brush_count; i++) delete brush[i];
     for (int i = 0; i < entity_count; i++) delete entity[i];
     brush_count = entity_count = 0;
-    for (int i = 0; i < lightmap_count; i++) delete[] lightmaps[i];
     delete[] so_vertex;
     delete[] so_edge;
     for (int i = 0; i < cb_brush_count; i++) delete cb_brush[i];

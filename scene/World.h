@@ -45,6 +45,7 @@ class CUndoAction;
 class BaseObject;
 class DecalTemplate;
 class Entity;
+struct LightmapStore;
 struct EntityParameter;
 struct EntityParameter;
 
@@ -83,7 +84,6 @@ public:
     static constexpr int MAX_GROUPS = 8192;
     static constexpr int MAX_MATERIALS = 2047;
     static constexpr int MAX_DECAL_TEMPLATES = 8192;
-    static constexpr int MAX_LIGHTMAPS = 1024;
     static constexpr int MAX_MP_GAMES = 8;
     static constexpr int MAX_UNDO_LEVELS = 16;
 
@@ -437,13 +437,36 @@ public:
     // "Select wrong objects": the selection becomes the brushes whose mesh does not weld cleanly; every
     // brush is left at curve detail 3 with an empty mesh.
     void CheckPhysicsSelectWrong();
-    // The light-range stage; the argument (the voxel size) is not used.
+
+    // ----- lighting (compiler/World_Lighting.cpp, compiler/Lightmap_Pages.cpp) ---------------------------
+    // The light-range stage of a compile: progress text, bar over the entities, time line. The argument is
+    // not used.
     void ComputeLightRange(int voxel_size);
-    // Lights and packs the lightmaps: detail 0..2, smooth shadows, method 0 none, 1 quick, 2 ray traced.
-    // False when the user stopped it.
+    // Every brush's `light_list`: the listed lights whose box of influence touches the brush's box.
+    void CreateLightBrushList();
+    // Lights every brush with lightmap detail 0..2, smooth shadows and lighting method 0..2 (on every
+    // core), makes the pages and switches to lightmapped drawing. False when the user stopped it (then
+    // ResetLightmaps belongs next).
     unsigned char CalculateLightmaps(int detail, unsigned char smooth, int method);
-    // Discards the lightmaps of a stopped lighting run.
+    // Forgets what a stopped run made: records cleared, dynamic records dropped, no pages.
     void ResetLightmaps();
+    // The lighting properties of scene material `index` from the material library: false, 1.0 and a zero
+    // colour for a material the library lacks (or without a library).
+    unsigned char IsLightIllumination(int index);
+    float GetAmbientIntensity(int index);
+    COLOR GetSelfIllumination(int index);
+    // Packs the lightmaps of a finished run into pages, halves and combines them and uploads the textures.
+    // `store` holds the texels of the run; it is emptied.
+    void BatchLightmaps(LightmapStore& store);
+    // The first free block of sx x sy texels (multiples of 4) in a 64 x 64 sector map, marked used;
+    // `sector` = its top-left sector (row * 64 + column) or -1 when none.
+    static unsigned char FindFreeLightmapSector(unsigned char* ptr, int sx, int sy, int& sector);
+    void RescaleLightmapPages();
+    // One texture (level bits 8, no mip levels) per page into `lightmap_index`.
+    void UploadLightmapPages();
+    // Page i as 256 x 256 texels of blue, green, red bytes, rows in order (196,608 bytes); nothing for a
+    // page that does not exist.
+    void GetLightmapData(int i, unsigned char* ptr);
 
     // ----- prefabs (shell/PrefabFile.cpp, beside the project file whose records they share) ----------------
     // Writes the selected brushes and entities, the materials their surfaces use and the selected groups,
@@ -524,10 +547,10 @@ public:
     unsigned char transparent_material[MAX_MATERIALS] = {};
     unsigned char doublesided_material[MAX_MATERIALS] = {};
     unsigned char volumetric_fog_material[MAX_MATERIALS] = {};
-    uint32_t* lightmaps[MAX_LIGHTMAPS] = {};  // owned
-    unsigned char* lightmap_sectors[MAX_LIGHTMAPS] = {};
+    // The lightmap pages, each 256 x 256 texels 0x00RRGGBB; the table grows with the level.
+    std::vector<std::vector<uint32_t>> lightmaps;
     int lightmap_count = 0;
-    uint32_t lightmap_index[MAX_LIGHTMAPS] = {};  // renderer texture handle of each lightmap page
+    std::vector<uint32_t> lightmap_index;  // renderer texture handle of each lightmap page
     char mp_games[MAX_MP_GAMES][32] = {};
     int mp_games_count = 0;
     char map_name[260] = "No Name";

@@ -153,11 +153,12 @@ TEST_F(BrushDrawTest, LightmappedViewLightsTheMaterialWithItsLightmapPage)
     const uint32_t material = SolidTexture(GX_TT_COLOR, 0xFFFF00FF);
     const uint32_t page = SolidTexture(GX_TT_COLOR, 0xFF00FFFF, 8);
     scene.texture_index[3] = material;
+    scene.lightmap_index.assign(8, GX_NO_TEXTURE);
     scene.lightmap_index[7] = page;
     box->surface_texture[front].index = 3;
     box->surface_lightmap[front] = 1;
     LIGHTMAP_INFO& info = box->surface_lightmap_info[front];
-    info.lightmap = reinterpret_cast<uint32_t*>(uintptr_t(7));  // page number, as the packing leaves it
+    info.lightmap = 7;  // page number, as the packing leaves it
     info.u_start = info.v_start = 0.25f;
     info.u_size = info.v_size = 0.5f;
     struct Case {
@@ -462,7 +463,7 @@ TEST_F(BrushDrawTest, LightmapPageBeyondTheScenesBindsNoLightmap)
     scene.render_mode = 2;
     box->surface_texture[front].index = 3;
     box->surface_lightmap[front] = 1;
-    box->surface_lightmap_info[front].lightmap = reinterpret_cast<uint32_t*>(uintptr_t(5000));
+    box->surface_lightmap_info[front].lightmap = 5000;
     BeginFrame(true);
     box->RenderSolid();
     EndFrame();

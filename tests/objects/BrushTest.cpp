@@ -143,7 +143,7 @@ TEST_F(BrushTest, NewSurfaceArraysStartZeroWithUnitTextureScale)
         EXPECT_EQ(b.surface_texture[s].scale.v, 1.0f);
         EXPECT_EQ(b.surface_texture[s].size.u, 0.0f);
         EXPECT_EQ(b.surface_texture[s].index, 0);
-        EXPECT_EQ(b.surface_lightmap_info[s].lightmap, nullptr);
+        EXPECT_EQ(b.surface_lightmap_info[s].lightmap, 0u);
         EXPECT_EQ(b.surface_lightmap_size[s].cx, 0);
         EXPECT_EQ(b.surface_light_count[s], 0);
         EXPECT_EQ(b.dynamic_lightmap_count[s], 0);

@@ -1,0 +1,251 @@
+#pragma once
+// The lighting stage's own state: what one lighting run reads, frozen before the work starts
+// (LightingScene), the work buffers of one worker thread (LightingWork) and the texels the run makes until
+// the pages take them (LightmapStore).
+//
+// A run lights the brushes on every core. Everything a worker reads of the scene is copied into the
+// LightingScene first, on the user-interface thread: the light entities with their parameters, the answers
+// of the material library, the see-through textures' texels, the shadow-casting triangles, the octal tree
+// and each brush's cell and ambient light. A worker then writes only into the brush it lights (its layout
+// fields and work arrays) and into that brush's slot of the LightmapStore, so the result does not depend on
+// how the brushes are spread over the threads: one thread and sixteen give the same bytes.
+//
+// Files: Lighting_Scene.cpp (the snapshot), Lighting_Shadows.cpp (shadow segments and see-through tint),
+// Lighting_Illumination.cpp (the light model, blur, packing), Brush_Lighting.cpp (the per-brush driver and
+// the layouts), Lightmap_Pages.cpp (pages), World_Lighting.cpp (the driver of the run).
+
+#include "foundation/SpecialMath.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Brush;
+class World;
+class WorldSubdivide;
+
+// The texel size of one lightmap texel at lightmap detail 0, 1 and 2 (world units).
+constexpr float LIGHTMAP_TEXEL_LOW = 32.0f;
+constexpr float LIGHTMAP_TEXEL_MEDIUM = 16.0f;
+constexpr float LIGHTMAP_TEXEL_HIGH = 8.0f;
+// Side of the work images and sample arrays; a map never uses more than 256 x 256 samples of it.
+constexpr int LIGHTMAP_WORK_SIDE = 512;
+constexpr int LIGHTMAP_PAGE_SIDE = 256;
+// A lightmap's record after paging where the surface has none.
+constexpr uint32_t LIGHTMAP_NONE = 0xFFFFFFFF;
+// Shadow segments stop recording see-through hits beyond this many and count as blocked.
+constexpr int SEE_THROUGH_HIT_LIMIT = 65536;
+
+// One light prepared for a surface. `spotlight_angle` is the cosine of half the cone angle.
+struct LIGHT {
+    _D3DVECTOR position;
+    COLOR color;
+    float intensity;
+    float range;
+    unsigned char spotlight;
+    _D3DVECTOR spotlight_direction;
+    float spotlight_angle;
+};
+
+// A "POINT_LIGHT" (or any other entity a lamp surface may name) as the run read it.
+struct LightEntity {
+    uint32_t id = 0xFFFFFFFF;
+    bool is_point_light = false;         // type text exactly "POINT_LIGHT"
+    bool is_point_light_nocase = false;  // "point_light" ignoring case (lamp surfaces)
+    // Every parameter a light needs was present with its type; a light without them adds nothing.
+    bool has_parameters = false;
+    bool has_color = false;      // "color" present (what a lamp surface shows)
+    bool has_intensity = false;  // "intensity" present (a lamp vertex shows colour x intensity)
+    bool dynamic = false;
+    bool dynamic_lightmap = false;
+    bool spotlight = false;
+    _D3DVECTOR position = {0.0f, 0.0f, 0.0f};
+    COLOR color = {0, 0.0f, 0.0f, 0.0f, 0.0f};
+    float intensity = 0.0f;
+    float range = 0.0f;
+    float spotlight_angle = 0.0f;  // full cone angle, degrees
+    _D3DVECTOR spotlight_direction = {0.0f, -0.999f, 0.001f};
+    // In the lights' lists: a usable light that is not purely dynamic, with range and cone above 0.
+    bool IsListed() const;
+    bool IsDynamicWithLightmap() const { return dynamic && dynamic_lightmap; }
+};
+
+// A material as the lighting sees it: the library's answers and, for see-through materials, the texels of
+// its texture (0xAARRGGBB; alpha 255 for textures of a type without alpha).
+struct LightingMaterial {
+    bool light_illumination = false;
+    float ambient_intensity = 1.0f;
+    COLOR self_illumination = {0, 0.0f, 0.0f, 0.0f, 0.0f};
+    bool transparent = false;
+    bool double_sided = false;
+    bool has_texture = false;  // texels could be read
+    uint32_t width = 0, height = 0;
+    std::vector<uint32_t> texels;
+};
+
+// One triangle of the shadow-casting geometry. `n` is the unnormalised face normal (p1 - p0) x (p2 - p0).
+struct ShadowTriangle {
+    _D3DVECTOR p0, p1, p2, n;
+    float u0, v0, u1, v1, u2, v2;  // texture coordinates
+    int32_t material;
+};
+
+// One brush of the shadow-casting geometry: its triangles, flat surfaces first, then curved ones.
+struct ShadowBrush {
+    bool casts = false;  // not a portal or occluder, no "No Shadows" bit, not linked to a trigger volume
+    _D3DVECTOR pivot = {0.0f, 0.0f, 0.0f};
+    _D3DVECTOR half = {0.0f, 0.0f, 0.0f};
+    // The box pivot +- half grown by a rounding margin: a segment whose box misses it crosses none of the
+    // brush's triangles.
+    _D3DVECTOR lo = {0.0f, 0.0f, 0.0f}, hi = {0.0f, 0.0f, 0.0f};
+    uint32_t first = 0, count = 0;
+};
+
+// A leaf of the octal tree as the shadow walk needs it.
+struct ShadowLeaf {
+    // What the descent reads comes first, in one cache line.
+    uint32_t type = 0;
+    _D3DVECTOR half = {0.0f, 0.0f, 0.0f};
+    int32_t child[8] = {};
+    _D3DVECTOR min = {0.0f, 0.0f, 0.0f}, max = {0.0f, 0.0f, 0.0f};
+    std::vector<int32_t> brushes;
+};
+
+// The see-through hits along one shadow segment: parameter t (0 at the light, 1 at the sample; -1 once
+// applied) and (T << 24) | (R << 16) | (G << 8) | B with T = 255 - texel alpha.
+struct SeeThroughHits {
+    std::vector<float> rt_param;
+    std::vector<uint32_t> rt_color;
+    int rt_count = 0;
+    bool overflowed = false;
+    void Clear()
+    {
+        rt_count = 0;
+        overflowed = false;
+    }
+    void Add(float t, uint32_t color);
+};
+
+// A worker's scratch of the shadow walk: the leaves met so far and, per brush, the segment that last found
+// it neither blocking nor see-through (such a brush is not tested again in a later leaf of that segment).
+struct ShadowScratch {
+    std::vector<int> leaves;
+    std::vector<uint32_t> clear_for;
+    uint32_t segment = 0;
+    // Trace-log lines of walks that did not reach their end leaf; the run writes them in brush order.
+    std::vector<std::string> log;
+};
+
+class LightingScene {
+public:
+    // Reads everything a lighting run needs of `scene` and of the compile state `subdivide` (may be null:
+    // no cells, no tree). On the user-interface thread, after the curves are tessellated for lighting.
+    void Capture(World& scene, WorldSubdivide* subdivide);
+
+    // True when the segment from the light `a` to the sample `b` (`ray` = b - a) is blocked. When it is
+    // not, `hits` holds the see-through hits along it. A segment whose sample lies outside the tree's root
+    // cube is not blocked.
+    bool RayTraceFast(const _D3DVECTOR& b, const _D3DVECTOR& a, const _D3DVECTOR& ray, SeeThroughHits& hits,
+                      ShadowScratch& scratch) const;
+    // Whether brush `index` blocks the segment from `position` to `position + direction` that ends at the
+    // sample `b`; appends its see-through hits.
+    bool IntersectFast(int index, const _D3DVECTOR& b, const _D3DVECTOR& position, const _D3DVECTOR& direction,
+                       SeeThroughHits& hits) const;
+    // The terminal leaves the segment meets, in order, each once (empty when `end` is outside the root), as
+    // WorldSubdivide::TraceOctalTree walks them. RayTraceFast tests each leaf as the walk reaches it.
+    void TraceOctalTree(const _D3DVECTOR& start, const _D3DVECTOR& end, std::vector<int>& leaves) const;
+
+    std::vector<LightEntity> entities;        // by entity index
+    std::vector<LightingMaterial> materials;  // by material index
+    std::vector<ShadowBrush> brushes;         // by brush index
+    std::vector<ShadowTriangle> triangles;
+    std::vector<ShadowLeaf> tree;  // leaf 0 the root; empty: no tree
+    // The controller's cordon (brushes wholly outside it are lit with method 0).
+    bool cordon_active = false;
+    _D3DVECTOR cordon_min = {0.0f, 0.0f, 0.0f}, cordon_max = {0.0f, 0.0f, 0.0f};
+    // Per brush index: its first cell (-1 none) and the ambient light of its cell.
+    std::vector<int> brush_cell;
+    std::vector<bool> has_ambient;
+    std::vector<_D3DCOLORVALUE> ambient;  // "color" x "intensity" of the cell's "AMBIENT_LIGHT"
+    // Object id -> entity index of every entity (sorted by id) for linked-object look-ups.
+    std::vector<std::pair<uint32_t, int>> entity_by_id;
+    int EntityIndexFromID(uint32_t id) const;
+    const LightingMaterial& Material(int index) const;
+
+    // Only the light entities (what the light lists need).
+    void CaptureLights(World& scene);
+    // Derives the walk's compact copy of the tree; Capture calls it, and whoever changes `tree` afterwards.
+    void PrepareTree();
+
+private:
+    friend class TreeWalk;
+    int FindLeaf(const _D3DVECTOR& point) const;
+    float LeafExit(const _D3DVECTOR& from, const _D3DVECTOR& inv_dir, float eps, int leaf) const;
+    void CaptureMaterials(World& scene);
+    void CaptureGeometry(World& scene);
+    void CaptureCompileState(World& scene, WorldSubdivide* subdivide);
+    LightingMaterial default_material;
+    // Per tree entry: its centre and, per octant, the child to descend into (a node) or ~leaf (the end).
+    struct WalkNode {
+        float hx, hy, hz;
+        int32_t next[8];
+    };
+    std::vector<WalkNode> walk_nodes;
+};
+
+// The state of a lightmap slot of a surface.
+enum class LightmapState : uint8_t {
+    NONE,    // no lightmap (no material, or not lit)
+    TEXELS,  // texels made by the run, waiting for the pages
+    PAGE,    // copied into a page; the record holds the page number
+};
+
+struct LightmapTexels {
+    LightmapState state = LightmapState::NONE;
+    std::vector<uint32_t> texels;  // 0x00RRGGBB, u_size x v_size texels, row by row
+};
+
+// The texels of one brush: per flat and curved surface the static map and the dynamic maps in the order
+// of the surface's dynamic lightmap records.
+struct BrushLightmaps {
+    std::vector<LightmapTexels> flat, curved;
+    std::vector<std::string> log;  // trace-log lines of this brush
+    std::vector<std::vector<LightmapTexels>> flat_dynamic, curved_dynamic;
+};
+
+// Everything the run made, by brush index, until the pages take it.
+struct LightmapStore {
+    std::vector<BrushLightmaps> brushes;
+};
+
+// The work buffers of one worker thread; a brush is lit by one worker from start to end.
+class LightingWork {
+public:
+    explicit LightingWork(const LightingScene& s);
+    // Blurs the top-left sx x sy samples of lm_color in place (through blur_color); each interior sample
+    // becomes the mean of its four edge neighbours, each channel at most 1.0; borders stay.
+    void FilterLightmap(_D3DCOLORVALUE* ptr, int sx, int sy);
+    // Blends the colour with every see-through hit of the last segment, from the light towards the sample.
+    void CalculateFilteredColor(float& fr, float& fg, float& fb);
+
+    const LightingScene& scene;
+    std::vector<_D3DCOLORVALUE> lm_color, blur_color;  // LIGHTMAP_WORK_SIDE x LIGHTMAP_WORK_SIDE
+    std::vector<_D3DVECTOR> texelpoints, texelnormals;
+    SeeThroughHits hits;
+    ShadowScratch shadow;
+    std::vector<int> hit_order;
+    std::vector<LIGHT> light;       // the lights prepared for one surface
+    BrushLightmaps* out = nullptr;  // the slot of the brush being lit
+    int method = 0;
+};
+
+// Worker threads of a lighting run; 0 (the default) uses every core.
+extern int lighting_thread_count;
+
+// Channel value 0..1 to a byte: NaN and negatives give 0, above 1 gives 255.
+uint32_t LightmapChannel(float value);
+// 0x00RRGGBB of a colour, each channel held to 0..1.
+uint32_t PackLightmapTexel(float r, float g, float b);
+// The lightmap size along one side for an extent of `ext` world units at lightmap `detail`: a multiple of 4
+// from 4 to 128.
+int LightmapSize(float ext, int detail);

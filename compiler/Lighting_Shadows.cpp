@@ -1,0 +1,277 @@
+// Shadow segments through the octal tree and the tint of see-through texels. Everything here reads only the
+// frozen LightingScene and writes only the caller's hit list, so any number of threads trace at once.
+#include "compiler/Lighting.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <numeric>
+
+namespace {
+
+// Crossings this near the sample (squared distance) are the sample's own surface.
+constexpr float SELF_SHADOW_DISTANCE2 = 64.0f;
+constexpr int MAX_TREE_STEPS = 2048;
+constexpr float INV_255 = 0.003921569f;
+constexpr float FAR_AWAY = 1000000.0f;
+
+// The fractional part brought into 0..1; a coordinate that is not finite reads the first texel.
+float WrapCoordinate(float u)
+{
+    if (!std::isfinite(u)) return 0.0f;
+    float f = u - std::trunc(u);
+    if (f < 0.0f) f += 1.0f;
+    return f;
+}
+
+// The texel column of a wrapped coordinate; addressing wraps, so the column at the width is column 0.
+uint32_t TexelIndex(float f, uint32_t size)
+{
+    uint32_t i = uint32_t(std::trunc(float(size) * f + 0.5f));
+    while (i >= size) i -= size;
+    return i;
+}
+
+// The foundation's one-sided segment, point-in-triangle and box-line tests with the same arithmetic, here
+// where the inner loop of ray-traced lighting can inline them.
+inline bool CrossesFront(const _D3DVECTOR& a, const _D3DVECTOR& dir, const _D3DVECTOR& p, const _D3DVECTOR& n,
+                         _D3DVECTOR& dest, float& t)
+{
+    const float denominator = DotProduct(dir, n);
+    t = DotProduct(p - a, n);
+    if (!(denominator <= 1e-5f && denominator != 0.0f) || t > 0.0f || t < denominator) return false;
+    t /= denominator;
+    dest = a + dir * t;
+    return true;
+}
+
+inline bool Inside(const ShadowTriangle& tri, const _D3DVECTOR& pt)
+{
+    const float d1 = DotProduct(CrossProduct(pt - tri.p2, tri.p0 - tri.p2), tri.n);
+    const float d2 = DotProduct(CrossProduct(pt - tri.p0, tri.p1 - tri.p0), tri.n);
+    const float d3 = DotProduct(CrossProduct(pt - tri.p1, tri.p2 - tri.p1), tri.n);
+    return (d1 <= 0.0f && d2 <= 0.0f && d3 <= 0.0f) || (d1 >= 0.0f && d2 >= 0.0f && d3 >= 0.0f);
+}
+
+inline bool LineMeetsBox(const _D3DVECTOR& from, const _D3DVECTOR& dir, const _D3DVECTOR& center,
+                         const _D3DVECTOR& radius)
+{
+    const _D3DVECTOR d = from - center;
+    const _D3DVECTOR a(std::fabs(dir.x), std::fabs(dir.y), std::fabs(dir.z));
+    if (std::fabs(dir.y * d.z - dir.z * d.y) > radius.y * a.z + radius.z * a.y) return false;
+    if (std::fabs(d.x * dir.z - d.z * dir.x) > radius.x * a.z + radius.z * a.x) return false;
+    if (std::fabs(d.y * dir.x - d.x * dir.y) > radius.x * a.y + radius.y * a.x) return false;
+    return true;
+}
+
+}  // namespace
+
+void LightingScene::PrepareTree()
+{
+    walk_nodes.assign(tree.size(), WalkNode{});
+    for (size_t i = 0; i < tree.size(); i++) {
+        const ShadowLeaf& l = tree[i];
+        WalkNode& w = walk_nodes[i];
+        w.hx = l.half.x, w.hy = l.half.y, w.hz = l.half.z;
+        for (int k = 0; k < 8; k++) {
+            const int child = l.child[k];
+            // A node without its child ends the descent at itself.
+            if (l.type != 0 || child <= 0 || child >= int(tree.size()))
+                w.next[k] = ~int32_t(i);
+            else
+                w.next[k] = tree[size_t(child)].type != 0 ? ~child : child;
+        }
+    }
+}
+
+int LightingScene::FindLeaf(const _D3DVECTOR& point) const
+{
+    if (walk_nodes.size() != tree.size()) return 0;
+    int node = 0;
+    for (int depth = 0; depth < 64; depth++) {
+        const WalkNode& w = walk_nodes[size_t(node)];
+        const bool high_x = !(point.x < w.hx), high_z = !(point.z < w.hz);
+        int octant = high_x ? (high_z ? 1 : 2) : (high_z ? 0 : 3);
+        if (point.y < w.hy) octant += 4;
+        const int next = w.next[octant];
+        if (next < 0) return ~next;
+        node = next;
+    }
+    return node;
+}
+
+float LightingScene::LeafExit(const _D3DVECTOR& from, const _D3DVECTOR& inv_dir, float eps, int leaf) const
+{
+    const ShadowLeaf& l = tree[size_t(leaf)];
+    const float f[3] = {from.x, from.y, from.z}, inv[3] = {inv_dir.x, inv_dir.y, inv_dir.z};
+    const float lo[3] = {l.min.x, l.min.y, l.min.z}, hi[3] = {l.max.x, l.max.y, l.max.z};
+    // A NaN (a start on a grown face along an axis the segment does not move on) never wins.
+    float best = std::numeric_limits<float>::infinity();
+    for (int axis = 0; axis < 3; axis++) {
+        float t = FAR_AWAY;
+        if (inv[axis] > 0.0f) t = (hi[axis] + eps - f[axis]) * inv[axis];
+        if (inv[axis] < 0.0f) t = (lo[axis] - eps - f[axis]) * inv[axis];
+        if (t < best) best = t;
+    }
+    return best;
+}
+
+// The leaves of one segment in the order the walk meets them, one at a time, so that a shadow segment
+// stops walking at its first blocking brush.
+class TreeWalk {
+public:
+    TreeWalk(const LightingScene& s, const _D3DVECTOR& start, const _D3DVECTOR& end, ShadowScratch& scratch)
+        : s(s), start(start), dir(end - start), scratch(scratch)
+    {
+        scratch.leaves.clear();
+        const ShadowLeaf& root = s.tree.empty() ? ShadowLeaf{} : s.tree[0];
+        done = s.tree.empty() || end.x < root.min.x || end.y < root.min.y || end.z < root.min.z || end.x > root.max.x ||
+               end.y > root.max.y || end.z > root.max.z;
+        if (done) return;
+        inv = {Inverse(dir.x), Inverse(dir.y), Inverse(dir.z)};
+        leaf = s.FindLeaf(start);
+        end_leaf = s.FindLeaf(end);
+    }
+
+    // The next terminal leaf not met before, or -1 at the end of the walk.
+    int Next()
+    {
+        while (!done) {
+            if (step++ == MAX_TREE_STEPS) {
+                done = true;
+                char line[192];
+                std::snprintf(line, sizeof line,
+                              "Endless loop: s.x = %.3f, s.y = %.3f, s.z = %.3f, e.x = %.3f, e.y = %.3f, e.z = %.3f",
+                              double(start.x), double(start.y), double(start.z), double(start.x + dir.x),
+                              double(start.y + dir.y), double(start.z + dir.z));
+                scratch.log.emplace_back(line);
+                break;
+            }
+            const int current = leaf;
+            const bool is_new =
+                s.tree[size_t(current)].type == 2 &&
+                std::find(scratch.leaves.begin(), scratch.leaves.end(), current) == scratch.leaves.end();
+            if (current == end_leaf) {
+                done = true;
+            } else {
+                const float t = s.LeafExit(start, inv, 1.0f, current);
+                if (t > 1.0f)
+                    done = true;
+                else
+                    leaf = s.FindLeaf(start + dir * t);
+            }
+            if (is_new) {
+                scratch.leaves.push_back(current);
+                return current;
+            }
+        }
+        return -1;
+    }
+
+private:
+    static float Inverse(float d)
+    {
+        return d == 0.0f ? std::copysign(std::numeric_limits<float>::infinity(), d) : 1.0f / d;
+    }
+
+    const LightingScene& s;
+    _D3DVECTOR start, dir, inv = _D3DVECTOR(0.0f);
+    ShadowScratch& scratch;
+    int leaf = 0, end_leaf = 0, step = 0;
+    bool done = true;
+};
+
+void LightingScene::TraceOctalTree(const _D3DVECTOR& start, const _D3DVECTOR& end, std::vector<int>& leaves) const
+{
+    ShadowScratch scratch;
+    TreeWalk walk(*this, start, end, scratch);
+    while (walk.Next() >= 0) {
+    }
+    leaves = scratch.leaves;
+}
+
+bool LightingScene::IntersectFast(int index, const _D3DVECTOR& b, const _D3DVECTOR& position,
+                                  const _D3DVECTOR& direction, SeeThroughHits& hits) const
+{
+    const ShadowBrush& brush = brushes[size_t(index)];
+    if (!brush.casts) return false;
+    // The segment's own box must reach the brush's (with a margin for rounding) before the line test.
+    const _D3DVECTOR end = position + direction;
+    if (std::max(position.x, end.x) < brush.lo.x || std::min(position.x, end.x) > brush.hi.x ||
+        std::max(position.y, end.y) < brush.lo.y || std::min(position.y, end.y) > brush.hi.y ||
+        std::max(position.z, end.z) < brush.lo.z || std::min(position.z, end.z) > brush.hi.z)
+        return false;
+    if (!LineMeetsBox(position, direction, brush.pivot, brush.half)) return false;
+    for (uint32_t k = brush.first; k < brush.first + brush.count; k++) {
+        const ShadowTriangle& tri = triangles[k];
+        _D3DVECTOR pt;
+        float t = 0.0f;
+        if (!CrossesFront(position, direction, tri.p0, tri.n, pt, t)) continue;
+        if (SquareMagnitude(pt - b) < SELF_SHADOW_DISTANCE2) continue;
+        if (!Inside(tri, pt)) continue;
+        const LightingMaterial& m = Material(tri.material);
+        if (tri.material == 0 || !m.transparent) return true;
+        // A see-through material whose texture could not be read blocks, like a texture without alpha.
+        if (!m.has_texture) return true;
+        float t1 = 0.0f, t2 = 0.0f;
+        SpecialMath::GetBarycentricCoordinates(tri.p0, tri.p1, tri.p2, pt, tri.n, t1, t2);
+        const float u = tri.u0 + (tri.u1 - tri.u0) * t2 + (tri.u2 - tri.u0) * t1;
+        const float v = tri.v0 + (tri.v1 - tri.v0) * t2 + (tri.v2 - tri.v0) * t1;
+        const uint32_t x = TexelIndex(WrapCoordinate(u), m.width), y = TexelIndex(WrapCoordinate(v), m.height);
+        const uint32_t argb = m.texels[size_t(y) * m.width + x];
+        const uint32_t opacity = 255 - (argb >> 24);
+        if (opacity == 0) return true;
+        hits.Add(t, (opacity << 24) | (argb & 0x00FFFFFF));
+        if (hits.overflowed) return true;
+    }
+    return false;
+}
+
+bool LightingScene::RayTraceFast(const _D3DVECTOR& b, const _D3DVECTOR& a, const _D3DVECTOR& ray, SeeThroughHits& hits,
+                                 ShadowScratch& scratch) const
+{
+    hits.Clear();
+    // A sample at the light has no segment to block.
+    if (SquareMagnitude(ray) == 0.0f) return false;
+    if (scratch.clear_for.size() != brushes.size()) scratch.clear_for.assign(brushes.size(), 0);
+    if (++scratch.segment == 0) {
+        std::fill(scratch.clear_for.begin(), scratch.clear_for.end(), 0);
+        scratch.segment = 1;
+    }
+    TreeWalk walk(*this, a, b, scratch);
+    for (int leaf = walk.Next(); leaf >= 0; leaf = walk.Next()) {
+        for (const int32_t index : tree[size_t(leaf)].brushes) {
+            if (index < 0 || index >= int(brushes.size())) continue;
+            // Testing a brush again gives the same answer; only its see-through hits are recorded again.
+            uint32_t& clear = scratch.clear_for[size_t(index)];
+            if (clear == scratch.segment) continue;
+            const int before = hits.rt_count;
+            if (IntersectFast(index, b, a, ray, hits)) return true;
+            if (hits.rt_count == before) clear = scratch.segment;
+        }
+    }
+    return false;
+}
+
+void LightingWork::CalculateFilteredColor(float& fr, float& fg, float& fb)
+{
+    const int count = hits.rt_count;
+    if (count <= 0) return;
+    // Nearest the light first; equal parameters in the order they were found.
+    std::vector<int>& order = hit_order;
+    order.resize(size_t(count));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int x, int y) { return hits.rt_param[size_t(x)] < hits.rt_param[size_t(y)]; });
+    for (const int i : order) {
+        const uint32_t c = hits.rt_color[size_t(i)];
+        hits.rt_param[size_t(i)] = -1.0f;
+        const float k = float(c >> 24) * INV_255;
+        const float r = float((c >> 16) & 0xFF) * INV_255, g = float((c >> 8) & 0xFF) * INV_255,
+                    bl = float(c & 0xFF) * INV_255;
+        fr = k * fr + (1.0f - k) * r;
+        fg = k * fg + (1.0f - k) * g;
+        fb = k * fb + (1.0f - k) * bl;
+    }
+}

@@ -1,0 +1,302 @@
+// The lighting stage of a compile: light lists, the run over every brush on every core, the reset of a
+// stopped run and the scene's material questions of the lighting.
+#include "compiler/Lighting.h"
+#include "compiler/LightingReport.h"
+
+#include "compiler/ProgressDlg.h"
+#include "compiler/WorldSubdivide.h"
+#include "entities/Entity.h"
+#include "objects/Brush.h"
+#include "renderer/gx.h"
+#include "scene/World.h"
+#include "shell/Interface.h"
+#include "shell/Log.h"
+#include "windows/TextureDlg.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+int lighting_thread_count = 0;
+
+namespace {
+
+bool IsCompilerBrush(const Brush& b)
+{
+    return b.type == BRUSH_PORTAL || b.type == BRUSH_CUSTOM || b.type == BRUSH_OCCLUDER;
+}
+
+// The box a light can reach: a cube of its range, or for a spot light the box of its apex and four points
+// of its end disc.
+void InfluenceBox(const LightEntity& l, _D3DVECTOR& min, _D3DVECTOR& max)
+{
+    const float r = l.range;
+    const _D3DVECTOR p = l.position;
+    if (!l.spotlight) {
+        min = p - _D3DVECTOR(r), max = p + _D3DVECTOR(r);
+        return;
+    }
+    const _D3DVECTOR d = l.spotlight_direction;
+    const float w = r * std::tan(l.spotlight_angle * 0.5f * 0.017453292f);
+    const _D3DVECTOR e = d * r;
+    const _D3DVECTOR u(-d.z, 0.0f, d.x);
+    const float length = Magnitude(u);
+    _D3DVECTOR su(1.0f, 0.0f, 0.0f), sv(0.0f, 0.0f, 1.0f);
+    if (length > 0.00001f) {
+        su = u / length;
+        sv = CrossProduct(d, su);
+    }
+    const _D3DVECTOR points[5] = {_D3DVECTOR(0.0f), e + su * w, e - su * w, e + sv * w, e - sv * w};
+    min = max = points[0];
+    for (const _D3DVECTOR& q : points) {
+        min.x = std::min(min.x, q.x), min.y = std::min(min.y, q.y), min.z = std::min(min.z, q.z);
+        max.x = std::max(max.x, q.x), max.y = std::max(max.y, q.y), max.z = std::max(max.z, q.z);
+    }
+    min = min + p, max = max + p;
+}
+
+int WorkerCount()
+{
+    if (lighting_thread_count > 0) return lighting_thread_count;
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// The surfaces of brush b the progress bar counts.
+int ProgressUnits(const Brush& b)
+{
+    return b.surface_count + (b.type == BRUSH_CUSTOM ? 0 : b.curved_surface_count);
+}
+
+// Lights the brushes on `threads` workers; the user-interface thread reports each brush in array order
+// and stops the workers when the stop button was pressed. False when stopped.
+bool LightBrushes(World& scene, const LightingScene& snapshot, LightmapStore& store, int detail, unsigned char smooth,
+                  int method)
+{
+    const int n = scene.GetBrushCount();
+    store.brushes.assign(size_t(n), BrushLightmaps{});
+    std::atomic<int> next{0};
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::vector<char> done(size_t(n), 0);
+    auto worker = [&]() {
+        LightingWork work(snapshot);
+        for (;;) {
+            const int i = next.fetch_add(1);
+            if (i >= n || stop.load()) break;
+            Brush& b = *scene.GetBrush(i);
+            // Portals and occluders show no lightmap and are never paged.
+            if (b.type != BRUSH_PORTAL && b.type != BRUSH_OCCLUDER) {
+                work.out = &store.brushes[size_t(i)];
+                b.CalculateLightmap(detail, smooth, method, i, work);
+                work.out->log = std::move(work.shadow.log);
+                work.shadow.log.clear();
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                done[size_t(i)] = 1;
+            }
+            cv.notify_all();
+        }
+    };
+    const int threads = std::min(WorkerCount(), std::max(n, 1));
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; t++) pool.emplace_back(worker);
+    bool stopped = false;
+    for (int i = 0; i < n && !stopped; i++) {
+        for (;;) {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (cv.wait_for(lock, std::chrono::milliseconds(50), [&] { return done[size_t(i)] != 0; })) break;
+            lock.unlock();
+            if (LightingPumpAndTestStop()) {
+                stopped = true;
+                break;
+            }
+        }
+        if (stopped) break;
+        for (const std::string& line : store.brushes[size_t(i)].log) LOG("%s", line.c_str());
+        LightingIncrementProgress(ProgressUnits(*scene.GetBrush(i)));
+        stopped = LightingPumpAndTestStop();
+    }
+    stop.store(true);
+    for (std::thread& t : pool) t.join();
+    return !stopped;
+}
+
+const char* MethodText(int method)
+{
+    switch (method) {
+        case 0:
+            return "Clearing Lightmaps...  ";
+        case 1:
+            return "Illuminating Lightmaps...";
+        case 2:
+            return "Raytracing Lightmaps... ";
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+void World::ComputeLightRange(int /*voxel_size*/)
+{
+    const LightingClock clock;
+    LightingAddText("Calculating Light Range...");
+    LightingInitProgress(entity_count);
+    for (int i = 0; i < entity_count; i++) LightingIncrementProgress(1);
+    LightingTimeLine("\t", clock);
+}
+
+void World::CreateLightBrushList()
+{
+    for (int i = 0; i < brush_count; i++) brush[i]->light_list.ClearList();
+    LightingScene lights;
+    lights.CaptureLights(*this);
+    for (int l = 0; l < entity_count; l++) {
+        const LightEntity& light = lights.entities[size_t(l)];
+        if (!light.IsListed()) continue;
+        _D3DVECTOR min, max;
+        InfluenceBox(light, min, max);
+        for (int i = 0; i < brush_count; i++) {
+            const _D3DVECTOR* bb = brush[i]->bbox;
+            if (bb[1].x >= min.x && bb[1].y >= min.y && bb[1].z >= min.z && bb[7].x <= max.x && bb[7].y <= max.y &&
+                bb[7].z <= max.z)
+                brush[i]->light_list.AddItem(l);
+        }
+    }
+}
+
+unsigned char World::CalculateLightmaps(int detail, unsigned char smooth, int method)
+{
+    const LightingClock clock;
+    LightingAddText(MethodText(method));
+    gxTDestroyAll(8);
+    // The old pages' textures are gone: nothing may bind their handles any more.
+    lightmap_index.clear();
+    CreateLightBrushList();
+    int total = 0;
+    for (int x = 0; x < brush_count; x++) {
+        Brush& b = *brush[x];
+        if (IsCompilerBrush(b)) continue;
+        for (LIGHTMAP_INFO& info : b.surface_lightmap_info) info.lightmap = 0;
+        for (LIGHTMAP_INFO& info : b.curved_surface_lightmap_info) info.lightmap = 0;
+        // The dynamic records of the last run name its pages; this run makes its own.
+        for (size_t s = 0; s < b.dynamic_lightmap_info.size(); s++) b.dynamic_lightmap_info[s].clear();
+        std::fill(b.dynamic_lightmap_count.begin(), b.dynamic_lightmap_count.end(), 0);
+        for (size_t s = 0; s < b.curved_dynamic_lightmap_info.size(); s++) b.curved_dynamic_lightmap_info[s].clear();
+        std::fill(b.curved_dynamic_lightmap_count.begin(), b.curved_dynamic_lightmap_count.end(), 0);
+        b.ChangeCurveDetail(0);
+        b.index = x;
+        total += b.surface_count + b.curved_surface_count;
+    }
+    SmoothTerrainEdgeNormals();
+    LightingInitProgress(total);
+    lightmaps.clear();
+    lightmap_count = 0;
+
+    LightingScene snapshot;
+    snapshot.Capture(*this, ws);
+    LightmapStore store;
+    if (!LightBrushes(*this, snapshot, store, detail, smooth, method)) return 0;
+    LightingTimeLine("\t", clock);
+
+    LightingAddText("Paging Lightmaps...");
+    BatchLightmaps(store);
+    for (int i = 0; i < brush_count; i++) {
+        brush[i]->ChangeCurveDetail(curve_detail);
+        if (LightingPumpAndTestStop()) return 0;
+    }
+    render_mode = 2;
+    return 1;
+}
+
+void World::ResetLightmaps()
+{
+    for (int x = 0; x < brush_count; x++) {
+        Brush& b = *brush[x];
+        if (IsCompilerBrush(b)) continue;
+        for (LIGHTMAP_INFO& info : b.surface_lightmap_info) info.lightmap = 0;
+        for (LIGHTMAP_INFO& info : b.curved_surface_lightmap_info) info.lightmap = 0;
+        for (size_t s = 0; s < b.dynamic_lightmap_info.size(); s++) b.dynamic_lightmap_info[s].clear();
+        std::fill(b.dynamic_lightmap_count.begin(), b.dynamic_lightmap_count.end(), 0);
+        for (size_t s = 0; s < b.curved_dynamic_lightmap_info.size(); s++) b.curved_dynamic_lightmap_info[s].clear();
+        std::fill(b.curved_dynamic_lightmap_count.begin(), b.curved_dynamic_lightmap_count.end(), 0);
+    }
+    lightmaps.clear();
+    lightmap_index.clear();
+    lightmap_count = 0;
+}
+
+namespace {
+
+TextureDlg* Library()
+{
+    return theInterface ? theInterface->texture_dlg : nullptr;
+}
+
+}  // namespace
+
+unsigned char World::IsLightIllumination(int index)
+{
+    if (index < 0 || index >= MAX_MATERIALS || !Library()) return 0;
+    return Library()->IsLightIllumination(material_class[index], material_name[index]) ? 1 : 0;
+}
+
+float World::GetAmbientIntensity(int index)
+{
+    if (index < 0 || index >= MAX_MATERIALS || !Library()) return 1.0f;
+    return Library()->GetAmbientIntensity(material_class[index], material_name[index]);
+}
+
+COLOR World::GetSelfIllumination(int index)
+{
+    if (index < 0 || index >= MAX_MATERIALS || !Library()) return COLOR{0, 0.0f, 0.0f, 0.0f, 0.0f};
+    return Library()->GetSelfIllumination(material_class[index], material_name[index]);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Reports to the compile (progress window, stop button, cells)
+
+void LightingAddText(const char* text)
+{
+    if (progress_dlg && text) progress_dlg->AddText(text);
+}
+
+void LightingInitProgress(int n)
+{
+    if (progress_dlg) progress_dlg->InitProgress(n);
+}
+
+void LightingIncrementProgress(int n)
+{
+    if (progress_dlg && n > 0) progress_dlg->IncrementProgress(n);
+}
+
+bool LightingPumpAndTestStop()
+{
+    if (ws)
+        ws->CheckMessages();
+    else if (progress_dlg)
+        progress_dlg->PumpMessages();
+    return progress_dlg && progress_dlg->CompilationCancelled();
+}
+
+void LightingTimeLine(const char* tabs, const LightingClock& clock)
+{
+    const uint32_t seconds = clock.ElapsedMs() / 1000;
+    const uint32_t hours = seconds / 3600, minutes = (seconds - hours * 3600) / 60;
+    char line[64];
+    std::snprintf(line, sizeof line, "%s-> [%02uh %02um %02us]\r\n", tabs, hours, minutes,
+                  seconds - hours * 3600 - minutes * 60);
+    LightingAddText(line);
+}
+
+int LightingCell(int brush_index)
+{
+    return ws ? ws->GetBrushCell(brush_index) : -1;
+}

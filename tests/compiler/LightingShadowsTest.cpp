@@ -1,0 +1,291 @@
+// Shadow segments: the octal tree walk and the brushes it tests against a brute-force test of every
+// triangle written here, the brushes that never cast shadows, the self-shadow distance, and the tint of
+// see-through texels.
+#include "compiler/LightingTestSetup.h"
+
+#include "compiler/WorldSubdivide.h"
+
+#include <random>
+
+using namespace lighting_test;
+
+namespace {
+
+using LightingShadowsTest = LightingTest;
+
+// A tree of a root cube and its eight children, every child listing every brush.
+void FlatTree(LightingScene& s, float half_side, int brushes)
+{
+    s.tree.assign(9, ShadowLeaf{});
+    ShadowLeaf& root = s.tree[0];
+    root.type = 0;
+    root.min = _D3DVECTOR(-half_side), root.max = _D3DVECTOR(half_side), root.half = _D3DVECTOR(0.0f);
+    for (int k = 0; k < 8; k++) {
+        root.child[k] = k + 1;
+        ShadowLeaf& c = s.tree[size_t(k + 1)];
+        c.type = 2;
+        const bool high_x = k == 1 || k == 2 || k == 5 || k == 6, high_y = k < 4,
+                   high_z = k == 0 || k == 1 || k == 4 || k == 5;
+        c.min = {high_x ? 0.0f : -half_side, high_y ? 0.0f : -half_side, high_z ? 0.0f : -half_side};
+        c.max = {high_x ? half_side : 0.0f, high_y ? half_side : 0.0f, high_z ? half_side : 0.0f};
+        c.half = (c.min + c.max) * 0.5f;
+        for (int b = 0; b < brushes; b++) c.brushes.push_back(b);
+    }
+    s.PrepareTree();
+}
+
+struct D3 {
+    double x, y, z;
+};
+D3 D(const _D3DVECTOR& v)
+{
+    return {v.x, v.y, v.z};
+}
+D3 Sub(D3 a, D3 b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+D3 Cross(D3 a, D3 b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double Dot(D3 a, D3 b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// What the brute force says of one segment: 1 blocked, 0 free, -1 too close to an edge to tell.
+int BruteForce(const World& scene, const _D3DVECTOR& light, const _D3DVECTOR& sample)
+{
+    const D3 a = D(light), b = D(sample), dir = Sub(b, a);
+    int verdict = 0;
+    for (int i = 0; i < scene.GetBrushCount(); i++) {
+        const Brush& br = *scene.GetBrush(i);
+        if (br.type == BRUSH_PORTAL || br.type == BRUSH_OCCLUDER || (br.properties & BRUSH_PROP_NO_SHADOWS)) continue;
+        for (int s = 0; s < br.surface_count; s++)
+            for (const TRIANGLE& t : br.surface_tri_indices[size_t(s)]) {
+                const D3 p0 = D(br.surface_vertices[size_t(s)][t.i[0]]), p1 = D(br.surface_vertices[size_t(s)][t.i[1]]),
+                         p2 = D(br.surface_vertices[size_t(s)][t.i[2]]);
+                const D3 n = Cross(Sub(p1, p0), Sub(p2, p0));
+                const double denom = Dot(dir, n);
+                if (denom >= 0.0) continue;  // only the front side blocks
+                const double t_hit = Dot(Sub(p0, a), n) / denom;
+                if (t_hit < 0.0 || t_hit > 1.0) continue;
+                const D3 hit = {a.x + dir.x * t_hit, a.y + dir.y * t_hit, a.z + dir.z * t_hit};
+                const D3 to_sample = Sub(hit, b);
+                const double dist2 = Dot(to_sample, to_sample);
+                // Barycentric edge functions, scaled by the edge length: distance to each edge.
+                const double nn = std::sqrt(Dot(n, n));
+                const double e0 =
+                    Dot(Cross(Sub(p1, p0), Sub(hit, p0)), n) / nn / std::sqrt(Dot(Sub(p1, p0), Sub(p1, p0)));
+                const double e1 =
+                    Dot(Cross(Sub(p2, p1), Sub(hit, p1)), n) / nn / std::sqrt(Dot(Sub(p2, p1), Sub(p2, p1)));
+                const double e2 =
+                    Dot(Cross(Sub(p0, p2), Sub(hit, p2)), n) / nn / std::sqrt(Dot(Sub(p0, p2), Sub(p0, p2)));
+                const double edge = std::min({std::fabs(e0), std::fabs(e1), std::fabs(e2)});
+                const bool inside = e0 >= 0 && e1 >= 0 && e2 >= 0;
+                if (edge < 0.01 || std::fabs(std::sqrt(dist2) - 8.0) < 0.01 || t_hit < 1e-4 || t_hit > 1 - 1e-4) {
+                    if (inside || edge < 0.01) verdict = -1;
+                    continue;
+                }
+                if (inside && dist2 >= 64.0) return 1;
+            }
+    }
+    return verdict;
+}
+
+}  // namespace
+
+TEST_F(LightingShadowsTest, SegmentsAgreeWithATestOfEveryTriangle)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> coordinate(-400.0f, 400.0f), extent(4.0f, 120.0f);
+    for (int k = 0; k < 40; k++) {
+        const _D3DVECTOR lo(coordinate(random), coordinate(random), coordinate(random));
+        AddBox(lo, lo + _D3DVECTOR(extent(random), extent(random), extent(random)));
+    }
+    LightingScene s;
+    s.Capture(*scene, nullptr);
+    FlatTree(s, 1024.0f, scene->GetBrushCount());
+    SeeThroughHits hits;
+    ShadowScratch leaves;
+    int blocked = 0, free = 0;
+    for (int k = 0; k < 4000; k++) {
+        const _D3DVECTOR a(coordinate(random), coordinate(random), coordinate(random));
+        const _D3DVECTOR b(coordinate(random), coordinate(random), coordinate(random));
+        const int want = BruteForce(*scene, a, b);
+        if (want < 0) continue;
+        const bool got = s.RayTraceFast(b, a, b - a, hits, leaves);
+        ASSERT_EQ(got, want == 1) << "segment " << k;
+        (got ? blocked : free)++;
+    }
+    // Both outcomes were met often enough to mean something.
+    EXPECT_GT(blocked, 500);
+    EXPECT_GT(free, 500);
+}
+
+TEST_F(LightingShadowsTest, SomeBrushesNeverCastShadows)
+{
+    // A wall between light (y 100) and sample (y -100), facing the light; each case changes the wall.
+    struct Case {
+        const char* name;
+        uint32_t type;
+        uint32_t properties;
+        const char* linked_type;
+        bool blocks;
+    };
+    const Case cases[] = {
+        {"plain wall", BRUSH_BOX, 0, nullptr, true},
+        {"portal", BRUSH_PORTAL, 0, nullptr, false},
+        {"occluder", BRUSH_OCCLUDER, 0, nullptr, false},
+        {"No Shadows", BRUSH_BOX, BRUSH_PROP_NO_SHADOWS, nullptr, false},
+        {"trigger volume", BRUSH_BOX, 0, "BOX_TRIGGER", false},
+        {"environment", BRUSH_BOX, 0, "ENVIRONMENT", false},
+        {"other case of trigger", BRUSH_BOX, 0, "box_trigger", true},
+        {"no material", BRUSH_BOX, 0, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GlobalReset();
+        Brush* wall = AddBox({-50, -10, -50}, {50, 10, 50}, std::strcmp(c.name, "no material") ? 1 : 0);
+        wall->type = c.type;
+        wall->properties = c.properties;
+        if (c.linked_type) wall->AddLinkedObjectID(AddEntity(c.linked_type, {0, 0, 0})->GetObjectID());
+        LightingScene s;
+        s.Capture(*scene, nullptr);
+        FlatTree(s, 512.0f, 1);
+        SeeThroughHits hits;
+        ShadowScratch leaves;
+        const _D3DVECTOR light(3, 100, 4), sample(-2, -100, 1);
+        EXPECT_EQ(s.RayTraceFast(sample, light, sample - light, hits, leaves), c.blocks);
+        // From below, the bottom face is the front one: it blocks the other way round as well; a single
+        // face seen from behind never does.
+        EXPECT_EQ(s.RayTraceFast(light, sample, light - sample, hits, leaves), c.blocks);
+    }
+    GlobalReset();
+    AddPolygon({{-50, 0, -50}, {-50, 0, 50}, {50, 0, 50}, {50, 0, -50}}, {0, 1, 0});
+    LightingScene s;
+    s.Capture(*scene, nullptr);
+    FlatTree(s, 512.0f, 1);
+    SeeThroughHits hits;
+    ShadowScratch leaves;
+    const _D3DVECTOR up(0, 100, 0), down(0, -100, 0);
+    EXPECT_TRUE(s.RayTraceFast(down, up, down - up, hits, leaves));
+    EXPECT_FALSE(s.RayTraceFast(up, down, up - down, hits, leaves));
+    // A sample whose segment ends outside the tree is never blocked.
+    EXPECT_FALSE(s.RayTraceFast(_D3DVECTOR(0, -600, 0), up, _D3DVECTOR(0, -700, 0), hits, leaves));
+}
+
+TEST_F(LightingShadowsTest, CrossingsNearTheSampleAreItsOwnSurface)
+{
+    AddPolygon({{-50, 0, -50}, {-50, 0, 50}, {50, 0, 50}, {50, 0, -50}}, {0, 1, 0});
+    LightingScene s;
+    s.Capture(*scene, nullptr);
+    FlatTree(s, 512.0f, 1);
+    SeeThroughHits hits;
+    ShadowScratch leaves;
+    const _D3DVECTOR light(0, 100, 0);
+    for (const auto& [depth, blocks] : {std::pair{7.9f, false}, std::pair{8.0f, true}, std::pair{0.0f, false}}) {
+        const _D3DVECTOR sample(0, -depth, 0);
+        EXPECT_EQ(s.RayTraceFast(sample, light, sample - light, hits, leaves), blocks) << depth;
+    }
+}
+
+TEST_F(LightingShadowsTest, SeeThroughTexelsTintTheLightFromTheLightTowardsTheSample)
+{
+    // Two panes between light and sample, each a see-through material with a one-texel texture: red glass
+    // near the light, blue glass near the sample, both half opaque, and a clear pane that changes nothing.
+    const int red = AddMaterial("red"), blue = AddMaterial("blue"), clear = AddMaterial("clear");
+    const int opaque_texel = AddMaterial("solid texel");
+    AddPolygon({{-50, 50, -50}, {-50, 50, 50}, {50, 50, 50}, {50, 50, -50}}, {0, 1, 0}, red);
+    AddPolygon({{-50, -50, -50}, {-50, -50, 50}, {50, -50, 50}, {50, -50, -50}}, {0, 1, 0}, blue);
+    AddPolygon({{-50, 0, -50}, {-50, 0, 50}, {50, 0, 50}, {50, 0, -50}}, {0, 1, 0}, clear);
+    LightingScene s;
+    s.Capture(*scene, nullptr);
+    FlatTree(s, 512.0f, 3);
+    auto glass = [&](int m, uint32_t argb) {
+        LightingMaterial& g = s.materials[size_t(m)];
+        g.transparent = g.has_texture = true;
+        g.width = g.height = 1;
+        g.texels = {argb};
+    };
+    glass(red, 0x80FF0000), glass(blue, 0x800000FF), glass(clear, 0x00FFFFFF), glass(opaque_texel, 0xFF808080);
+    LightingWork w(s);
+    // The segment crosses two leaves that both list every pane: each hit is recorded, and applied, twice.
+    const _D3DVECTOR light(10, 100, -20), sample(10, -100, -20);
+    ASSERT_FALSE(s.RayTraceFast(sample, light, sample - light, w.hits, w.shadow));
+    ASSERT_EQ(w.hits.rt_count, 6);
+    float r = 1, g = 1, b = 1;
+    w.CalculateFilteredColor(r, g, b);
+    const float k = 127.0f / 255.0f;  // 255 - alpha 128
+    // Towards red twice (r stays, g and b fall to k^2), then towards blue twice.
+    EXPECT_NEAR(r, k * k, 1e-5f);
+    EXPECT_NEAR(g, k * k * k * k, 1e-5f);
+    EXPECT_NEAR(b, k * k * k * k - k * k + 1, 1e-5f);
+    EXPECT_GT(b, r);
+    for (int i = 0; i < 6; i++) EXPECT_EQ(w.hits.rt_param[size_t(i)], -1.0f);
+
+    // A texel of full alpha blocks like an opaque surface.
+    scene->GetBrush(2)->surface_texture[0].index = opaque_texel;
+    LightingScene t;
+    t.Capture(*scene, nullptr);
+    FlatTree(t, 512.0f, 3);
+    t.materials = s.materials;
+    EXPECT_TRUE(t.RayTraceFast(sample, light, sample - light, w.hits, w.shadow));
+}
+
+TEST_F(LightingShadowsTest, TexelCoordinatesWrapAtTheTextureEdge)
+{
+    // A 4 x 1 texture: columns 0 opaque, 1 to 3 clear. A hit whose wrapped u rounds to column 4 reads
+    // column 0 again (addressing wraps), never the texel past the row.
+    const int m = AddMaterial("strip");
+    Brush* pane = AddPolygon({{-50, 0, -50}, {-50, 0, 50}, {50, 0, 50}, {50, 0, -50}}, {0, 1, 0}, m);
+    // u runs 0.5 .. 1.0 across the pane in x; the hit at x = 49 has u = 0.995, column trunc(4 x 0.99 + 0.5) = 4.
+    pane->surface_uv[0] = {{0.5f, 0}, {0.5f, 0}, {1.0f, 0}, {1.0f, 0}};
+    LightingScene s;
+    s.Capture(*scene, nullptr);
+    FlatTree(s, 512.0f, 1);
+    LightingMaterial& g = s.materials[size_t(m)];
+    g.transparent = g.has_texture = true;
+    g.width = 4, g.height = 1;
+    g.texels = {0xFF000000, 0x00FFFFFF, 0x00FFFFFF, 0x00FFFFFF};
+    SeeThroughHits hits;
+    ShadowScratch leaves;
+    const _D3DVECTOR light(49, 100, 0), sample(49, -100, 0);
+    EXPECT_TRUE(s.RayTraceFast(sample, light, sample - light, hits, leaves));
+    const _D3DVECTOR light2(10, 100, 0), sample2(10, -100, 0);  // u = 0.8: column 3, clear
+    EXPECT_FALSE(s.RayTraceFast(sample2, light2, sample2 - light2, hits, leaves));
+}
+
+TEST_F(LightingShadowsTest, TheFrozenTreeIsWalkedLikeTheCompilersAndRaysAgreeWithEveryTriangle)
+{
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> coordinate(-600.0f, 600.0f), extent(8.0f, 90.0f);
+    for (int k = 0; k < 120; k++) {
+        const _D3DVECTOR lo(coordinate(random), coordinate(random), coordinate(random));
+        AddBox(lo, lo + _D3DVECTOR(extent(random), extent(random), extent(random)));
+    }
+    WorldSubdivide& compile = globals.Subdivide();
+    compile.BuildOctalTree();
+    ASSERT_GT(compile.GetOctalLeafCount(), 9);
+    LightingScene s;
+    s.Capture(*scene, &compile);
+    SeeThroughHits hits;
+    ShadowScratch scratch;
+    std::vector<int> mine;
+    int blocked = 0;
+    for (int k = 0; k < 3000; k++) {
+        _D3DVECTOR a(coordinate(random), coordinate(random), coordinate(random));
+        _D3DVECTOR b(coordinate(random), coordinate(random), coordinate(random));
+        s.TraceOctalTree(a, b, mine);
+        const Selection* theirs = compile.TraceOctalTree(a, b);
+        ASSERT_EQ(int(mine.size()), theirs->GetItemCount()) << k;
+        for (size_t i = 0; i < mine.size(); i++) ASSERT_EQ(mine[i], theirs->GetItem(int(i)));
+        const int want = BruteForce(*scene, a, b);
+        if (want < 0) continue;
+        const bool got = s.RayTraceFast(b, a, b - a, hits, scratch);
+        ASSERT_EQ(got, want == 1) << "segment " << k;
+        blocked += got;
+    }
+    EXPECT_GT(blocked, 300);
+}
