@@ -177,3 +177,21 @@ TEST_F(LightingRunTest, BrushesOutsideTheCordonGetWhiteMaps)
         any_not_white = any_not_white || PageTexel(inside.surface_lightmap_info[size_t(s)], 0, 0) != 0xFFFFFFu;
     EXPECT_TRUE(any_not_white);
 }
+
+TEST_F(LightingRunTest, TheProgressWindowGetsTheStageTextsAndTimes)
+{
+    CProgressDlg dlg;
+    scene->ComputeLightRange(128);
+    ASSERT_TRUE(Light(1));
+    EXPECT_EQ(dlg.GetText(),
+              "Calculating Light Range...\t-> [00h 00m 00s]\r\n"
+              "Illuminating Lightmaps...\t-> [00h 00m 00s]\r\n"
+              "Paging Lightmaps...\t\t-> [00h 00m 00s]\r\n"
+              "\r\n0.25 MB Lightmaps in 1 page(s)\r\n\r\n");
+    for (const auto& [method, text] :
+         {std::pair{0, "Clearing Lightmaps...  \t"}, std::pair{2, "Raytracing Lightmaps... \t"}}) {
+        CProgressDlg next;
+        ASSERT_TRUE(Light(method));
+        EXPECT_EQ(next.GetText().rfind(text, 0), 0u) << method;
+    }
+}
