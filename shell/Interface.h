@@ -493,6 +493,8 @@ private:
     void RebuildSharedVertices();
     void ReleaseViewCapture();
     void SetPickViewport(unsigned long view);
+    // The terrain modifier at the ground under a point of the perspective view; `up` raises.
+    void ModifyTerrainAt(CPoint point, unsigned char up);
     // Leaves a state that edits a selection after the clip box emptied it.
     void ClearedByClipBox();
     void LeftButtonDownByState(bool shift, bool ctrl, CPoint point);

@@ -95,6 +95,14 @@ void CInterface::SetPickViewport(unsigned long view)
     if (view == 3 && world && thePerspectiveView) world->camera_position = thePerspectiveView->viewinfo.camera_position;
 }
 
+void CInterface::ModifyTerrainAt(CPoint point, unsigned char up)
+{
+    if (!world) return;
+    SetPickViewport(3);
+    world->ModifyTerrain(terrain_modifier, point, up);
+    MarkModified();
+}
+
 void CInterface::ClearedByClipBox()
 {
     switch (editor_state) {
@@ -131,7 +139,10 @@ void CInterface::MouseLeftButtonDown(uint32_t flags, CPoint point)
     const bool ortho = active_view <= 2;
 
     if (editing_cordon_box) return;
-    if (perspective && editor_state == ES_TERRAIN && shift) return;  // raising terrain is the scene's modifier
+    if (perspective && editor_state == ES_TERRAIN && shift) {
+        ModifyTerrainAt(point, 1);
+        return;
+    }
     if (perspective && editor_state == ES_DECAL) {
         if (!world) return;
         SetPickViewport(3);
@@ -301,8 +312,13 @@ void CInterface::MouseMove(uint32_t flags, CPoint point)
     if (editing_cordon_box || editing_clip_box) {
         EditCordon();
     } else if (perspective && editor_state == ES_TERRAIN) {
-        // Painting with the modifier is the scene's; the brush outline follows the mouse.
-        if (!(flags & (MK_LBUTTON | MK_RBUTTON))) RedrawView(3);
+        // Without a button the modifier's outline follows the mouse; with one the terrain is painted.
+        if (flags & MK_LBUTTON)
+            ModifyTerrainAt(point, 1);
+        else if (flags & MK_RBUTTON)
+            ModifyTerrainAt(point, 0);
+        else
+            RedrawView(3);
     } else if (perspective && editor_state == ES_VERTEX) {
         TestCrossEdgeSelection(point);
     } else if (perspective && editor_state == ES_VERTEX_MOVE) {
@@ -365,7 +381,10 @@ void CInterface::MouseRightButtonDown(uint32_t flags, CPoint point)
     const bool perspective = active_view == 3;
     const bool ortho = active_view <= 2;
 
-    if (perspective && editor_state == ES_TERRAIN && shift) return;  // lowering terrain is the scene's modifier
+    if (perspective && editor_state == ES_TERRAIN && shift) {
+        ModifyTerrainAt(point, 0);
+        return;
+    }
     if (editing_clip_box) return;
     if (movie_editing && ctrl && !shift) return;  // target points by mouse belong to movie editing
     if (editor_state == ES_EXTRUDABLE) {
