@@ -7,9 +7,11 @@
 #include "resources/Menus.h"
 #include "resources/Toolbars.h"
 #include "support/ShellFixture.h"
+#include "windows/TextureDlg.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -200,6 +202,32 @@ TEST_F(CommandUpdateTest, PlaybackCommandsStepTheClockWithoutClamping)
     ASSERT_TRUE(frame->OnCommand(32928));
     EXPECT_FALSE(theInterface->playing);
     EXPECT_EQ(theInterface->anim_time, 0.0f);
+}
+
+TEST_F(CommandUpdateTest, HeldTextureShiftKeysStepFasterAndTheKeypadWatchStartsThemOver)
+{
+    TextureDlg page;
+    theInterface->texture_dlg = &page;
+    ushift_repeat = vshift_repeat = 0;
+    bh::SetKeyDown(VK_NUMPAD6, true);  // held: the frame's timer keeps the count
+    float expected = 0.0f;
+    for (int n = 1; n <= 32; n++) {
+        // 1 for ten repeats, then one more every second repeat, never above 10.
+        expected += n <= 10 ? 1.0f : float(std::min((n - 10) / 2 + 1, 10));
+        ASSERT_TRUE(frame->OnCommand(32836));
+        frame->OnTimer();
+        EXPECT_FLOAT_EQ(page.t_ushift, expected) << "repeat " << n;
+    }
+    bh::SetKeyDown(VK_NUMPAD6, false);
+    frame->OnTimer();
+    EXPECT_EQ(ushift_repeat, 0);
+    ASSERT_TRUE(frame->OnCommand(32837));
+    EXPECT_FLOAT_EQ(page.t_ushift, expected - 1.0f) << "a fresh press steps by one";
+    ASSERT_TRUE(frame->OnCommand(32838));
+    frame->OnTimer();  // neither keypad 8 nor 2 is down
+    ASSERT_TRUE(frame->OnCommand(32838));
+    EXPECT_FLOAT_EQ(page.t_vshift, 2.0f);
+    theInterface->texture_dlg = nullptr;
 }
 
 TEST_F(CommandUpdateTest, StartUpFlagsAreStoredAtOnceAndTheCompileBackupIsNot)
