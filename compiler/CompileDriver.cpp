@@ -10,9 +10,8 @@
 #include "platform/Paths.h"
 #include "renderer/gx.h"
 #include "scene/World.h"
+#include "shell/Brackenhold2Doc.h"
 #include "shell/Interface.h"
-#include "shell/ProjectFile.h"
-#include "shell/ViewInfo.h"
 
 #include <cstdio>
 #include <ctime>
@@ -168,40 +167,13 @@ private:
     std::string new_path_;
 };
 
-ProjectViewState ViewState(const VIEWINFO& info)
-{
-    ProjectViewState view;
-    view.view_position[0] = info.view_position.x;
-    view.view_position[1] = info.view_position.y;
-    view.zoom_in = info.zoom_in;
-    view.zoom_out = info.zoom_out;
-    view.camera_position = info.camera_position;
-    view.camera_rotation = info.camera_rotation;
-    const RECT* rects[2] = {&info.client_rect, &info.window_rect};
-    int32_t* stored[2] = {view.client_rect, view.window_rect};
-    for (int r = 0; r < 2; r++) {
-        stored[r][0] = rects[r]->left, stored[r][1] = rects[r]->top;
-        stored[r][2] = rects[r]->right, stored[r][3] = rects[r]->bottom;
-    }
-    return view;
-}
-
 // The automatic backup: the project as it stands, in the project's folder, under its own name. The project
-// keeps its name, path and modified mark: it has not been saved.
-void SaveAutosave(const CInterface& controller, World& scene)
+// keeps its name, path and modified mark: it has not been saved. A failed write has said so; the compile
+// goes on.
+void SaveAutosave(const CInterface& controller)
 {
-    ProjectControllerState state;
-    for (unsigned long v = 0; v < 4; v++)
-        if (const VIEWINFO* info = CInterface::GetViewInfo(v)) state.views[v] = ViewState(*info);
-    state.has_views = true;
-    for (int i = 0; i < 8; i++)
-        state.cordon_box[i] = controller.cordon_box[i], state.clip_box[i] = controller.clip_box[i];
-    state.has_cordon = true;
-    const std::string folder = controller.project_file_path[0] ? controller.project_file_path : "Brackenhold\\Projects";
-    const std::string path = folder + "\\" + AUTOSAVE_FILE_NAME;
-    if (!WriteProjectFile(path.c_str(), scene, state, create_prj_backup != 0))
-        ShowMessageBox("There was an error writing the file, please\ncheck if you have enough disk space.", "Error",
-                       MB_OK | MB_ICONERROR);
+    const char* folder = controller.project_file_path[0] ? controller.project_file_path : "Brackenhold\\Projects";
+    CBrackenhold2Doc::SaveProject(folder, AUTOSAVE_FILE_NAME, false);
 }
 
 void SetCursor(const CInterface& controller, HICON cursor)
@@ -241,7 +213,7 @@ CompileResult RunCompile(CInterface& controller)
     controller.compilation_active = 1;
     ws->TakeSettings();
     const COMPILE_SETTINGS settings = ws->settings;
-    if (bkp_before_compile) SaveAutosave(controller, scene);
+    if (bkp_before_compile) SaveAutosave(controller);
 
     const uint32_t start = Now();
     CompileLog log;

@@ -6,13 +6,11 @@
 #include "foundation/RegistryClass.h"
 #include "foundation/StringListClass.h"
 #include "platform/DialogHost.h"
-#include "platform/NumberText.h"
 #include "platform/Paths.h"
 #include "renderer/gx.h"
-#include "scene/World.h"
+#include "shell/Brackenhold2Doc.h"
 #include "shell/Interface.h"
 #include "shell/MainFrame.h"
-#include "shell/ProjectFile.h"
 #include "windows/TextureDlg.h"
 
 #include <cstdio>
@@ -105,35 +103,17 @@ int CBrackenhold2App::BatchCompile(const char* project)
     CInterface& controller = *theInterface;
     controller.InitEditor();
     if (TextureDlg* materials = controller.GetTextureWindow()) materials->Reset();
-    ProjectLoadContext context;
-    context.materials = controller.GetTextureWindow();
-    context.entities = controller.GetEntityParser();
-    ProjectControllerState loaded;
-    std::string error;
-    // The loader deletes the scene it replaces, but the empty scene belongs to the controller (it deletes
-    // it itself): keep it aside while the project's scene is compiled, and put it back after.
-    World* empty_scene = world;
-    world = nullptr;
-    // A project that cannot be read must never be compiled as the empty scene it leaves behind.
-    if (!LoadProjectFile(project, context, loaded, error)) {
-        world = empty_scene;
-        BatchMessage(std::string("cannot open the project \"") + project + "\"" + (error.empty() ? "" : ": " + error) +
-                     "; nothing compiled");
+    // A project that cannot be read must never be compiled as the empty scene it leaves behind. Without a
+    // folder the project counts as unsaved, in the projects folder, as the document's load leaves it.
+    if (!CBrackenhold2Doc::LoadProject(nullptr, project)) {
+        BatchMessage(std::string("cannot open the project \"") + project + "\"; nothing compiled");
         return BATCH_PROJECT_UNREADABLE;
     }
-    const int result = CompileLoadedProject(controller, project);
-    delete world;
-    world = empty_scene;
-    return result;
+    return CompileLoadedProject(controller, project);
 }
 
 int CBrackenhold2App::CompileLoadedProject(CInterface& controller, const char* project)
 {
-    // A project named by the command line has no folder of its own: it counts as unsaved, in the projects
-    // folder, as the document's load without a folder leaves it.
-    controller.project_file_has_name = 0;
-    bh::Snprintf(controller.project_file_path, sizeof(controller.project_file_path), "%s", "Brackenhold\\Projects");
-    bh::Snprintf(controller.project_file_name, sizeof(controller.project_file_name), "%s", project);
     controller.SetCountText();
     controller.Compile();
     const std::string map = CMainFrame::CompiledMapPath();
