@@ -294,6 +294,18 @@ TEST_F(LightingIlluminationTest, CustomMeshVerticesGetPackedColours)
     LightOne(lit, 1);
     EXPECT_EQ(lit->curved_surface_extra_diffuse[0][0], 0x00FFFF00u);
 
+    // A double-sided material lights a vertex facing away as if it faced the light.
+    GlobalReset();
+    const int two_sided = AddMaterial("two sided");
+    scene->doublesided_material[two_sided] = 1;
+    Brush* back = mesh_with({{0, 0, 0}}, {0, -1, 0});
+    back->curved_surface_texture[0].index = two_sided;
+    LightSpec white;
+    white.position = {0, 100, 0};
+    AddLight(white);
+    LightOne(back, 1);
+    EXPECT_EQ(back->curved_surface_extra_diffuse[0][0], 0xFFBFBFBFu);
+
     // A light with a lightmap of its own never changes the colours.
     GlobalReset();
     Brush* dark = mesh_with({{0, 0, 0}}, {0, 1, 0});
@@ -301,4 +313,48 @@ TEST_F(LightingIlluminationTest, CustomMeshVerticesGetPackedColours)
     AddLight(s);
     LightOne(dark, 1);
     EXPECT_EQ(dark->curved_surface_extra_diffuse[0][0], 0x00000000u);
+}
+
+TEST_F(LightingIlluminationTest, CurvedSamplesAreLitWithTheirOwnNormals)
+{
+    // An arch along x, bulging up: a 9-point patch whose middle column of control points is lifted. Its
+    // samples face up at the top and sideways near the feet; a light above the top lights them by their own
+    // normals, as the plain model says.
+    Brush* arch = new Brush;
+    arch->type = BRUSH_PATCH;
+    arch->curved_surface_count = 1;
+    arch->AllocMemoryForBrushData();
+    for (int j = 0; j < 3; j++)
+        for (float x : {0.0f, 128.0f, 256.0f})
+            arch->curved_surface_cp[0].push_back({x, x == 128.0f ? 256.0f : 0.0f, 96.0f * float(j)});
+    arch->curved_surface_cp_count[0] = 9;
+    arch->curved_surface_texture[0].index = 1;
+    arch->ChangeCurveDetail(0);
+    arch->ComputeNormals();
+    arch->RecalcBBox();
+    ASSERT_TRUE(scene->AddBrush(arch));
+    arch->GenerateNewObjectID();
+    LightSpec s;
+    s.position = {128, 400, 96};
+    s.range = 800;
+    AddLight(s);
+    const BrushLightmaps out = LightOne(arch, 1);
+    const tagSIZE size = arch->curved_surface_lightmap_size[0];
+    ASSERT_GT(size.cx, 4);
+    std::vector<Rgb> image(size_t(size.cx * size.cy));
+    for (int i = 0; i < size.cx * size.cy; i++) {
+        const _D3DVECTOR n = work->texelnormals[size_t(i)];
+        ASSERT_NEAR(Magnitude(n), 1.0f, 1e-5f);
+        const double f = ReferenceFactor(s, work->texelpoints[size_t(i)], n, {0, -1, 0});
+        image[size_t(i)] = {std::min(1.0, f), std::min(1.0, f), std::min(1.0, f)};
+    }
+    const std::vector<Rgb> blurred = ReferenceBlur(image, size.cx, size.cy);
+    ASSERT_EQ(out.curved[0].texels.size(), blurred.size());
+    for (size_t i = 0; i < blurred.size(); i++)
+        EXPECT_NEAR(int(out.curved[0].texels[i] & 0xFF), Byte(blurred[i].b), 1) << i;
+    // The top of the arch is brighter than the samples near its feet.
+    const int row = size.cy / 2;
+    const uint32_t top = out.curved[0].texels[size_t(row * size.cx + size.cx / 2)] & 0xFF;
+    const uint32_t foot = out.curved[0].texels[size_t(row * size.cx + 1)] & 0xFF;
+    EXPECT_GT(top, foot + 20);
 }

@@ -4,6 +4,7 @@
 #include "compiler/LightingTestSetup.h"
 
 #include "compiler/WorldSubdivide.h"
+#include "platform/sw/SwSurface.h"
 #include "renderer/GxFixture.h"
 #include "renderer/gx_Texture.h"
 
@@ -83,4 +84,38 @@ TEST_F(LightingRoomsTest, RedGlassTintsTheLightItLetsThrough)
     ASSERT_EQ(gxTComputeMipLevels(texture, texels.data()), 0);
     ASSERT_TRUE(Light(2, 1));
     EXPECT_EQ(Brightest(*right_floor), (std::pair{0, 0}));
+}
+
+TEST_F(LightingRoomsTest, ThePagesBecomeTexturesOfTheLightmappedView)
+{
+    BuildRooms(1);
+    ASSERT_TRUE(Light(2, 1));
+    ASSERT_EQ(scene->lightmap_index.size(), size_t(scene->lightmap_count));
+    EXPECT_EQ(scene->render_mode, 2);
+    for (int p = 0; p < scene->lightmap_count; p++) {
+        const uint32_t handle = scene->lightmap_index[size_t(p)];
+        ASSERT_LT(handle, GX_TEXTURE_COUNT);
+        GXTexture& t = *gxvTTable[handle];
+        EXPECT_EQ(t.width, 256u);
+        EXPECT_EQ(t.level, 8u);
+        bh::sw::SwSurfaceDesc desc{};
+        ASSERT_EQ(t.surface->Lock(nullptr, &desc, 0), bh::sw::SW_OK);
+        int differing = 0;
+        for (uint32_t y = 0; y < 256; y += 3)
+            for (uint32_t x = 0; x < 256; x += 5) {
+                uint32_t pixel = 0;
+                for (uint32_t b = 0; b < t.actformat->pixelsize; b++)
+                    pixel |= uint32_t(desc.bits[size_t(y) * uint32_t(desc.pitch) + x * t.actformat->pixelsize + b])
+                             << (8 * b);
+                const uint32_t rgb = gxiTPixelToArgb(pixel, *t.actformat, false) & 0xFFFFFF;
+                differing += rgb != scene->lightmaps[size_t(p)][y * 256 + x];
+            }
+        t.surface->Unlock(nullptr);
+        EXPECT_EQ(differing, 0) << "page " << p;
+    }
+    // A new run destroys the old pages' textures (level 8) before making its own: never more than one set.
+    ASSERT_TRUE(Light(0));
+    int pages = 0;
+    for (uint32_t h = 0; h < GX_TEXTURE_COUNT; h++) pages += gxvTTable[h] && (gxvTTable[h]->level & 8);
+    EXPECT_EQ(pages, scene->lightmap_count);
 }
