@@ -119,10 +119,14 @@ int32_t ControlPoints(const Brush& b, int s)
 uint32_t CurvedType(int32_t control_points)
 {
     switch (control_points) {
-        case FAN_POINTS: return MAP_SURFACE_FAN;
-        case STRIP_POINTS: return MAP_SURFACE_STRIP;
-        case PATCH_POINTS: return MAP_SURFACE_PATCH;
-        default: return MAP_SURFACE_NO_TYPE;
+        case FAN_POINTS:
+            return MAP_SURFACE_FAN;
+        case STRIP_POINTS:
+            return MAP_SURFACE_STRIP;
+        case PATCH_POINTS:
+            return MAP_SURFACE_PATCH;
+        default:
+            return MAP_SURFACE_NO_TYPE;
     }
 }
 
@@ -364,7 +368,8 @@ void WriteBrushTexts(UChunkFile& chunk, const Brush& b)
         Put(chunk, ids);
     }
     if (b.name && *b.name) chunk.WriteArray(b.name, uint32_t(std::strlen(b.name)));
-    if (b.death_particle && *b.death_particle) chunk.WriteArray(b.death_particle, uint32_t(std::strlen(b.death_particle)));
+    if (b.death_particle && *b.death_particle)
+        chunk.WriteArray(b.death_particle, uint32_t(std::strlen(b.death_particle)));
 }
 
 void WriteMapBrushInfo(UChunkFile& chunk, const Brush& b, bool keep_all, MapBrushTotals& totals)
@@ -405,8 +410,8 @@ void WriteMapBrushData(UChunkFile& chunk, Brush& b, bool keep_all)
         PutUVs(chunk, b.surface_uv[s], c.vertices);
         PutUVs(chunk, b.surface_lightmap_uv[s], c.vertices);
         PutTriangles(chunk, b.surface_tri_indices[s], c.triangles);
-        PutSurfaceTail(chunk, b, b.surface_texture[s], b.surface_lightmap_info[s], DynamicMaps(b.dynamic_lightmap_info, s),
-                       c.dynamic_maps);
+        PutSurfaceTail(chunk, b, b.surface_texture[s], b.surface_lightmap_info[s],
+                       DynamicMaps(b.dynamic_lightmap_info, s), c.dynamic_maps);
     }
     for (int s = 0; s < b.curved_surface_count; s++) {
         if (!CurvedWritten(b, s, keep_all)) continue;

@@ -180,7 +180,8 @@ bool Reader::SurfaceInfos(Arrays& in, MapBrush& b)
         surface.curved = custom || (surface.type != 1 && surface.type != 5);
         if (surface.curved) seen_curved = true;
         if (!surface.curved && seen_curved) in.Problem("a flat surface after a curved one");
-        if (surface.type == 5 && b.type != 14) in.Problem("a terrain surface in a brush of type " + std::to_string(b.type));
+        if (surface.type == 5 && b.type != 14)
+            in.Problem("a terrain surface in a brush of type " + std::to_string(b.type));
         if (!custom && surface.type == 1 && b.type == 14) in.Problem("a terrain brush's flat surface of type 1");
         if (!SaneCount(in, surface.vertex_count, "vertex count") || !SaneCount(in, surface.cp_count, "cp count") ||
             !SaneCount(in, surface.triangle_count, "triangle count") ||
@@ -188,10 +189,11 @@ bool Reader::SurfaceInfos(Arrays& in, MapBrush& b)
             return false;
         if (surface.curved && !custom) {
             const int32_t expected = surface.type == 2 ? 4 : surface.type == 3 ? 6 : surface.type == 4 ? 9 : -1;
-            const bool other = surface.type == 0 && surface.cp_count != 4 && surface.cp_count != 6 && surface.cp_count != 9;
+            const bool other =
+                surface.type == 0 && surface.cp_count != 4 && surface.cp_count != 6 && surface.cp_count != 9;
             if (surface.cp_count != expected && !other)
-                in.Problem("surface type " + std::to_string(surface.type) + " with " + std::to_string(surface.cp_count) +
-                           " control points");
+                in.Problem("surface type " + std::to_string(surface.type) + " with " +
+                           std::to_string(surface.cp_count) + " control points");
             if (surface.vertex_count != 0 || surface.triangle_count != 0) in.Problem("a curved surface with vertices");
             const Bytes* cp = in.Take("control points", int64_t(surface.cp_count) * 12);
             if (!cp) return false;
@@ -230,7 +232,8 @@ void Reader::BrushInfo(const RawChunk& c)
     if (b.name_len > 0)
         if (const Bytes* a = in.Take("name", b.name_len)) b.name.assign(a->begin(), a->end());
     if (b.death_particle_len > 0)
-        if (const Bytes* a = in.Take("death particle", b.death_particle_len)) b.death_particle.assign(a->begin(), a->end());
+        if (const Bytes* a = in.Take("death particle", b.death_particle_len))
+            b.death_particle.assign(a->begin(), a->end());
     if (b.name.find('\0') != std::string::npos || b.death_particle.find('\0') != std::string::npos)
         in.Problem("a brush text holds a NUL");
     if (SurfaceInfos(in, b)) in.End();
@@ -248,7 +251,8 @@ void Reader::SurfaceData(Arrays& in, MapSurface& s, bool custom_mesh)
         if (const Bytes* a = in.Take("triangles", t * 6)) {
             for (size_t k = 0; k < a->size() / 2; k++) {
                 s.triangles.push_back(bh::ReadU16LE(a->data() + 2 * k));
-                if (s.triangles.back() >= v) in.Problem("a triangle names vertex " + std::to_string(s.triangles.back()));
+                if (s.triangles.back() >= v)
+                    in.Problem("a triangle names vertex " + std::to_string(s.triangles.back()));
             }
         }
         if (custom_mesh)
@@ -360,7 +364,8 @@ void Reader::Portal(const RawChunk& c)
         const Bytes* list = in.Take("visible list", int64_t(p.pvp_count[side]) * 16);
         if (!list) continue;
         for (int32_t k = 0; k < p.pvp_count[side]; k++)
-            p.visible[side].push_back({I(*list, 16 * k), I(*list, 16 * k + 4), I(*list, 16 * k + 8), I(*list, 16 * k + 12)});
+            p.visible[side].push_back(
+                {I(*list, 16 * k), I(*list, 16 * k + 4), I(*list, 16 * k + 8), I(*list, 16 * k + 12)});
     }
     in.End();
     map_.portals.push_back(std::move(p));
@@ -409,7 +414,8 @@ void Reader::OctalTree(const RawChunk& c)
         if (!a) return;
         MapOctalLeaf l;
         l.type = U(*a, 0);
-        for (int j = 0; j < 3; j++) l.min[j] = F(*a, 4 + 4 * j), l.max[j] = F(*a, 16 + 4 * j), l.half[j] = F(*a, 28 + 4 * j);
+        for (int j = 0; j < 3; j++)
+            l.min[j] = F(*a, 4 + 4 * j), l.max[j] = F(*a, 16 + 4 * j), l.half[j] = F(*a, 28 + 4 * j);
         l.size = F(*a, 40), l.parent = I(*a, 44);
         for (int j = 0; j < 8; j++) l.child[j] = I(*a, 48 + 4 * j);
         l.brush_count = I(*a, 80), l.brush_list_address = U(*a, 84);
@@ -487,7 +493,8 @@ void Reader::SceneChunk(const RawChunk& c)
     } else if (n == "RenderGroup") {
         const Bytes* count = in.Take("brush count", 4);
         if (!count || !SaneCount(in, I(*count, 0), "brush count")) return;
-        if (const Bytes* a = in.Take("brush indices", int64_t(I(*count, 0)) * 4)) map_.render_groups.push_back(Ints(*a));
+        if (const Bytes* a = in.Take("brush indices", int64_t(I(*count, 0)) * 4))
+            map_.render_groups.push_back(Ints(*a));
         in.End();
     } else if (n == "OccluderData") {
         const Bytes* a = in.Take("OCCLUDER", 68);
@@ -521,10 +528,9 @@ void Reader::SceneChunk(const RawChunk& c)
 // fixed ids.
 void Reader::CheckIds()
 {
-    static const std::map<std::string, uint32_t> FIXED = {{"FileID", 0xFFFFFFFF},  {"BrushInitialCount", 0},
-                                                           {"OctalTree", 0},        {"SoundTraceData", 0},
-                                                           {"MPGames", 0xFFFFFFFF}, {"Decals", 0xFFFFFFFF},
-                                                           {"AIGroups", 0xFFFFFFFF}};
+    static const std::map<std::string, uint32_t> FIXED = {
+        {"FileID", 0xFFFFFFFF},  {"BrushInitialCount", 0}, {"OctalTree", 0},        {"SoundTraceData", 0},
+        {"MPGames", 0xFFFFFFFF}, {"Decals", 0xFFFFFFFF},   {"AIGroups", 0xFFFFFFFF}};
     for (const auto& [name, ids] : ids_) {
         auto fixed = FIXED.find(name);
         if (fixed != FIXED.end()) {
@@ -533,7 +539,8 @@ void Reader::CheckIds()
         }
         const uint32_t first = name == "MaterialData" ? 1 : 0;
         for (size_t k = 0; k < ids.size(); k++)
-            if (ids[k] != first + k) Problem("\"" + name + "\" chunk " + std::to_string(k) + " has id " + std::to_string(ids[k]));
+            if (ids[k] != first + k)
+                Problem("\"" + name + "\" chunk " + std::to_string(k) + " has id " + std::to_string(ids[k]));
     }
     if (brush_data_read_ != map_.brushes.size()) Problem("\"BrushInfo\" and \"BrushData\" counts differ");
     uint32_t surfaces = 0, points = 0;
@@ -552,7 +559,8 @@ void Reader::CheckIndices()
     const int64_t occluders = int64_t(map_.occluders.size()), groups = int64_t(map_.render_groups.size());
     const int64_t leaves = int64_t(map_.octal_tree.size()), pages = int64_t(map_.lightmap_pages.size());
     auto within = [this](int64_t v, int64_t limit, const std::string& what) {
-        if (v < 0 || v >= limit) Problem(what + " " + std::to_string(v) + " names nothing (limit " + std::to_string(limit) + ")");
+        if (v < 0 || v >= limit)
+            Problem(what + " " + std::to_string(v) + " names nothing (limit " + std::to_string(limit) + ")");
     };
     for (size_t p = 0; p < map_.portals.size(); p++) {
         const MapPortal& portal = map_.portals[p];
@@ -576,7 +584,8 @@ void Reader::CheckIndices()
     for (const MapOccluder& o : map_.occluders) within(o.owner, brushes, "occluder owner");
     for (size_t k = 0; k < map_.octal_tree.size(); k++) {
         const MapOctalLeaf& l = map_.octal_tree[k];
-        if (k == 0 ? l.parent != -1 : (l.parent < 0 || l.parent >= leaves)) Problem("leaf parent " + std::to_string(l.parent));
+        if (k == 0 ? l.parent != -1 : (l.parent < 0 || l.parent >= leaves))
+            Problem("leaf parent " + std::to_string(l.parent));
         if (l.type == 0)
             for (int32_t child : l.child) within(child, leaves, "leaf child");
         for (int32_t v : l.brushes) within(v, brushes, "leaf brush");
@@ -632,9 +641,10 @@ MapContents ReadMap(const std::string& path)
 
 std::vector<std::string> MapChunkOrderProblems(const MapContents& map, bool entity_update)
 {
-    std::vector<std::string> order = {"FileID", "BrushInfo", "BrushInitialCount", "BrushData", "LightmapData",
-                                      "MaterialData", "EntityData", "PortalData", "CellData", "RenderGroup",
-                                      "OccluderData", "OctalTree", "SoundTraceData", "MPGames", "Decals", "AIGroups"};
+    std::vector<std::string> order = {"FileID",       "BrushInfo",  "BrushInitialCount", "BrushData", "LightmapData",
+                                      "MaterialData", "EntityData", "PortalData",        "CellData",  "RenderGroup",
+                                      "OccluderData", "OctalTree",  "SoundTraceData",    "MPGames",   "Decals",
+                                      "AIGroups"};
     if (entity_update) {
         order.erase(std::find(order.begin(), order.end(), "EntityData"));
         order.erase(std::find(order.begin(), order.end(), "MPGames"));
@@ -651,7 +661,8 @@ std::vector<std::string> MapChunkOrderProblems(const MapContents& map, bool enti
             at = 0;
         }
     }
-    for (const char* once : {"FileID", "BrushInitialCount", "OctalTree", "SoundTraceData", "MPGames", "Decals", "AIGroups"})
+    for (const char* once :
+         {"FileID", "BrushInitialCount", "OctalTree", "SoundTraceData", "MPGames", "Decals", "AIGroups"})
         if (std::count(map.chunk_names.begin(), map.chunk_names.end(), once) != 1)
             problems.push_back(std::string("\"") + once + "\" is not there exactly once");
     return problems;

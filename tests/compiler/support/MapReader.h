@@ -53,12 +53,12 @@ struct MapBrush {
     std::string name, death_particle;
     std::vector<MapSurface> surfaces;
     // The physics header and mesh.
-    float physics_mass = 0, center[3] = {}, static_friction = 0, dynamic_friction = 0, elasticity = 0,
-          time_scale = 0, inertia[16] = {};
+    float physics_mass = 0, center[3] = {}, static_friction = 0, dynamic_friction = 0, elasticity = 0, time_scale = 0,
+          inertia[16] = {};
     int32_t point_count = 0, edge_count = 0, face_count = 0;
-    std::vector<float> points;    // 3 per point
-    std::vector<int32_t> edges;   // 2 per edge
-    std::vector<int32_t> faces;   // 6 per face
+    std::vector<float> points;   // 3 per point
+    std::vector<int32_t> edges;  // 2 per edge
+    std::vector<int32_t> faces;  // 6 per face
 };
 
 struct MapEntity {
