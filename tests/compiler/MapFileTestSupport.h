@@ -11,6 +11,7 @@
 #include "objects/PhysicsData.h"
 #include "platform/ByteOrder.h"
 #include "scene/World.h"
+#include "support/ChunkList.h"
 #include "support/GlobalState.h"
 #include "support/TempDir.h"
 
@@ -65,39 +66,9 @@ struct Out {
     }
 };
 
-struct Chunk {
-    std::string name;
-    uint32_t id = 0;
-    std::vector<Bytes> arrays;
-};
-
-inline std::vector<Chunk> ReadChunks(const std::string& path)
-{
-    std::vector<Chunk> chunks;
-    UChunkFile file(path.c_str(), CFM_Open);
-    EXPECT_TRUE(file.IsValid()) << path;
-    for (bool ok = file.OpenChunk(nullptr, CHUNK_ANY_ID, COT_Any); ok; ok = file.OpenNextChunk()) {
-        Chunk c{file.GetChunkName(), file.GetChunkID(), {}};
-        for (int k = 0; k < file.GetArraysCountInChunk(); k++) {
-            int length = 0;
-            auto data = file.GetArrayAlloc(k, &length);
-            c.arrays.emplace_back(data.get(), data.get() + (data ? length : 0));
-        }
-        chunks.push_back(std::move(c));
-    }
-    return chunks;
-}
-
-inline void WriteChunks(const std::string& path, const std::vector<Chunk>& chunks)
-{
-    UChunkFile file(path.c_str(), CFM_Create);
-    for (const Chunk& c : chunks) {
-        file.CreateChunk(c.name.c_str(), c.id);
-        for (const Bytes& a : c.arrays) file.WriteArray(a.data(), uint32_t(a.size()));
-        file.CloseChunk();
-    }
-    ASSERT_TRUE(file.CloseChunkFile());
-}
+using Chunk = bh_test::Chunk;
+using bh_test::ReadChunks;
+using bh_test::WriteChunks;
 
 inline Chunk* Find(std::vector<Chunk>& chunks, const std::string& name, uint32_t id)
 {

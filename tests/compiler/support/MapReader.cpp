@@ -2,6 +2,7 @@
 
 #include "foundation/UChunkFile.h"
 #include "platform/ByteOrder.h"
+#include "support/ChunkList.h"
 
 #include <algorithm>
 #include <cstring>
@@ -150,20 +151,8 @@ private:
 
 void Reader::Load()
 {
-    UChunkFile file(path_.c_str(), CFM_Open);
-    if (!file.IsValid()) {
-        Problem("not a chunk file: " + path_);
-        return;
-    }
-    for (bool ok = file.OpenChunk(nullptr, CHUNK_ANY_ID, COT_Any); ok; ok = file.OpenNextChunk()) {
-        RawChunk c{file.GetChunkName(), file.GetChunkID(), {}};
-        for (int k = 0; k < file.GetArraysCountInChunk(); k++) {
-            int length = 0;
-            auto data = file.GetArrayAlloc(k, &length);
-            c.arrays.emplace_back(data.get(), data.get() + (data ? length : 0));
-        }
-        chunks_.push_back(std::move(c));
-    }
+    for (Chunk& c : ReadChunks(path_)) chunks_.push_back({std::move(c.name), c.id, std::move(c.arrays)});
+    if (chunks_.empty()) Problem("not a chunk file, or one without chunks: " + path_);
 }
 
 bool Reader::SurfaceInfos(Arrays& in, MapBrush& b)
