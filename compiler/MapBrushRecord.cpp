@@ -309,10 +309,25 @@ DummyData UnpackPhysicsHeader(const uint8_t* in)
     return h;
 }
 
+namespace {
+
+// The field is a page number, or (where the paging has not run) a pointer to texels.
+uint32_t LightmapField(uint32_t page)
+{
+    return page;
+}
+
+uint32_t LightmapField(const uint32_t* texels)
+{
+    const uintptr_t value = reinterpret_cast<uintptr_t>(texels);
+    return value <= 0xFFFFFFFFu ? uint32_t(value) : 0xFFFFFFFFu;
+}
+
+}  // namespace
+
 uint32_t MapLightmapValue(const LIGHTMAP_INFO& info)
 {
-    const uintptr_t value = reinterpret_cast<uintptr_t>(info.lightmap);
-    return value <= 0xFFFFFFFFu ? uint32_t(value) : 0xFFFFFFFFu;
+    return LightmapField(info.lightmap);
 }
 
 void PackLightmapInfo(const LIGHTMAP_INFO& info, uint8_t* out)

@@ -13,13 +13,37 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <type_traits>
 
 namespace {
 
 using map_test::Bytes;
 using map_test::Chunk;
 using map_test::Out;
+
+// A record of page 0 at the given place.
+LIGHTMAP_INFO Lightmap(float u_start, float v_start, float u_size, float v_size, int32_t light_index)
+{
+    LIGHTMAP_INFO info{};
+    info.u_start = u_start, info.v_start = v_start, info.u_size = u_size, info.v_size = v_size;
+    info.light_index = light_index;
+    return info;
+}
+
+// The scene's first lightmap page, whether the scene holds its pages as arrays or as vectors.
+template <class Pages>
+void SetFirstPage(Pages& pages, const std::vector<uint32_t>& texels)
+{
+    if constexpr (std::is_pointer_v<std::remove_reference_t<decltype(pages[0])>>) {
+        pages[0] = new uint32_t[texels.size()];
+        std::copy(texels.begin(), texels.end(), pages[0]);
+    } else {
+        if (pages.empty()) pages.resize(1);
+        pages[0] = texels;
+    }
+}
 
 class MapFileTest : public map_test::MapLevelTest {
 protected:
@@ -38,7 +62,7 @@ protected:
         box.link_action = 0x1234;
         box.SetColor({0.5f, 0.25f, 1.0f, 1.0f});
         for (int s = 0; s < box.surface_count; s++)
-            box.surface_lightmap_info[s] = {nullptr, 0.25f * float(s), 0.5f, 1.0f / 64, 1.0f / 32, -1};
+            box.surface_lightmap_info[s] = Lightmap(0.25f * float(s), 0.5f, 1.0f / 64, 1.0f / 32, -1);
         AddEntity("ITEM", {1, 2, 3}).SetVariableName("medkit_1");
         CELL cell;
         cell.objects = {0}, cell.entities = {0}, cell.can_see_outside = 1, cell.render_group_list = {0};
@@ -50,8 +74,9 @@ protected:
         State().octal_tree = {root};
         State().snd_trace_data = {{100, 1, 2}};
         World& w = Scene();
-        w.lightmaps[0] = new uint32_t[256 * 256]();
-        w.lightmaps[0][0] = 0x00112233, w.lightmaps[0][256 * 256 - 1] = 0x00AABBCC;
+        std::vector<uint32_t> page(256 * 256, 0);
+        page[0] = 0x00112233, page.back() = 0x00AABBCC;
+        SetFirstPage(w.lightmaps, page);
         w.lightmap_count = 1;
         std::strcpy(w.map_name, "Golden");
         std::strcpy(w.mp_games[0], "dm");
@@ -224,7 +249,7 @@ protected:
         AddMesh();                                                             // 6
         Brush& portal = AddBox({0, 0, 20}, {10, 10, 22}, {0, 0, 0, 0, 0, 0});  // 7
         portal.type = BRUSH_PORTAL;
-        portal.surface_lightmap_info[0] = {nullptr, 0.5f, 0.5f, 0.5f, 0.5f, 3};
+        portal.surface_lightmap_info[0] = Lightmap(0.5f, 0.5f, 0.5f, 0.5f, 3);
         Brush& occluder = AddBox({0, 0, 30}, {10, 10, 32}, {1, 1, 1, 1, 1, 1});  // 8
         occluder.type = BRUSH_OCCLUDER;
         Brush& terrain = AddBox({0, -10, 0}, {10, -5, 10});  // 9
@@ -232,7 +257,7 @@ protected:
         terrain.terrain_vertex_size = {3, 4};
         Brush& lit = *Scene().brush[0];
         lit.dynamic_lightmap_count[1] = 2;
-        lit.dynamic_lightmap_info[1] = {{nullptr, 0.1f, 0.2f, 0.3f, 0.4f, 0}, {nullptr, 0.5f, 0.6f, 0.7f, 0.8f, 1}};
+        lit.dynamic_lightmap_info[1] = {Lightmap(0.1f, 0.2f, 0.3f, 0.4f, 0), Lightmap(0.5f, 0.6f, 0.7f, 0.8f, 1)};
         Scene().brush[5]->curved_surface_texture[3].index = 0;  // the 5-point surface is not written
         BuildPhysics();
 
