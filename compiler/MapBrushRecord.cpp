@@ -309,30 +309,9 @@ DummyData UnpackPhysicsHeader(const uint8_t* in)
     return h;
 }
 
-namespace {
-
-// The field is a page number, or (where the paging has not run) a pointer to texels.
-uint32_t LightmapField(uint32_t page)
-{
-    return page;
-}
-
-uint32_t LightmapField(const uint32_t* texels)
-{
-    const uintptr_t value = reinterpret_cast<uintptr_t>(texels);
-    return value <= 0xFFFFFFFFu ? uint32_t(value) : 0xFFFFFFFFu;
-}
-
-}  // namespace
-
-uint32_t MapLightmapValue(const LIGHTMAP_INFO& info)
-{
-    return LightmapField(info.lightmap);
-}
-
 void PackLightmapInfo(const LIGHTMAP_INFO& info, uint8_t* out)
 {
-    bh::WriteU32LE(out + 0, MapLightmapValue(info));
+    bh::WriteU32LE(out + 0, info.lightmap);
     bh::WriteF32LE(out + 4, info.u_start);
     bh::WriteF32LE(out + 8, info.v_start);
     bh::WriteF32LE(out + 12, info.u_size);

@@ -90,11 +90,6 @@ void PackPhysicsHeader(const DummyData& header, uint8_t* out);
 DummyData UnpackPhysicsHeader(const uint8_t* in);
 void PackLightmapInfo(const LIGHTMAP_INFO& info, uint8_t* out);
 
-// The 32-bit value a LIGHTMAP_INFO's `lightmap` field carries in the file: the page number (or 0xFFFFFFFF)
-// the paging left there. A field that still points at texels (the paging never ran) is written as
-// 0xFFFFFFFF, so an address never reaches the file.
-uint32_t MapLightmapValue(const LIGHTMAP_INFO& info);
-
 // Whether the brush keeps its surfaces without material: portals and occluders, Player Clip, Ladder and Bot
 // Clip brushes, brushes linked to a "BOX_TRIGGER" or "ENVIRONMENT" entity, and brushes with a flat surface
 // whose material is volumetric fog in `scene`.

@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 #include <vector>
 
 namespace {
@@ -41,17 +40,6 @@ void PutIndices(UChunkFile& file, const std::vector<int32_t>& v)
     bh::ByteWriter w;
     for (int32_t i : v) w.WriteI32(i);
     Put(file, w);
-}
-
-// Texel t of a page, 0 past what the page holds.
-uint32_t Texel(const uint32_t* page, size_t t)
-{
-    return page ? page[t] : 0;
-}
-
-uint32_t Texel(const std::vector<uint32_t>& page, size_t t)
-{
-    return t < page.size() ? page[t] : 0;
 }
 
 // Writes the chunks of one map; `ok` falls when a chunk could not be written.
@@ -105,16 +93,15 @@ private:
         }
     }
 
-    // A page's texels 0x00RRGGBB as blue, green, red bytes, row after row.
+    // Each page as 256 x 256 blue, green, red texels.
     void LightmapPages()
     {
-        std::vector<uint8_t> bytes(MAP_LIGHTMAP_PAGE_SIZE);
-        const int pages = std::clamp(scene_.lightmap_count, 0, int(std::size(scene_.lightmaps)));
+        const int pages = std::clamp(scene_.lightmap_count, 0, int(scene_.lightmaps.size()));
         for (int p = 0; p < pages; p++) {
-            for (size_t t = 0; t < MAP_LIGHTMAP_PAGE_SIZE / 3; t++) {
-                const uint32_t c = Texel(scene_.lightmaps[size_t(p)], t);
-                bytes[3 * t + 0] = uint8_t(c), bytes[3 * t + 1] = uint8_t(c >> 8), bytes[3 * t + 2] = uint8_t(c >> 16);
-            }
+            // The scene writes as many texels as the page holds; the file takes one page's worth.
+            std::vector<uint8_t> bytes(std::max(MAP_LIGHTMAP_PAGE_SIZE, scene_.lightmaps[size_t(p)].size() * 3));
+            scene_.GetLightmapData(p, bytes.data());
+            bytes.resize(MAP_LIGHTMAP_PAGE_SIZE);
             Create("LightmapData", uint32_t(p));
             file_.WriteArray(bytes.data(), uint32_t(bytes.size()));
             Close();

@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <type_traits>
 
 namespace {
 
@@ -30,19 +29,6 @@ LIGHTMAP_INFO Lightmap(float u_start, float v_start, float u_size, float v_size,
     info.u_start = u_start, info.v_start = v_start, info.u_size = u_size, info.v_size = v_size;
     info.light_index = light_index;
     return info;
-}
-
-// The scene's first lightmap page, whether the scene holds its pages as arrays or as vectors.
-template <class Pages>
-void SetFirstPage(Pages& pages, const std::vector<uint32_t>& texels)
-{
-    if constexpr (std::is_pointer_v<std::remove_reference_t<decltype(pages[0])>>) {
-        pages[0] = new uint32_t[texels.size()];
-        std::copy(texels.begin(), texels.end(), pages[0]);
-    } else {
-        if (pages.empty()) pages.resize(1);
-        pages[0] = texels;
-    }
 }
 
 class MapFileTest : public map_test::MapLevelTest {
@@ -76,7 +62,7 @@ protected:
         World& w = Scene();
         std::vector<uint32_t> page(256 * 256, 0);
         page[0] = 0x00112233, page.back() = 0x00AABBCC;
-        SetFirstPage(w.lightmaps, page);
+        w.lightmaps = {page};
         w.lightmap_count = 1;
         std::strcpy(w.map_name, "Golden");
         std::strcpy(w.mp_games[0], "dm");
