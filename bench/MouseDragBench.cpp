@@ -1,7 +1,9 @@
 // Dragging a selection of 5,000 box brushes in the top view of a maximised 1920 x 1080 editor: one step is
 // one mouse move through the view's handler (the move of every selected brush on the grid and the redraw of
 // the active view) followed by a redraw of all four views, as a designer sees it while dragging. The
-// perspective view draws solid. The argument is the device's thread count (0: all of the machine's threads).
+// perspective view draws solid. The first argument is the device's thread count (0: all of the machine's
+// threads); with the second 0 no view is drawn (the views are held as during a compile), which leaves the
+// controller's and the scene's share of a step: the grid step and the move of every brush.
 
 #include <benchmark/benchmark.h>
 
@@ -94,6 +96,7 @@ void BM_DragSelection(benchmark::State& state)
         theInterface->CenterWorld(true);
         top.OnMouseMove(0, centre);
         top.OnLButtonDown(MK_LBUTTON, centre);
+        theInterface->compilation_active = state.range(1) == 0 ? 1 : 0;
         int step = 0;
         for (auto _ : state) {
             // Eight pixels at 1:8 are 64 units: every step moves the selection by a whole grid line.
@@ -102,6 +105,7 @@ void BM_DragSelection(benchmark::State& state)
             theInterface->RedrawAllViews();
         }
         top.OnLButtonUp(0, centre);
+        theInterface->compilation_active = 0;
         state.counters["threads"] = double(threads);
         state.counters["brushes"] = double(world->brush_count);
         theInterface->write_settings_back = 0;
@@ -113,4 +117,4 @@ void BM_DragSelection(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_DragSelection)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DragSelection)->Args({1, 1})->Args({0, 1})->Args({1, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
