@@ -11,7 +11,9 @@
 #include "foundation/Selection.h"
 #include "objects/Brush.h"
 #include "platform/Paths.h"
+#include "renderer/gx.h"
 #include "scene/World.h"
+#include "shell/Brackenhold2App.h"
 #include "shell/Interface.h"
 #include "shell/ProjectFile.h"
 #include "windows/TextureDlg.h"
@@ -40,6 +42,13 @@ struct Level {
         return index;
     }
 
+    UVVector TextureSize(int material) const
+    {
+        const uint32_t handle = material > 0 ? scene.texture_index[material] : GX_NO_TEXTURE;
+        if (handle >= GX_TEXTURE_COUNT || gxvTTable[handle] == nullptr) return {0.0f, 0.0f};
+        return {float(gxvTTable[handle]->width), float(gxvTTable[handle]->height)};
+    }
+
     Brush* Add(uint32_t type, _D3DVECTOR lo, _D3DVECTOR hi, int material, uint32_t segments = 8,
                uint32_t view = VIEW_TOP)
     {
@@ -56,8 +65,13 @@ struct Level {
         }
         b->GenerateNewObjectID();
         if (type != BRUSH_PORTAL && type != BRUSH_OCCLUDER) {
+            // The mapping is scaled by the texture's size in texels, as putting a material on in the editor
+            // does: without it every coordinate would be 0 and a surface one texel's colour.
+            const UVVector size = TextureSize(material);
             for (int s = 0; s < b->surface_count; s++) b->surface_texture[s].index = material;
+            for (int s = 0; s < b->surface_count; s++) b->surface_texture[s].size = size;
             for (int s = 0; s < b->curved_surface_count; s++) b->curved_surface_texture[s].index = material;
+            for (int s = 0; s < b->curved_surface_count; s++) b->curved_surface_texture[s].size = size;
             b->RemapAllInit();
         }
         return b;
@@ -195,10 +209,20 @@ int MakePrefab(const char* path)
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--prefab") == 0) return MakePrefab(argv[2]);
-    if (argc != 2) {
+    const bool prefab = argc == 3 && std::strcmp(argv[1], "--prefab") == 0;
+    if (argc != 2 && !prefab) {
         std::fprintf(stderr, "usage: bh_demo_level <output.bhp> | --prefab <output.bhk>\n");
         return 2;
+    }
+    // The software renderer loads the textures, so the mapping knows their sizes.
+    if (CBrackenhold2App::InitRenderer(1, 640, 480) != RENDERER_STARTED) {
+        std::fprintf(stderr, "bh_demo_level: no renderer\n");
+        return 1;
+    }
+    if (prefab) {
+        const int made = MakePrefab(argv[2]);
+        gxRelease();
+        return made;
     }
     World* scene = new World;
     world = scene;
@@ -260,6 +284,8 @@ int main(int argc, char** argv)
             scene->AddBrush(terrain)) {
             terrain->GenerateNewObjectID();
             for (int s = 0; s < terrain->surface_count; s++) terrain->surface_texture[s].index = grass;
+            for (int s = 0; s < terrain->surface_count; s++)
+                terrain->surface_texture[s].size = level.TextureSize(grass);
             terrain->RemapAllInit();
         } else {
             delete terrain;
@@ -324,5 +350,6 @@ int main(int argc, char** argv)
     delete scene;
     world = nullptr;
     theInterface = nullptr;
+    gxRelease();
     return written ? 0 : 1;
 }
