@@ -4,10 +4,15 @@
 #include "entities/DecalTemplate.h"
 #include "entities/Entity.h"
 #include "platform/DialogHost.h"
+#include "platform/sw/SwSurface.h"
+#include "renderer/gx.h"
+#include "renderer/gx_Texture.h"
 #include "scene/UndoAction.h"
 #include "shell/Interface.h"
 #include "windows/DlgExtendedSelect.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <unordered_set>
 
@@ -60,11 +65,68 @@ std::vector<int> CompactSlots(T** slots, int& count, const std::vector<char>& go
     return map;
 }
 
+// Every scene alive. The loader builds a level in a fresh scene while the open one still stands, so two can
+// live at once: the textures they share by group (the darkmap, material textures of level 4) may only go
+// with the last of them.
+std::vector<const World*>& LiveScenes()
+{
+    static std::vector<const World*> scenes;
+    return scenes;
+}
+
+bool NamesTexture(uint32_t handle)
+{
+    return handle < GX_TEXTURE_COUNT && gxvTTable[handle] != nullptr;
+}
+
+// The 4 x 4 black texture drawn on surfaces without material in the lightmapped view, at its fixed slot.
+void CreateDarkmap()
+{
+    gxvTForceMipmap = 0;
+    darkmap = gxTCreate(4, 4, 32, DARKMAP_LEVEL, 0, 1, 0, DARKMAP_SLOT);
+    if (NamesTexture(darkmap)) {
+        GXTexture& t = *gxvTTable[darkmap];
+        bh::sw::SwSurfaceDesc desc{};
+        if (t.surface && t.surface->Lock(nullptr, &desc, bh::sw::SW_LOCK_WAIT) == bh::sw::SW_OK) {
+            const size_t row = size_t(4) * t.actformat->pixelsize;  // the surface's own pixel width
+            for (uint32_t y = 0; y < 4; y++) std::memset(desc.bits + size_t(y) * size_t(desc.pitch), 0, row);
+            t.surface->Unlock(nullptr);
+        }
+    }
+    gxvTForceMipmap = 0xFFFFFFFF;
+}
+
 }  // namespace
 
 World::World()
 {
+    // A darkmap a scene still alive made is shared; a renderer started or restarted since needs a new one.
+    if (!NamesTexture(darkmap) || darkmap != DARKMAP_SLOT) CreateDarkmap();
+    LiveScenes().push_back(this);
     AddDefaultGroups();
+}
+
+void World::ReleaseTextures()
+{
+    std::vector<const World*>& live = LiveScenes();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    if (live.empty()) {
+        if (darkmap != 0xFFFFFFFF) gxTDestroy(darkmap);
+        darkmap = 0xFFFFFFFF;
+        gxTDestroyAll(12);
+        return;
+    }
+    // Another scene goes on (a level loaded into a fresh scene replaces this one): lightmap pages are this
+    // scene's alone; a material texture goes only when no other scene draws with it.
+    gxTDestroyAll(8);
+    for (int i = 1; i < material_count; i++) {
+        const uint32_t handle = texture_index[i];
+        if (!NamesTexture(handle)) continue;
+        bool shared = false;
+        for (const World* other : live)
+            for (int k = 1; k < other->material_count && !shared; k++) shared = other->texture_index[k] == handle;
+        if (!shared) gxTRelease(handle, 4);
+    }
 }
 
 World::~World()
@@ -72,6 +134,7 @@ World::~World()
     for (int i = 0; i < brush_count; i++) delete brush[i];
     for (int i = 0; i < entity_count; i++) delete entity[i];
     brush_count = entity_count = 0;
+    ReleaseTextures();
     delete[] so_vertex;
     delete[] so_edge;
     for (int i = 0; i < cb_brush_count; i++) delete cb_brush[i];

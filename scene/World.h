@@ -607,10 +607,16 @@ private:
     void TransformSelection(const _D3DMATRIX& m, bool flip);
     void RotateEntityParameters(Entity* e, float angle);
     void CollectSelectedGroups(std::vector<int>& groups) const;
+    // The destructor's share of the renderer: the darkmap and every material texture and lightmap page when
+    // this is the last scene alive; otherwise this scene's pages and the textures no other scene uses.
+    void ReleaseTextures();
 };
 
 extern World* world;
 
-// The scene's black 4 x 4 texture, drawn where a lightmapped surface has no material; 0xFFFFFFFF until the
-// scene's drawing creates it.
+// The scenes' black 4 x 4 texture, drawn where a lightmapped surface has no material: created in slot 2047
+// at level 16 by a scene made while the renderer runs, shared by the scenes alive and destroyed with the
+// last of them; 0xFFFFFFFF while there is none (no renderer).
 extern uint32_t darkmap;
+constexpr uint32_t DARKMAP_SLOT = 2047;
+constexpr uint32_t DARKMAP_LEVEL = 16;

@@ -53,6 +53,7 @@ protected:
     void SetUp() override
     {
         GxRunningTest::SetUp();
+        globals.CreateDarkmap();
         controller.texture_dlg = &texture_dlg;
     }
 

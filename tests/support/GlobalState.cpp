@@ -46,6 +46,8 @@ GlobalState::GlobalState(Objects objects)
 
 GlobalState::~GlobalState()
 {
+    // Fakes out of the table first: the test owns them, and a scene going gives up its textures by level.
+    for (uint32_t handle : planted_) gxvTTable[handle] = nullptr;
     // A compile's window goes before the scene and the controller it reports on.
     CProgressDlg::DestroyCompileWindow();
     progress_dlg = saved_progress_dlg_;
@@ -60,7 +62,6 @@ GlobalState::~GlobalState()
     world = saved_world_;
     theInterface = saved_interface_;
     ws = saved_ws_;
-    for (uint32_t handle : planted_) gxvTTable[handle] = nullptr;
     if (gxvDDraw) {
         ADD_FAILURE() << "the test left the renderer running";
         gxEnd(0);
@@ -95,6 +96,11 @@ WorldSubdivide& GlobalState::Subdivide()
 {
     EXPECT_NE(ws, nullptr);
     return *ws;
+}
+
+void GlobalState::CreateDarkmap()
+{
+    delete new World;
 }
 
 void GlobalState::PlantTexture(uint32_t handle, GXTexture* texture)

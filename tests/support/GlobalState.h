@@ -7,7 +7,8 @@
 //   problem_solver  a new, empty problem solver (in both modes: it is never null)
 //   progress_dlg  none; a compile window left open is destroyed at the end
 //   hosts         no progress or problems host is installed (tests install their own)
-//   darkmap       no texture (0xFFFFFFFF)
+//   darkmap       no texture (0xFFFFFFFF): the fixture's scene is made before any renderer runs; a test
+//                 with a running renderer calls CreateDarkmap() to have it as the editor has it
 //   settings      XDG_CONFIG_HOME points at a fresh folder, so the settings store starts empty
 //   files         no library file (".fs") is mounted (FileObject::ResetFileLibrary)
 //   definitions   the stored definition files are forgotten (def_file_storage)
@@ -60,6 +61,9 @@ public:
     // The LOG lines of this test so far, in order, without their leading newline.
     const std::vector<std::string>& LogLines() const { return log_lines_; }
     void ClearLog() { log_lines_.clear(); }
+    // The black darkmap that every scene made while the renderer runs shares (the editor makes its scenes
+    // after the renderer): made by a scene made and deleted again, so the fixture's scene keeps it.
+    void CreateDarkmap();
     // Puts `texture` (owned by the test) into the renderer's table at `handle`; it is taken out at the end.
     void PlantTexture(uint32_t handle, GXTexture* texture);
 
