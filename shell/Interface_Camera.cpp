@@ -3,6 +3,7 @@
 #include "shell/Interface.h"
 
 #include "renderer/gx.h"
+#include "scene/World.h"
 #include "shell/PerspectiveView.h"
 #include "shell/ViewInfo.h"
 
@@ -95,6 +96,8 @@ void CInterface::SetMatrices(unsigned long view)
         info->client_rect = window->GetClientRect();
         info->window_rect = window->GetWindowRect();
     }
+    // The scene draws the camera marker and starts its perspective picks at the perspective camera.
+    if (world && thePerspectiveView) world->camera_position = thePerspectiveView->viewinfo.camera_position;
     const RECT& w = info->window_rect;
     gxSetViewport(uint32_t(w.left), uint32_t(w.top), uint32_t(w.Width()), uint32_t(w.Height()));
     if (view <= 2) {

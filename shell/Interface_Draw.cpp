@@ -109,8 +109,12 @@ void CInterface::RedrawView(unsigned long view)
 
 void CInterface::DrawScene(unsigned long view, float scale)
 {
-    // The scene draws its entities, brushes and camera marker here once it keeps them.
+    // Entities and their connection lines first: the brushes drawn after them cover what lies behind walls
+    // in the perspective view, and the flat views show wire over wire in this order.
+    world->RenderEntities(int(view));
     RenderConnectionLines();
+    world->RenderBrushes(uint32_t(view));
+    world->RenderCameraPosition(int(view));
     if (editor_state == ES_EXTRUDABLE && ex_point_count > 0) {
         gxBegin(PT_LINE_STRIP, VT_XYZ | VT_DIFFUSE);
         const int count = std::min(ex_point_count, 256);

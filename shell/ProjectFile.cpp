@@ -12,6 +12,7 @@
 #include "platform/CaseCompare.h"
 #include "platform/Paths.h"
 #include "scene/World.h"
+#include "shell/Interface.h"
 #include "shell/Log.h"
 #include "shell/ProjectBrushRecord.h"
 #include "windows/TextureDlg.h"
@@ -675,5 +676,7 @@ bool LoadProjectFile(const char* path, const ProjectLoadContext& context, Projec
     controller = state;
     delete previous;
     world = fresh.release();
+    // Every loader's caller has the controller own the loaded scene when it owned the one replaced.
+    if (theInterface) theInterface->WorldReplaced(previous);
     return true;
 }

@@ -1,0 +1,247 @@
+// The demo level drawn by the controller into the four views of the software device: every brush corner and
+// entity where the flat views' mapping puts it, the perspective camera seeing the hall's wall, and the
+// perspective view's three render modes.
+
+#include "entities/Entity.h"
+#include "objects/Brush.h"
+#include "shell/ProjectFile.h"
+#include "support/ShellFixture.h"
+#include "windows/TextureDlg.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+namespace shelltest {
+namespace {
+
+constexpr uint32_t BACKGROUND_3D = 0x123456;
+constexpr uint32_t SELECTED_RED = 0xFF0000;
+constexpr uint32_t CAMERA_MARKER = 0xFF4040;
+constexpr int MARGIN = 18;  // clear of the caption and the active frame
+
+class SceneViewsTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        std::filesystem::copy(std::filesystem::path(BH_SOURCE_DIR) / "demo", std::filesystem::path(game.Path()),
+                              std::filesystem::copy_options::recursive);
+        theInterface->bg_color_3D_view = BACKGROUND_3D;
+        StartEditor();
+        theInterface->InitConsole();
+        theInterface->texture_dlg->ParseTextures();
+        ProjectLoadContext context;
+        context.materials = theInterface->texture_dlg;
+        context.entities = theInterface->entity_parser;
+        std::string error;
+        ASSERT_TRUE(LoadProjectFile("Brackenhold\\Projects\\demo.bhp", context, stored, error)) << error;
+        ASSERT_GT(world->brush_count, 30);
+        // The whole level (x 0..1552, z 0..512, y -16..272) at 1:4, its middle in the middle of each view.
+        for (VIEWINFO* info : {&top->viewinfo, &front->viewinfo, &left->viewinfo}) info->zoom_out = 4;
+        Centre(top->viewinfo, 776, 256, windows[0]->screen);
+        Centre(front->viewinfo, 776, 128, windows[1]->screen);
+        Centre(left->viewinfo, 256, 128, windows[2]->screen);
+        perspective->viewinfo.camera_position = stored.views[VIEW_PERSPECTIVE].camera_position;
+        perspective->viewinfo.camera_rotation = stored.views[VIEW_PERSPECTIVE].camera_rotation;
+    }
+
+    // Pan offset that shows in-plane world point (a, b) at the middle of the view at 1:4.
+    static void Centre(VIEWINFO& info, int a, int b, const RECT& r)
+    {
+        info.view_position = CPoint(a / 4 - r.Width() / 2, -b / 4 - r.Height() / 2);
+    }
+
+    // The screen pixel of world point p in flat view v: x = left + s*a - px, y = top - s*b - py for the
+    // view's in-plane axes (a, b): top (x, z), front (x, y), left (z, y).
+    CPoint Flat(unsigned long v, const _D3DVECTOR& p) const
+    {
+        const VIEWINFO& info = v == 0 ? top->viewinfo : v == 1 ? front->viewinfo : left->viewinfo;
+        const float a = v == 2 ? p.z : p.x, b = v == 0 ? p.z : p.y;
+        const RECT& r = windows[v]->screen;
+        return CPoint(int(std::lround(r.left + a / 4.0f - info.view_position.x)),
+                      int(std::lround(r.top - b / 4.0f - info.view_position.y)));
+    }
+
+    bool Inside(unsigned long v, CPoint s) const
+    {
+        const RECT& r = windows[v]->screen;
+        return s.x >= r.left + MARGIN && s.x < r.right - MARGIN && s.y >= r.top + MARGIN && s.y < r.bottom - MARGIN;
+    }
+
+    // True when an entity after `index` covers screen point `at` of flat view v with its box.
+    bool UnderLaterEntity(unsigned long v, int index, CPoint at) const
+    {
+        for (int k = index + 1; k < world->entity_count; k++) {
+            const Entity* e = world->entity[k];
+            const _D3DVECTOR c = e->GetPosition() + e->GetOffset(), s = e->GetModelSize();
+            const CPoint a = Flat(v, c - s), b = Flat(v, c + s);
+            if (at.x >= std::min(a.x, b.x) && at.x <= std::max(a.x, b.x) && at.y >= std::min(a.y, b.y) &&
+                at.y <= std::max(a.y, b.y))
+                return true;
+        }
+        return false;
+    }
+
+    std::set<uint32_t> WireColours() const
+    {
+        std::set<uint32_t> colours{SELECTED_RED, CAMERA_MARKER};
+        for (int i = 0; i < world->brush_count; i++) colours.insert(world->brush[i]->GetColor() & 0xFFFFFF);
+        return colours;
+    }
+
+    // With BH_SCREENSHOT_DIR set, the back buffer is kept there as <name>.ppm for a person to look at.
+    void KeepImage(const char* name) const
+    {
+        const char* folder = std::getenv("BH_SCREENSHOT_DIR");
+        if (!folder) return;
+        std::ofstream out(std::string(folder) + "/" + name + ".ppm", std::ios::binary);
+        out << "P6\n" << SCREEN_W << " " << SCREEN_H << "\n255\n";
+        for (uint32_t y = 0; y < SCREEN_H; ++y)
+            for (uint32_t x = 0; x < SCREEN_W; ++x) {
+                const uint32_t rgb = BackPixel(int(x), int(y));
+                const char bytes[3] = {char(rgb >> 16), char(rgb >> 8), char(rgb)};
+                out.write(bytes, 3);
+            }
+    }
+
+    // The distinct colours of the middle half of the perspective view.
+    std::set<uint32_t> MiddleColours() const
+    {
+        const RECT r = windows[3]->screen;
+        std::set<uint32_t> colours;
+        for (int y = r.top + r.Height() / 4; y < r.bottom - r.Height() / 4; y += 2)
+            for (int x = r.left + r.Width() / 4; x < r.right - r.Width() / 4; x += 2) colours.insert(BackPixel(x, y));
+        return colours;
+    }
+
+    ProjectControllerState stored;
+};
+
+TEST_F(SceneViewsTest, FlatViewsShowEveryBoxCornerOfTheLevelInABrushColour)
+{
+    theInterface->RedrawAllViews();
+    KeepImage("demo_level_views");
+    const std::set<uint32_t> wire = WireColours();
+    int checked[3] = {};
+    for (unsigned long v = 0; v < 3; ++v)
+        for (int i = 0; i < world->brush_count; i++) {
+            const Brush* b = world->brush[i];
+            if (b->type != BRUSH_BOX || b->is_hidden) continue;
+            for (int s = 0; s < b->surface_count; s++)
+                for (const _D3DVECTOR& p : b->surface_vertices[size_t(s)]) {
+                    const CPoint at = Flat(v, p);
+                    if (!Inside(v, at)) continue;
+                    ++checked[v];
+                    EXPECT_TRUE(wire.count(BackPixel(at.x, at.y)))
+                        << "view " << v << " brush " << i << " corner at " << at.x << "," << at.y << " shows "
+                        << std::hex << BackPixel(at.x, at.y);
+                }
+        }
+    for (int v = 0; v < 3; ++v) EXPECT_GT(checked[v], 50) << "view " << v;
+}
+
+TEST_F(SceneViewsTest, FlatViewsShowTheEntityBoxesUnderTheBrushes)
+{
+    theInterface->RedrawAllViews();
+    const std::set<uint32_t> wire = WireColours();
+    int boxes = 0, own_colour = 0;
+    for (int i = 0; i < world->entity_count; i++) {
+        const Entity* e = world->entity[i];
+        if (e->GetModel() != EM_BOX || e->GetBitmap() != GX_NO_TEXTURE || e->GetMesh() || e->IsHidden()) continue;
+        const _D3DVECTOR c = e->GetPosition() + e->GetOffset(), s = e->GetModelSize();
+        for (unsigned long v = 0; v < 3; ++v) {
+            const CPoint at = Flat(v, _D3DVECTOR(c.x + s.x, c.y + s.y, c.z + s.z));
+            if (!Inside(v, at)) continue;
+            ++boxes;
+            const uint32_t shown = BackPixel(at.x, at.y);
+            // Brushes are drawn after the entities and may cover a corner, and so may a later entity's
+            // picture; nothing else may.
+            if (shown == (e->GetColor() & 0xFFFFFF))
+                ++own_colour;
+            else
+                EXPECT_TRUE(wire.count(shown) || UnderLaterEntity(v, i, at))
+                    << e->GetTypeStr() << " in view " << v << " shows " << std::hex << shown;
+        }
+    }
+    EXPECT_GT(boxes, 10);
+    EXPECT_GT(own_colour * 2, boxes) << "most entity corners lie off the walls";
+}
+
+TEST_F(SceneViewsTest, FlatViewsMarkThePerspectiveCamera)
+{
+    perspective->viewinfo.camera_position = {256.0f, 160.0f, 600.0f};  // north of the level, out in the open
+    theInterface->RedrawAllViews();
+    // The marker's diagonals cross at the camera; 16 units (4 pixels) along one of them is still marker.
+    for (unsigned long v = 0; v < 3; ++v) {
+        SCOPED_TRACE(v);
+        const CPoint at = Flat(v, perspective->viewinfo.camera_position);
+        ASSERT_TRUE(Inside(v, at));
+        EXPECT_EQ(BackPixel(at.x, at.y), CAMERA_MARKER);
+        const CPoint corner = Flat(v, perspective->viewinfo.camera_position + _D3DVECTOR(16, 16, 16));
+        EXPECT_EQ(BackPixel(corner.x, corner.y), CAMERA_MARKER);
+    }
+}
+
+TEST_F(SceneViewsTest, ThePerspectiveCameraSeesTheHallsSouthWallInEachRenderMode)
+{
+    // From (256, 160, -200) looking along +z the middle of the view is filled by the hall's south wall
+    // (x 0..512, y 0..256 at z -16); the middle half of the view lies on it.
+    const RECT r = windows[3]->screen;
+    auto count_background = [&] {
+        int n = 0;
+        for (int y = r.top + r.Height() / 4; y < r.bottom - r.Height() / 4; y += 3)
+            for (int x = r.left + r.Width() / 4; x < r.right - r.Width() / 4; x += 3)
+                n += BackPixel(x, y) == BACKGROUND_3D;
+        return n;
+    };
+    ASSERT_EQ(world->GetRenderMode(), 1);
+    theInterface->RedrawView(3);
+    EXPECT_EQ(count_background(), 0) << "solid";
+    EXPECT_GT(MiddleColours().size(), 20u) << "the wall shows its concrete texture, not one texel of it";
+    const uint32_t solid_middle = BackPixel((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+
+    world->ChangeRenderMode();  // lightmapped: the level is not compiled, so the surfaces show their texture
+    theInterface->RedrawView(3);
+    EXPECT_EQ(count_background(), 0) << "lightmapped";
+
+    world->ChangeRenderMode();  // wire: only edges, the wall's face is empty
+    theInterface->RedrawView(3);
+    EXPECT_EQ(BackPixel((r.left + r.right) / 2, (r.top + r.bottom) / 2), BACKGROUND_3D);
+    EXPECT_NE(solid_middle, BACKGROUND_3D);
+
+    world->ChangeRenderMode();
+    theInterface->show_brushes = 0;
+    theInterface->RedrawView(3);
+    EXPECT_GT(count_background(), 0) << "without brushes the wall is gone";
+}
+
+}  // namespace
+}  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+TEST_F(SceneViewsTest, ALevelLoadedOverTheSameLevelKeepsTheTexturesBothDrawWith)
+{
+    theInterface->RedrawView(3);
+    const std::set<uint32_t> before = MiddleColours();
+    ASSERT_GT(before.size(), 20u) << "textured";
+    // The level is read into a fresh scene while the open one, with the same textures, still stands.
+    ProjectLoadContext context;
+    context.materials = theInterface->texture_dlg;
+    context.entities = theInterface->entity_parser;
+    std::string error;
+    ASSERT_TRUE(LoadProjectFile("Brackenhold\\Projects\\demo.bhp", context, stored, error)) << error;
+    theInterface->RedrawView(3);
+    EXPECT_EQ(MiddleColours(), before);
+}
+
+}  // namespace
+}  // namespace shelltest
