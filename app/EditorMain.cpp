@@ -36,6 +36,7 @@ namespace {
 
 constexpr bh::sw::SwWindowId MAIN_WINDOW_ID = 1;
 constexpr int CAPTION_PIXELS = 13;
+constexpr int IDLE_POLL_MS = 50;
 
 bool HasDisplay()
 {
@@ -127,6 +128,14 @@ int RunEditor(int argc, char** argv)
         // "Reload last project at startup": the first recent file, opened as its menu entry opens it.
         if (reload_last_project && recent_file_list.GetSize() > 0) frame.OnCommand(57616);
         window->ScheduleRedraw();
+        // The idle handler: at once again while a movie plays (playback runs as fast as the loop allows),
+        // otherwise a few times a second to notice that playing started.
+        QTimer idle;
+        QObject::connect(&idle, &QTimer::timeout, [&idle] {
+            CBrackenhold2App::OnIdle();
+            idle.setInterval(theInterface && theInterface->IsAnimPlaying() ? 0 : IDLE_POLL_MS);
+        });
+        idle.start(IDLE_POLL_MS);
         result = application.exec();
     } else {
         result = renderer == RENDERER_NO_DEVICE ? 6 : 7;

@@ -92,6 +92,13 @@ void CBrackenhold2App::ReadStartupFlags()
     }
 }
 
+void CBrackenhold2App::OnIdle()
+{
+    if (!theInterface) return;
+    theInterface->ProcessAnimation();
+    if (theInterface->IsAnimPlaying()) theInterface->RedrawAllViews();
+}
+
 void CBrackenhold2App::BatchMessage(const std::string& text)
 {
     std::fprintf(stderr, "brackenhold2: %s\n", text.c_str());

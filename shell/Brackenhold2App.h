@@ -48,6 +48,8 @@ public:
     static int BatchCompile(const char* project);
     // The full compile of the project just loaded as the scene; a BatchResult.
     static int CompileLoadedProject(CInterface& controller, const char* project);
+    // The idle handler: advances movie playback and, while a movie plays, redraws the four views.
+    static void OnIdle();
     // Standard error output of the batch run ("brackenhold2: " + text + "\n").
     static void BatchMessage(const std::string& text);
 };

@@ -272,7 +272,9 @@ public:
     void DrawLine3D(_D3DVECTOR start, _D3DVECTOR end, unsigned long start_color, unsigned long end_color);
     // Empty until the connection lines of entities are drawn.
     void RenderConnectionLines() {}
-    void ProcessAnimation() {}
+    // Advances `anim_time` by the ticks since `last_tick` (unsigned 32-bit difference, in seconds) while
+    // `playing` is set; the idle handler calls it.
+    void ProcessAnimation();
 
     // --- compiling (compiler/CompileDriver.cpp)
     // The full compile into "Maps\<map file>.hxm" with the progress window and the compile log. Refused

@@ -2,8 +2,10 @@
 
 #include "shell/Interface.h"
 
+#include "entities/Entity.h"
 #include "renderer/gx.h"
 #include "scene/World.h"
+#include "shell/MoviePath.h"
 #include "shell/PerspectiveView.h"
 #include "shell/ViewInfo.h"
 
@@ -18,6 +20,7 @@ constexpr float NEAR_PLANE = 10.0f;
 constexpr float FAR_PLANE = 10000.0f;
 constexpr float BOX_TEXTURE_STEP = 0.125f;  // the outline texture repeats every 8 screen pixels
 constexpr float BOX_TEXTURE_ROW = 0.5625f;
+constexpr float DEGREES_TO_RADIANS = 0.017453292f;  // the movie camera's roll
 
 // The vector over its length; `fallback` when it has none (shorter than 1e-6, or not finite). A camera
 // pitched by a float pi/2 looks up with a horizontal part of 4e-8, which holds no heading.
@@ -45,6 +48,26 @@ _D3DMATRIX Identity()
     std::memset(&m, 0, sizeof(m));
     m._11 = m._22 = m._33 = m._44 = 1.0f;
     return m;
+}
+
+// In movie editing the perspective view looks through the first selected entity (in array order) that is a
+// "camera" or a key of a camera's path; null when the selection has none.
+Entity* SelectedMovieCamera()
+{
+    if (!world) return nullptr;
+    const Selection& selected = *world->GetEntitySelection();
+    for (int i = 0; i < world->entity_count; i++) {
+        if (selected.TestItem(i) < 0) continue;
+        Entity* e = world->entity[i];
+        if (e->GetName() && std::strcmp(e->GetName(), "camera") == 0) return e;
+        for (int k = 0; k < world->entity_count; k++) {
+            Entity* owner = world->entity[k];
+            if (owner->GetObjectID() == e->GetPathParent() && owner->GetName() &&
+                std::strcmp(owner->GetName(), "camera") == 0)
+                return owner;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -118,14 +141,22 @@ void CInterface::SetMatrices(unsigned long view)
         gxMSet(p);
         return;
     }
-    // The movie camera follows its path once movie paths are played; until then the view's own camera.
-    SetCameraMatrix(info->camera_position, info->camera_rotation);
+    float fov = FIELD_OF_VIEW;
+    if (Entity* camera = movie_editing ? SelectedMovieCamera() : nullptr) {
+        _D3DVECTOR position(0.0f, 0.0f, 0.0f), target(0.0f, 0.0f, 0.0f);
+        float roll = 0.0f, unused_roll = 0.0f, unused_fov = 0.0f;
+        ComputePathPos(anim_time, camera->GetPath(), position, roll, fov);
+        ComputePathPos(anim_time, camera->GetTargetPath(), target, unused_roll, unused_fov);
+        SetCameraMatrix(position, target, roll * DEGREES_TO_RADIANS);
+    } else {
+        SetCameraMatrix(info->camera_position, info->camera_rotation);
+    }
     // A client area without width keeps the aspect of the last one that had a size.
     if (info->client_rect.right > 0 && info->client_rect.bottom > 0)
         last_aspect = float(info->client_rect.bottom) / float(info->client_rect.right);
     gxMCurrent(GXM_PROJ);
     gxMSetIdentity();
-    gxMProj(FIELD_OF_VIEW * (1.0f / 360.0f) * TWO_PI, last_aspect, NEAR_PLANE, FAR_PLANE);
+    gxMProj(fov * (1.0f / 360.0f) * TWO_PI, last_aspect, NEAR_PLANE, FAR_PLANE);
 }
 
 void CInterface::RenderDragBox(unsigned long view, float scale, unsigned long color, _D3DVECTOR* box)
