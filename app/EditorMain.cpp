@@ -26,6 +26,8 @@
 #include "shell/PerspectiveView.h"
 #include "shell/RecentFileList.h"
 #include "shell/ui/MainFrameWidget.h"
+#include "windows/SplashWnd.h"
+#include "windows/ui/SplashWndWidget.h"
 
 #include <clocale>
 #include <cmath>
@@ -98,6 +100,13 @@ int RunEditor(int argc, char** argv)
     bh::qt::QtTextPainter captions(int(std::lround(CAPTION_PIXELS * dpr)));
     bh::InstallTextPainter(&captions);
     window->CreateViews(&top, &front, &left, &perspective);
+    // The splash window stands while the editor starts and a second after; the first key or button press
+    // in the application takes it away. No switch of the command line turns it off.
+    CSplashWnd::EnableSplashScreen(true);
+    bh::ui::SplashWndWidget splash(window.get());
+    bh::ui::SplashMessageFilter splash_filter;
+    application.installEventFilter(&splash_filter);
+    CSplashWnd::ShowSplashScreen(&splash);
     bh::ui::QtProgressHost compile_windows;  // the "Map Compilation" and "Problem solver" windows
     bh::ui::QtProblemsHost problem_windows;
 
@@ -141,6 +150,8 @@ int RunEditor(int argc, char** argv)
         result = renderer == RENDERER_NO_DEVICE ? 6 : 7;
     }
     CProgressDlg::DestroyCompileWindow();
+    application.removeEventFilter(&splash_filter);
+    CSplashWnd::HideSplashScreen();
     bh::InstallTextPainter(nullptr);
     InstallDialogHost(nullptr);
     present.report_timer = nullptr;

@@ -217,6 +217,14 @@ protected:
                         "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=0"},
                        work.Path() + "/editor.log");
         ASSERT_TRUE(NextReport(-1, report));
+        // The splash window goes a second after the event loop starts; screenshots are taken without it.
+        bool splash_gone = false;
+        for (int i = 0; i < 100 && !splash_gone; ++i) {
+            splash_gone =
+                RunToEnd({"xdotool", "search", "--onlyvisible", "--name", "Brackenhold splash"}, DisplayEnv()) != 0;
+            if (!splash_gone) std::this_thread::sleep_for(100ms);
+        }
+        ASSERT_TRUE(splash_gone) << "the splash window stayed";
         window = Capture({"xdotool", "search", "--sync", "--name", "Brackenhold 2000"}, DisplayEnv());
         ASSERT_FALSE(window.empty());
         window = window.substr(0, window.find('\n'));
@@ -292,12 +300,14 @@ protected:
         }
     }
 
-    // Grid colours of an orthographic view's column at a row without a horizontal line.
+    // Grid colours of an orthographic view's column at a row without a horizontal line, a quarter down the
+    // view: clear of the perspective camera's marker, which the empty scene shows at the origin of the front
+    // view (the camera stands at (0, 0, -500)).
     void ExpectGridColumns(const Report& r, const Screenshot& shot, int v)
     {
         const ViewPlace& p = r.views[v];
         const int step = p.zoom_out == 1 ? p.zoom_in * r.grid : std::max(r.grid / p.zoom_out, 1);
-        int y = p.top + p.Height() / 2 + 3;
+        int y = p.top + p.Height() / 4 + 3;
         while (((p.py + (y - p.top)) % step) == 0) ++y;  // a row the horizontal lines miss
         for (int x = p.left + 4; x < p.right - 4; ++x) {
             const int s = p.px + (x - p.left);
