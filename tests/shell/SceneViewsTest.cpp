@@ -48,8 +48,9 @@ protected:
         Centre(top->viewinfo, 776, 256, windows[0]->screen);
         Centre(front->viewinfo, 776, 128, windows[1]->screen);
         Centre(left->viewinfo, 256, 128, windows[2]->screen);
-        perspective->viewinfo.camera_position = stored.views[VIEW_PERSPECTIVE].camera_position;
-        perspective->viewinfo.camera_rotation = stored.views[VIEW_PERSPECTIVE].camera_rotation;
+        // In front of the hall's south wall, looking north at it.
+        perspective->viewinfo.camera_position = {256.0f, 160.0f, -200.0f};
+        perspective->viewinfo.camera_rotation = {0.0f, 0.0f, 0.0f};
     }
 
     // Pan offset that shows in-plane world point (a, b) at the middle of the view at 1:4.

@@ -341,10 +341,21 @@ int main(int argc, char** argv)
     std::snprintf(scene->mp_games[1], sizeof scene->mp_games[1], "%s", "team_deathmatch");
 
     ProjectControllerState views;
+    // The whole level at 1:4 in the middle of panes of about 636 x 370 (a maximised window on a 1280 x 800
+    // screen); the perspective camera inside the hall by its west wall, looking east through the doorways.
     views.views[VIEW_TOP].zoom_out = 4;
     views.views[VIEW_FRONT].zoom_out = 4;
     views.views[VIEW_LEFT].zoom_out = 4;
-    views.views[VIEW_PERSPECTIVE].camera_position = {256.0f, 160.0f, -200.0f};
+    const int32_t pane_w = 636, pane_h = 370;
+    auto centre = [&](ProjectViewState& v, int32_t a, int32_t b) {
+        v.view_position[0] = a / 4 - pane_w / 2;
+        v.view_position[1] = -b / 4 - pane_h / 2;
+    };
+    centre(views.views[VIEW_TOP], 776, 256);
+    centre(views.views[VIEW_FRONT], 776, 128);
+    centre(views.views[VIEW_LEFT], 256, 128);
+    views.views[VIEW_PERSPECTIVE].camera_position = {40.0f, 128.0f, 256.0f};
+    views.views[VIEW_PERSPECTIVE].camera_rotation = {0.0f, -1.5707964f, 0.0f};
     const bool written = level.ok && WriteProjectFile(argv[1], *scene, views, false);
     if (!written) std::fprintf(stderr, "bh_demo_level: the level was not written\n");
     delete scene;
