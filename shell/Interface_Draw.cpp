@@ -132,6 +132,7 @@ void CInterface::DrawScene(unsigned long view, float scale)
     if (drag_box_active && view == active_view) RenderDragBox(view, scale, DRAG_BOX_COLOR, drag_box);
     if (cordon_active) RenderDragBox(view, scale, CORDON_BOX_COLOR, cordon_box);
     if (clip_active) RenderDragBox(view, scale, CLIP_BOX_COLOR, clip_box);
+    if (view == 3 && editor_state == ES_TERRAIN) world->RenderTerrainBrush(terrain_modifier, last_position);
 }
 
 void CInterface::DrawCaptionAndFrame(unsigned long view, VIEWINFO& info)

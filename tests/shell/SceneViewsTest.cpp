@@ -246,3 +246,35 @@ TEST_F(SceneViewsTest, ALevelLoadedOverTheSameLevelKeepsTheTexturesBothDrawWith)
 
 }  // namespace
 }  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+TEST_F(SceneViewsTest, InTerrainEditingThePerspectiveViewRingsTheGroundUnderTheMouseInGreen)
+{
+    // Above the middle of the hill south of the yard (x 1104..1488, z -320..64), looking almost straight
+    // down; a ring of radius 64 lies well inside the view.
+    perspective->viewinfo.camera_position = {1296.0f, 400.0f, -128.0f};
+    perspective->viewinfo.camera_rotation = {-1.5f, 0.0f, 0.0f};
+    TERRAIN_MODIFIER modifier = theInterface->GetTerrainModifier();
+    modifier.radius = 64.0f;
+    theInterface->SetTerrainModifier(modifier);
+    const RECT r = windows[3]->screen;
+    theInterface->last_position = CPoint(r.Width() / 2, r.Height() / 2);
+    auto green = [&] {
+        int n = 0;
+        for (int y = r.top + MARGIN; y < r.bottom - MARGIN; y++)
+            for (int x = r.left + MARGIN; x < r.right - MARGIN; x++) n += BackPixel(x, y) == 0x00FF00;
+        return n;
+    };
+    theInterface->RedrawView(3);
+    const int before = green();
+    theInterface->editor_state = ES_TERRAIN;
+    theInterface->RedrawView(3);
+    KeepImage("terrain_ring");
+    theInterface->editor_state = ES_NONE;
+    EXPECT_GT(green(), before + 100) << "the modifier's ring on the hill";
+}
+
+}  // namespace
+}  // namespace shelltest
