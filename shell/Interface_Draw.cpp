@@ -87,6 +87,10 @@ void CInterface::RedrawView(unsigned long view)
     gxBeginFrame();
     if (view <= 2) {
         gxiSetStateValue(GX_RS_ZENABLE, 0);
+        // The grid's colours carry no alpha: blending or alpha testing left on by the last view drawn (the
+        // perspective view's see-through brushes) would make every line vanish.
+        gxAlphaBlend(BM_ONE, BM_ZERO);
+        gxAlphaTest(CF_NONE, 0);
         int step = info->zoom_in == 1 ? grid_size / info->zoom_out : info->zoom_in * grid_size;
         if (step == 0) step = 1;
         gxColorOp(OP_DISABLE, ARG_TEXTURE, ARG_DIFFUSE, 0);

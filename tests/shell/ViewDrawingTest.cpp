@@ -76,6 +76,18 @@ TEST_F(ViewDrawingTest, AtOneTo128TheGridStepIsOnePixel)
     for (int x = 330; x < 340; ++x) EXPECT_NE(BackPixel(x, 300), 0u) << x;
 }
 
+TEST_F(ViewDrawingTest, TheGridShowsWhateverBlendingTheViewDrawnBeforeItLeftOn)
+{
+    StartEditor();
+    // The perspective view ends with see-through brushes: source-alpha blending and an alpha test stay on.
+    gxAlphaBlend(BM_SRCALPHA, BM_INVSRCALPHA);
+    gxAlphaTest(CF_GREATER, 0x80);
+    theInterface->RedrawView(0);
+    EXPECT_EQ(BackPixel(400, 4 + 118), AXIS);
+    EXPECT_EQ(BackPixel(401, 4 + 118 - 64), MAJOR);
+    EXPECT_EQ(BackPixel(401, 4 + 118 - 72), MINOR);
+}
+
 TEST_F(ViewDrawingTest, OnlyTheActiveViewHasATwoPixelFrameAndEveryViewItsCaption)
 {
     StartEditor();
