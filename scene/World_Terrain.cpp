@@ -11,7 +11,9 @@
 #include "renderer/gx_Aux.h"
 #include "shell/Interface.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -96,7 +98,9 @@ bool World::GenerateTerrain(const char* hmap, float size_x, float size_y, float 
         TerrainError("The height map must be an 8-bit grey image.");
         return false;
     }
-    if (!HasRoom(seg_x * seg_y, 0, 1)) return false;
+    // Counted in 64 bits: a grid of 65,536 x 65,536 segments must not wrap to an empty one.
+    const int64_t segments_wanted = int64_t(seg_x) * int64_t(seg_y);
+    if (!HasRoom(int(std::min<int64_t>(segments_wanted, MAX_BRUSHES + int64_t(1))), 0, 1)) return false;
     const float seg_size_x = size_x / float(seg_x), seg_size_y = size_z / float(seg_y);
     _D3DVECTOR origin(-size_x * 0.5f, 0.0f, size_z * 0.5f);
     const float tpu_x = size_x / float(info.width), tpu_y = size_z / float(info.height);
@@ -261,9 +265,13 @@ void World::Decorate(const TERRAIN_MODIFIER& tm, const _D3DVECTOR& center)
     }
     brush_selection.ClearList();
     entity_selection.ClearList();
-    const int n_brushes = int(source_brushes.size()), n_entities = int(source_entities.size());
-    bool full = false;
-    for (int repetition = 0; repetition < tm.density && !full; repetition++) {
+    // Every ground point and turn is found first, so that the room for all copies is counted before any is
+    // made: a scattering that does not fit is refused whole with the scene's "Warning" box.
+    struct Placement {
+        float x, height, z, angle;
+    };
+    std::vector<Placement> placements;
+    for (int repetition = 0; repetition < tm.density; repetition++) {
         float x = 0.0f, z = 0.0f;
         bool inside = false;
         for (int attempt = 0; attempt < 128 && !inside; attempt++) {
@@ -274,39 +282,42 @@ void World::Decorate(const TERRAIN_MODIFIER& tm, const _D3DVECTOR& center)
             inside = std::sqrt((x - center.x) * (x - center.x) + (z - center.z) * (z - center.z)) <= tm.radius;
         }
         if (!inside) continue;
-        for (int k = 0; k < b_list.GetItemCount() && !full; k++) {
+        for (int k = 0; k < b_list.GetItemCount(); k++) {
             float nearest = 10000000.0f, height = 0.0f;
             if (!ProbeGround(brush[b_list.GetItem(k)], x, z, nearest, height)) continue;
-            // A copy of every source must fit, else the scattering stops here (the "Warning" box says why).
-            if (!HasRoom(n_brushes, n_entities, 0)) {
-                full = true;
-                break;
-            }
             const float angle = float(std::rand() % 360) * TWO_PI / 360.0f;
-            Quaternion turn;
-            turn.from_rotation(_D3DVECTOR(0.0f, 1.0f, 0.0f), angle);
-            _D3DMATRIX moved, m;
-            gxMMultiply(Translation(-avg.x, 0.0f, -avg.z), turn.to_matrix(), moved);
-            gxMMultiply(moved, Translation(x, height, z), m);
-            for (int i : source_brushes) {
-                Brush* copy = new Brush;
-                *copy = *brush[i];
-                copy->GenerateNewObjectID();
-                copy->is_selected = 0;
-                AddBrush(copy);
-                copy->Transform(m, 0);
-                brush_selection.AddItem(brush_count - 1);
-            }
-            for (int i : source_entities) {
-                Entity* copy = new Entity;
-                *copy = *entity[i];
-                copy->GenerateNewObjectID();
-                AddEntity(copy);
-                _D3DVECTOR at;
-                gxMTransform(m, entity[i]->GetPosition(), at);
-                copy->SetPosition(at);
-                entity_selection.AddItem(entity_count - 1);
-            }
+            placements.push_back({x, height, z, angle});
+        }
+    }
+    const int64_t copies = int64_t(placements.size());
+    const auto wanted = [&](size_t sources) {
+        return int(std::min<int64_t>(copies * int64_t(sources), int64_t(MAX_BRUSHES) + MAX_ENTITIES));
+    };
+    if (!HasRoom(wanted(source_brushes.size()), wanted(source_entities.size()), 0)) placements.clear();
+    for (const Placement& at : placements) {
+        Quaternion turn;
+        turn.from_rotation(_D3DVECTOR(0.0f, 1.0f, 0.0f), at.angle);
+        _D3DMATRIX moved, m;
+        gxMMultiply(Translation(-avg.x, 0.0f, -avg.z), turn.to_matrix(), moved);
+        gxMMultiply(moved, Translation(at.x, at.height, at.z), m);
+        for (int i : source_brushes) {
+            Brush* copy = new Brush;
+            *copy = *brush[i];
+            copy->GenerateNewObjectID();
+            copy->is_selected = 0;
+            AddBrush(copy);
+            copy->Transform(m, 0);
+            brush_selection.AddItem(brush_count - 1);
+        }
+        for (int i : source_entities) {
+            Entity* copy = new Entity;
+            *copy = *entity[i];
+            copy->GenerateNewObjectID();
+            AddEntity(copy);
+            _D3DVECTOR position;
+            gxMTransform(m, entity[i]->GetPosition(), position);
+            copy->SetPosition(position);
+            entity_selection.AddItem(entity_count - 1);
         }
     }
     if (tm.collapse && brush_selection.GetItemCount() > 0) {

@@ -178,6 +178,36 @@ TEST_F(TerrainModifierTest, DecorateWithOnlyEntitiesPlacesThemOnTheGround)
     EXPECT_EQ(scene.entity_selection.GetItem(0), 0);
 }
 
+TEST_F(TerrainModifierTest, ADecorationThatDoesNotFitIsRefusedWholeWithTheWarning)
+{
+    Terrain(1, std::vector<uint8_t>(16 * 16, 0), 16, 16);
+    Entity* source = new Entity;
+    source->SetPosition({900, 5, 900});
+    ASSERT_TRUE(scene.NewEntityCreated(source, 1));
+    // Room for two copies of the five asked for: none is placed.
+    while (scene.GetEntityCount() < World::MAX_ENTITIES - 2) ASSERT_TRUE(scene.AddEntity(new Entity));
+    TERRAIN_MODIFIER decorate = {TERRAIN_MODIFIER_DECORATE, 50.0f, 0.0f, 5, 0};
+    scene.ModifyTerrain(decorate, middle, 1);
+    EXPECT_EQ(scene.GetEntityCount(), World::MAX_ENTITIES - 2);
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].caption, "Warning");
+    EXPECT_EQ(prompts.asked[0].text, "Entity limit exceeded. Nothing was changed.");
+    ASSERT_EQ(scene.entity_selection.GetItemCount(), 1);
+    EXPECT_EQ(scene.entity_selection.GetItem(0), 0);
+    EXPECT_EQ(scene.GetBrushCount(), 1) << "only the ground";
+
+    // Two copies fit.
+    prompts.asked.clear();
+    decorate.density = 2;
+    scene.ModifyTerrain(decorate, middle, 1);
+    EXPECT_EQ(scene.GetEntityCount(), World::MAX_ENTITIES);
+    EXPECT_TRUE(prompts.asked.empty());
+    for (int i = World::MAX_ENTITIES - 2; i < World::MAX_ENTITIES; i++) {
+        const _D3DVECTOR& p = scene.GetEntity(i)->GetPosition();
+        EXPECT_LE(std::sqrt(p.x * p.x + p.z * p.z), 50.0f + 1e-3f) << "a copy on the ground";
+    }
+}
+
 TEST_F(TerrainModifierTest, TheCircleLiesOnTheGroundOnlyOverTerrain)
 {
     auto green_pixels = [&](CPoint at) {

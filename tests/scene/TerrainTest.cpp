@@ -116,4 +116,23 @@ TEST_F(TerrainTest, RefusedHeightMapsAndValuesShowAnErrorAndChangeNothing)
     }
 }
 
+TEST_F(TerrainTest, ATerrainThatDoesNotFitTheBrushArrayIsRefusedWithTheWarning)
+{
+    AddBox(0);
+    Select({0});
+    // 200 x 200 is more than the brush array holds; 65,536 x 65,536 wraps to 0 in 32-bit arithmetic and
+    // 46,341 x 46,341 to a negative count.
+    for (int seg : {200, 65536, 46341}) {
+        SCOPED_TRACE(seg);
+        prompts.asked.clear();
+        EXPECT_FALSE(scene->GenerateTerrain("maps/ramp.tga", 512, 100, 512, seg, seg, 64));
+        ASSERT_EQ(prompts.asked.size(), 1u);
+        EXPECT_EQ(prompts.asked[0].caption, "Warning");
+        EXPECT_EQ(prompts.asked[0].text, "Brush limit exceeded. Nothing was changed.");
+        EXPECT_EQ(scene->GetBrushCount(), 1);
+        EXPECT_EQ(scene->GetBrushSelectionCount(), 1);
+        EXPECT_EQ(scene->GetGroupCount(), 0);
+    }
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 #include "entities/Entity.h"
 #include "support/MouseFixture.h"
 
+#include <vector>
+
 namespace shelltest {
 namespace {
 
@@ -161,6 +163,103 @@ TEST_F(SelectionByMouseTest, SelectAllInvertAndHideKeepTheBoxInStep)
     c->editor_state = ES_NONE;
     c->SelectAll();
     EXPECT_EQ(c->editor_state, ES_NONE);
+}
+
+// Entity clicks of the flat views: Shift with the right button. The ray runs through the whole depth of the
+// view, so every entity whose box covers the point in the view's plane is under the mouse; without
+// "multiple entity selection" the first of them in array order is taken.
+TEST_F(SelectionByMouseTest, FlatViewEntityClicksTakeWhatCoversThePointWhateverItsDepth)
+{
+    const unsigned char kept_multiple = multiple_entity_selection;
+    // Points under the mouse snap to the grid, so the boxes sit on grid points.
+    struct Place {
+        _D3DVECTOR at;
+        float half;
+    };
+    const Place places[] = {{{96, 0, 96}, 8}, {{96, 496, 96}, 8}, {{-96, 48, -64}, 24}};
+    for (const Place& place : places) {
+        Entity* e = new Entity;
+        e->SetPosition(place.at);
+        e->SetModelSize(_D3DVECTOR(place.half, place.half, place.half));
+        ASSERT_TRUE(scene->NewEntityCreated(e, 0));
+    }
+    struct Case {
+        const char* name;
+        unsigned long view;
+        float h, v;  // top: x, z; front: x, y; left: z, y
+        unsigned char multiple;
+        std::vector<int> picked;
+    };
+    const Case cases[] = {
+        {"top: two stacked boxes, the first in the array", 0, 96, 96, 0, {0}},
+        {"top: two stacked boxes, both with multiple selection", 0, 96, 96, 1, {0, 1}},
+        {"top: past the boxes' side", 0, 112, 96, 1, {}},
+        {"top: inside the big box, off its centre", 0, -80, -48, 1, {2}},
+        {"front: the high box alone", 1, 96, 496, 1, {1}},
+        {"front: the low box alone", 1, 96, 0, 1, {0}},
+        {"front: the big box", 1, -96, 48, 1, {2}},
+        {"front: above the low box", 1, 96, 32, 1, {}},
+        {"left: the low box by its z", 2, 96, 0, 1, {0}},
+        {"left: the big box by its z", 2, -64, 48, 1, {2}},
+        {"left: where the big box is by x but not by z", 2, -96, 48, 1, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        multiple_entity_selection = k.multiple;
+        Deselect();
+        RightDown(k.view, MK_SHIFT, k.h, k.v);
+        RightUp(k.view, MK_SHIFT, k.h, k.v);
+        Selection* picked = scene->GetEntitySelection();
+        ASSERT_EQ(picked->GetItemCount(), int(k.picked.size()));
+        for (size_t i = 0; i < k.picked.size(); ++i) EXPECT_EQ(picked->GetItem(int(i)), k.picked[i]);
+        EXPECT_EQ(c->editor_state, k.picked.empty() ? ES_NONE : ES_SELECTED);
+    }
+
+    // With Ctrl the click adds, and a click on a selected entity drops it.
+    multiple_entity_selection = 0;
+    Deselect();
+    RightDown(1, MK_SHIFT, 96, 496);
+    RightUp(1, MK_SHIFT, 96, 496);
+    RightDown(1, MK_SHIFT | MK_CONTROL, -96, 48);
+    RightUp(1, MK_SHIFT | MK_CONTROL, -96, 48);
+    ASSERT_EQ(scene->GetEntitySelection()->GetItemCount(), 2);
+    RightDown(1, MK_SHIFT | MK_CONTROL, 96, 496);
+    RightUp(1, MK_SHIFT | MK_CONTROL, 96, 496);
+    ASSERT_EQ(scene->GetEntitySelection()->GetItemCount(), 1);
+    EXPECT_EQ(scene->GetEntitySelection()->GetItem(0), 2);
+    multiple_entity_selection = kept_multiple;
+}
+
+// A perspective pick sets up the perspective view's matrices and viewport itself: the view drawn last may be
+// a flat one, whose matrices would send the ray elsewhere.
+TEST_F(SelectionByMouseTest, APerspectivePickAfterAFlatViewWasDrawnUsesThePerspectiveView)
+{
+    Entity* e = new Entity;
+    e->SetPosition(_D3DVECTOR(300, 8, 300));
+    e->SetModelSize(_D3DVECTOR(16, 16, 16));
+    ASSERT_TRUE(scene->NewEntityCreated(e, 0));
+    Deselect();
+    perspective->viewinfo.camera_position = _D3DVECTOR(300, 8, 0);
+    perspective->viewinfo.camera_rotation = _D3DVECTOR(0, 0, 0);  // looking along +z at the entity
+    const CPoint centre(158, 118);
+    for (unsigned long drawn_last : {3ul, 0ul, 1ul, 2ul}) {
+        SCOPED_TRACE(drawn_last);
+        scene->GetEntitySelection()->ClearList();
+        c->RedrawView(drawn_last);
+        perspective->OnMouseMove(0, centre);
+        perspective->OnRButtonDown(MK_SHIFT | MK_RBUTTON, centre);
+        perspective->OnRButtonUp(MK_SHIFT, centre);
+        ASSERT_EQ(scene->GetEntitySelection()->GetItemCount(), 1);
+        EXPECT_EQ(scene->GetEntitySelection()->GetItem(0), 0);
+        EXPECT_EQ(c->editor_state, ES_SELECTED);
+    }
+    // Beside the entity on the screen, nothing.
+    scene->GetEntitySelection()->ClearList();
+    c->RedrawView(0);
+    perspective->OnMouseMove(0, CPoint(20, 20));
+    perspective->OnRButtonDown(MK_SHIFT | MK_RBUTTON, CPoint(20, 20));
+    perspective->OnRButtonUp(MK_SHIFT, CPoint(20, 20));
+    EXPECT_EQ(scene->GetEntitySelection()->GetItemCount(), 0);
 }
 
 }  // namespace
