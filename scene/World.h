@@ -287,7 +287,7 @@ public:
     // ----- entity edits of the entity page (World_EntityEdits.cpp) --------------------------------------
     // Copies `ep`'s value into the parameter of the same name and type of every selected entity (only those
     // whose type text equals `entity_str_type` ignoring case, when it is not null). With `update_views` the
-    // project is marked modified.
+    // views are redrawn and the project is marked modified (also with nothing selected).
     void ChangeEntityParameter(EntityParameter* ep, const char* entity_str_type, bool update_views);
     void ChangeEntityVariableName(const char* name);
     // The first selected entity's variable name, or null.

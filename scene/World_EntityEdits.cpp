@@ -69,12 +69,7 @@ Entity* SelectedEntity(const World& scene, int k)
 
 void World::ChangeEntityParameter(EntityParameter* ep, const char* entity_str_type, bool update_views)
 {
-    if (update_views && theInterface) {
-        theInterface->project_file_need_save = 1;
-        CBrackenhold2Doc::MarkFileAsDirty(true);
-    }
-    if (ep == nullptr || ep->name == nullptr) return;
-    for (int k = 0; k < entity_selection.GetItemCount(); k++) {
+    for (int k = 0; ep && ep->name && k < entity_selection.GetItemCount(); k++) {
         Entity* e = SelectedEntity(*this, k);
         if (e == nullptr) continue;
         if (entity_str_type && (e->GetTypeStr() == nullptr || bh::StrICmp(e->GetTypeStr(), entity_str_type) != 0))
@@ -83,6 +78,11 @@ void World::ChangeEntityParameter(EntityParameter* ep, const char* entity_str_ty
         // A parameter of another type holds its value in another form: copying would misread it.
         if (own == nullptr || own == ep || own->type != ep->type) continue;
         CopyValue(*own, *ep);
+    }
+    if (update_views && theInterface) {
+        theInterface->RedrawAllViews();
+        theInterface->project_file_need_save = 1;
+        CBrackenhold2Doc::MarkFileAsDirty(true);
     }
 }
 

@@ -1,7 +1,9 @@
 #include "windows/EntityDlg.h"
 
+#include "entities/ActorDefGroup.h"
 #include "entities/ActorGroup.h"
 #include "entities/EntityParser.h"
+#include "entities/ScriptDialog.h"
 #include "foundation/FileFindObject.h"
 #include "foundation/FileObject.h"
 #include "platform/AtomicFile.h"
@@ -137,6 +139,35 @@ Entity* FirstSelectedEntity()
     return index >= 0 && index < world->entity_count ? world->entity[index] : nullptr;
 }
 
+bool IsNamed(const EntityParameter& ep, const char* name)
+{
+    return ep.name && bh::StrICmp(ep.name, name) == 0;
+}
+
+// Replaces the parameter's constants by copies of `names`.
+void SetConstants(EntityParameter& ep, const std::vector<std::string>& names)
+{
+    for (int k = 0; k < ep.constant_count; k++) delete[] ep.constant[k];
+    delete[] ep.constant;
+    ep.constant = nullptr;
+    ep.constant_count = 0;
+    if (names.empty()) return;
+    ep.constant = new char*[names.size()];
+    for (const std::string& name : names) ep.constant[ep.constant_count++] = CopyText(name);
+}
+
+bool IsListed(const std::vector<std::string>& names, const char* value)
+{
+    for (const std::string& name : names)
+        if (bh::StrICmp(name.c_str(), value) == 0) return true;
+    return false;
+}
+
+void RedrawAllViews()
+{
+    if (theInterface) theInterface->RedrawAllViews();
+}
+
 // The lines of a text without leading blanks and tabs and without trailing white space.
 std::vector<std::string> TrimmedLines(const std::string& text)
 {
@@ -246,6 +277,7 @@ void EntityDlg::Clear()
     constant_selection = -1;
     m_parameter.clear();
     m_helpline.clear();
+    NotifyHost();
 }
 
 void EntityDlg::Destroy()
@@ -270,6 +302,7 @@ void EntityDlg::UpdateControls()
     paramlist_selection = -1;
     m_entity_type.clear();
     m_templates.clear();
+    NotifyHost();
 }
 
 void EntityDlg::FillParameterList()
@@ -281,6 +314,7 @@ void EntityDlg::FillParameterList()
     const Entity* first = FirstSelectedEntity();
     m_entity_type = first ? bh::Format("Parameters of %s    (id = %d):", name, int(first->GetObjectID()))
                           : bh::Format("Parameters of %s:", name);
+    FillSpecialLists(*t);
     for (int i = 0; i < t->GetParameterCount(); i++) {
         const EntityParameter* ep = t->GetParameter(i);
         m_paramlist.push_back(std::string(ep->name ? ep->name : "") + " = " + ShownValue(*ep));
@@ -292,6 +326,66 @@ void EntityDlg::FillParameterList()
     m_templates.clear();
     FileFindObject find(TemplateFolder(t->GetTypeStr()).c_str(), "*", FFO_FileFind, true);
     while (FFOInfo* info = find.FindNext()) m_templates.emplace_back(info->name);
+    NotifyHost();
+}
+
+void EntityDlg::FillSpecialLists(Entity& t)
+{
+    if (theInterface == nullptr) return;
+    const char* type = t.GetTypeStr() ? t.GetTypeStr() : "";
+    const bool is_actor_like = IsActorLike(type);
+    const bool has_actor_lists = is_actor_like || bh::StrICmp(type, "DEAD_BODY") == 0;
+    std::string class_text;
+    if (is_actor_like)
+        for (int i = 0; i < t.GetParameterCount(); i++)
+            if (IsNamed(*t.GetParameter(i), "class")) {
+                const char* value = t.GetParameter(i)->Text();
+                class_text = value ? value : "";
+                break;
+            }
+    for (int i = 0; i < t.GetParameterCount(); i++) {
+        EntityParameter* ep = t.GetParameter(i);
+        // Only a text parameter can take a name from these lists: any other holds a number in its place.
+        if (!ep->IsText()) continue;
+        const std::string value = ep->Text() ? ep->Text() : "";
+        std::vector<std::string> names;
+        if (has_actor_lists && IsNamed(*ep, "class")) {
+            for (int g = 0; g < theInterface->GetActorDefGroupCount(); g++) {
+                const char* group = theInterface->GetActorDefGroup(g)->GetName();
+                names.emplace_back(group ? group : "");
+            }
+            SetConstants(*ep, names);
+            if (value == "x") {
+                SetText(*ep, "Special");
+                WriteToSelection(ep);
+            }
+            class_text = ep->Text() ? ep->Text() : "";
+        } else if (has_actor_lists && IsNamed(*ep, "model_script")) {
+            ActorDefGroup* group = theInterface->GetActorDefGroup(class_text.c_str(), false);
+            StringListClass* files = group ? &group->GetDefNamesList() : nullptr;
+            for (int k = 0; files && k < files->GetStringCount(); k++) names.emplace_back(files->GetString(k));
+            SetConstants(*ep, names);
+            if (names.empty() || !IsListed(names, value.c_str()) || value == "x") {
+                SetText(*ep, "Vantle");
+                WriteToSelection(ep);
+            }
+            if (group) group->SetDefaultDefFile(ep->Text());
+        } else if (IsNamed(*ep, "weapon")) {
+            names.emplace_back("none");
+            StringListClass* weapons = theInterface->GetWeaponDefList();
+            for (int k = 0; k < weapons->GetStringCount(); k++) names.emplace_back(weapons->GetString(k));
+            SetConstants(*ep, names);
+            if (value == "x") {
+                SetText(*ep, is_actor_like ? "sig" : "none");
+                WriteToSelection(ep);
+            }
+        }
+    }
+}
+
+void EntityDlg::NotifyHost()
+{
+    if (host) host->PageChanged();
 }
 
 void EntityDlg::OnItemexpandedEntitytree(int item)
@@ -305,14 +399,16 @@ void EntityDlg::OnItemexpandedEntitytree(int item)
 void EntityDlg::OnSelchangedEntitytree(int item)
 {
     if (item < 0 || item >= int(tree.size())) return;
+    const int previous_selection = tree_selection;
     tree_selection = item;
     const EntityTreeItem& chosen = tree[size_t(item)];
     if (chosen.directory >= 0) {
+        is_constant_shown = false;
         if (!is_selection) {
             selected_entity = -1;
             UpdateControls();
         }
-        is_constant_shown = false;
+        NotifyHost();
         return;
     }
     const int t = real_entity_template_index[size_t(chosen.sorted_template)];
@@ -323,7 +419,12 @@ void EntityDlg::OnSelchangedEntitytree(int item)
             bh::Format("Selected entity(s) is of type \"%s\". Do you want to convert it to \"%s\" ?",
                        current && current->GetName() ? current->GetName() : "",
                        target && target->GetName() ? target->GetName() : "");
-        if (ShowMessageBox(question.c_str(), APPLICATION_TITLE, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+        if (ShowMessageBox(question.c_str(), APPLICATION_TITLE, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+            // The tree goes back to the template the page still shows.
+            tree_selection = previous_selection;
+            NotifyHost();
+            return;
+        }
         if (world && target) world->ConvertSelectedEntities(target);
         selected_parameter = -1;
         selected_entity = t;
@@ -333,6 +434,7 @@ void EntityDlg::OnSelchangedEntitytree(int item)
         selected_parameter = -1;
     }
     is_constant_shown = false;
+    RedrawAllViews();
     UpdateControls();
 }
 
@@ -355,6 +457,7 @@ void EntityDlg::OnSelchangeParameterlist(int index)
     selected_parameter = index;
     paramlist_selection = index;
     ShowParameterEditors();
+    NotifyHost();
 }
 
 // The value edit, the help text and the constant list (or the angle controls) of the chosen parameter.
@@ -509,12 +612,20 @@ void EntityDlg::OnDblclkParameterlist()
     EntityParameter* ep = t ? t->GetParameter(selected_parameter) : nullptr;
     if (ep == nullptr) return;
     const char* name = ep->name ? ep->name : "";
-    const bool on_name = name[0] == 'O' && name[1] == 'n' && std::isupper(static_cast<unsigned char>(name[2]));
-    // The script editors and the colour dialog have no model here yet: those parameters are edited as text.
-    if ((ep->type == EPT_STRING && IsScriptName(name)) || on_name ||
-        (ep->type == EPT_STRING && bh::StrICmp(name, "conditions") == 0))
+    const bool is_event_name = name[0] == 'O' && name[1] == 'n' && std::isupper(static_cast<unsigned char>(name[2]));
+    CScriptSyntax* commands = theInterface ? theInterface->command_syntax : nullptr;
+    if ((ep->type == EPT_STRING && IsScriptName(name)) || is_event_name) {
+        OnScript(commands);
         return;
-    if (ep->type == EPT_COLOR) return;
+    }
+    if (ep->type == EPT_STRING && bh::StrICmp(name, "conditions") == 0) {
+        OnScript(theInterface ? theInterface->condition_syntax : nullptr);
+        return;
+    }
+    if (ep->type == EPT_COLOR) {
+        OnColor();
+        return;
+    }
     if (ep->type == EPT_FILENAME) {
         OnBrowse();
         return;
@@ -533,6 +644,48 @@ void EntityDlg::OnDblclkParameterlist()
         theInterface->project_file_need_save = 1;
         CBrackenhold2Doc::MarkFileAsDirty(true);
     }
+    NotifyHost();
+}
+
+void EntityDlg::OnScript(const CScriptSyntax* syntax)
+{
+    Entity* t = CurrentTemplate();
+    EntityParameter* ep = t ? t->GetParameter(selected_parameter) : nullptr;
+    if (ep == nullptr || ep->type != EPT_STRING) return;
+    CScriptDialog dialog;
+    dialog.SetScript(m_parameter);
+    dialog.SetScriptSyntax(syntax);
+    if (DoModal(dialog) != IDOK) return;
+    m_parameter = dialog.GetScript();
+    SetText(*ep, m_parameter);
+    FillParameterList();
+    WriteToSelection(ep);
+}
+
+void EntityDlg::OnColor()
+{
+    Entity* t = CurrentTemplate();
+    EntityParameter* ep = t ? t->GetParameter(selected_parameter) : nullptr;
+    if (ep == nullptr || ep->type != EPT_COLOR || host == nullptr) return;
+    const auto byte = [](float channel) { return uint32_t(std::clamp(Channel(channel), 0, 255)); };
+    uint32_t gdi = byte(ep->p_color.r) | byte(ep->p_color.g) << 8 | byte(ep->p_color.b) << 16;
+    if (!host->ChooseColor(gdi)) return;
+    const uint32_t r = gdi & 0xFF, g = (gdi >> 8) & 0xFF, b = (gdi >> 16) & 0xFF;
+    ep->p_color.r = float(r) / 255.0f;
+    ep->p_color.g = float(g) / 255.0f;
+    ep->p_color.b = float(b) / 255.0f;
+    ep->p_color.dw_color = byte(ep->p_color.a) << 24 | r << 16 | g << 8 | b;
+    m_parameter = ColorText(ep->p_color);
+    FillParameterList();
+    WriteToSelection(ep);
+}
+
+void EntityDlg::OnShowWindow(bool show)
+{
+    if (!show || paramlist_selection < 0) return;
+    selected_parameter = paramlist_selection;
+    ShowParameterEditors();
+    NotifyHost();
 }
 
 void EntityDlg::OnEnChangeName(const std::string& name)
@@ -670,6 +823,7 @@ void EntityDlg::OnSelchangeTemplate(int index)
         if (world) world->ChangeEntityParameter(ep, t->GetTypeStr(), false);
     }
     FillParameterList();
+    RedrawAllViews();
     if (theInterface) {
         theInterface->project_file_need_save = 1;
         CBrackenhold2Doc::MarkFileAsDirty(true);

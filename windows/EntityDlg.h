@@ -5,8 +5,10 @@
 // through the scene, into every selected entity. Entity template files (values of one entity type stored
 // under a name) and the file browser of FILENAME parameters belong here too.
 //
-// Qt-free: windows/ui shows the members and forwards the user's input to the operations. Questions and
-// refusals go through the dialog host (platform/DialogHost.h).
+// Qt-free: windows/ui shows the members and forwards the user's input to the operations. Questions,
+// refusals, the name dialog, the file picker and the script editor go through the dialog host
+// (platform/DialogHost.h); the colour dialog and the news that the page changed go to the page's window
+// through EntityDlgHost.
 
 #include "entities/Entity.h"
 
@@ -16,6 +18,18 @@
 #include <vector>
 
 class EntityParser;
+class CScriptSyntax;
+
+// What the page's window does for it.
+class EntityDlgHost {
+public:
+    virtual ~EntityDlgHost() = default;
+    // The members changed (the page was refilled, also from outside: the scene's selection): show them.
+    virtual void PageChanged() = 0;
+    // The colour dialog, fully open, starting at `gdi_color` (0x00BBGGRR) with the shared custom colours;
+    // true and the chosen colour on OK.
+    virtual bool ChooseColor(uint32_t& gdi_color) = 0;
+};
 
 // One item of the entity tree: a directory (template -1) or a template (directory -1).
 struct EntityTreeItem {
@@ -34,6 +48,10 @@ public:
     virtual ~EntityDlg() = default;
     EntityDlg(const EntityDlg&) = delete;
     EntityDlg& operator=(const EntityDlg&) = delete;
+
+    // The window that shows the page (not owned; null: nothing is shown and the colour dialog answers Cancel).
+    void SetHost(EntityDlgHost* h) { host = h; }
+    EntityDlgHost* GetHost() const { return host; }
 
     // Builds the tree from the controller's parser and makes the first "POINT_LIGHT" template current.
     void OnInitDialog();
@@ -63,6 +81,13 @@ public:
     void OnSavetemplate();
     void OnSelchangeTemplate(int index);
     void OnBrowse();
+    // The script editor for the chosen STRING parameter, on the value edit's text, checked against `syntax`
+    // (the controller's command or condition syntax; may be null). Other types: nothing.
+    void OnScript(const CScriptSyntax* syntax);
+    // The colour dialog for the chosen COLOR parameter; alpha stays. Other types: nothing.
+    void OnColor();
+    // The page became visible (`show`) or hidden: a chosen parameter's editors are shown again.
+    void OnShowWindow(bool show);
 
     // --- Value texts ---------------------------------------------------------------------------------
     // The value as the list and the value edit show it (floats with 2 decimals).
@@ -115,4 +140,9 @@ public:
 private:
     void WriteToSelection(EntityParameter* ep);
     void ShowParameterEditors();
+    // The lists the controller fills: actor classes, their models and the weapons.
+    void FillSpecialLists(Entity& t);
+    void NotifyHost();
+
+    EntityDlgHost* host = nullptr;
 };

@@ -1,6 +1,9 @@
 #include "windows/EntityDlg.h"
 
+#include "entities/ActorDefGroup.h"
 #include "entities/EntityParser.h"
+#include "entities/ScriptDialog.h"
+#include "entities/ScriptSyntax.h"
 #include "platform/DialogHost.h"
 #include "scene/World.h"
 #include "shell/Interface.h"
@@ -11,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -28,15 +32,44 @@ const char* const DEFINITIONS =
     "#Lights\\Spot\n#Type <POINT_LIGHT>\n#TraceType <Trace>\n#EntityLocation <Any>\n#EditorImage\n{\n    MODEL BOX\n}\n"
     "#Parameters\n{\n    FLOAT intensity = 2.0;\n    INT count = 9;\n}\n";
 
+// Actor templates whose lists the controller fills, and scripts.
+const char* const ACTOR_DEFINITIONS =
+    "#Actors\\Soldier\n#Type <ACTOR>\n#TraceType <Trace>\n#EntityLocation <Any>\n#EditorImage\n{\n    MODEL "
+    "BOX\n}\n#Parameters\n{\n    CONSTANT class = x;\n    { x }\n    CONSTANT model_script = x;\n    { x }\n"
+    "    CONSTANT weapon = x;\n    { x }\n    STRING script = \"Wait 1\";\n    STRING conditions = \"\";\n"
+    "    STRING OnDeath = \"\";\n}\n\n"
+    "#Actors\\Body\n#Type <DEAD_BODY>\n#TraceType <Trace>\n#EntityLocation <Any>\n#EditorImage\n{\n    MODEL "
+    "BOX\n}\n#Parameters\n{\n    CONSTANT model_script = OFFICER;\n    { x }\n    CONSTANT class = Bots;\n"
+    "    { x }\n    CONSTANT weapon = x;\n    { x }\n    INT Weapon = 4;\n}\n";
+
+// The page's window: counts refills and answers the colour dialog.
+class FakePageHost : public EntityDlgHost {
+public:
+    void PageChanged() override { changes++; }
+    bool ChooseColor(uint32_t& gdi) override
+    {
+        offered.push_back(gdi);
+        if (chosen) gdi = *chosen;
+        return chosen.has_value();
+    }
+    int changes = 0;
+    std::vector<uint32_t> offered;
+    std::optional<uint32_t> chosen;
+};
+
 class EntityDlgTest : public bh_test::GlobalStateTest {
 protected:
     void SetUp() override
     {
-        WriteBytes("entities.def", DEFINITIONS);
+        WriteBytes("entities.def", Definitions());
         parser = std::make_unique<EntityParser>("entities.def");
         globals.Controller().entity_parser = parser.get();
+        globals.Controller().command_syntax = &command_syntax;
+        globals.Controller().condition_syntax = &condition_syntax;
+        page.SetHost(&page_host);
         page.OnInitDialog();
     }
+    virtual const char* Definitions() const { return DEFINITIONS; }
     // Puts a copy of template `name` into the scene, selected.
     Entity* PlaceSelected(const char* name)
     {
@@ -47,8 +80,24 @@ protected:
     int ParameterIndex(const char* name) { return page.CurrentTemplate()->GetParameterIndex(name); }
     void Choose(const char* name) { page.OnSelchangeParameterlist(ParameterIndex(name)); }
 
+    // Makes the template named `name` current, as a click on its tree item does.
+    void ChooseTemplate(const char* name)
+    {
+        for (size_t s = 0; s < page.entity_template.size(); s++)
+            if (page.entity_template[s] == name) page.OnSelchangedEntitytree(page.entity_template_tree[s]);
+        ASSERT_STREQ(page.CurrentTemplate()->GetName(), name);
+    }
+    std::string Value(Entity* e, const char* parameter) { return e->GetParameterStr(parameter)->p_string; }
+    std::vector<std::string> Constants(Entity* e, const char* parameter)
+    {
+        const EntityParameter* ep = e->GetParameterStr(parameter);
+        return std::vector<std::string>(ep->constant, ep->constant + ep->constant_count);
+    }
+
     bh_test::TempDir dir;
     std::unique_ptr<EntityParser> parser;
+    CScriptSyntax command_syntax, condition_syntax;
+    FakePageHost page_host;
     EntityDlg page;
     ScriptedDialogHost host;
 };
@@ -249,6 +298,207 @@ TEST(EntityDlgValueTest, ComponentsOfTemplateValues)
     EXPECT_EQ(EntityDlg::GetIntParamFromStr("10, 20", 3), 0);
     EXPECT_FLOAT_EQ(EntityDlg::GetFloatParamFromStr("1.5, \t-2e1x", 1), -20.0f);
     EXPECT_EQ(EntityDlg::GetFloatParamFromStr("", 0), 0.0f);
+}
+
+// The actor templates too; the controller has no actor groups and no weapons.
+class EntityDlgNoGroupsTest : public EntityDlgTest {
+protected:
+    const char* Definitions() const override
+    {
+        static const std::string both = std::string(DEFINITIONS) + "\n" + ACTOR_DEFINITIONS;
+        return both.c_str();
+    }
+};
+
+// The actor templates with two actor groups and two weapons.
+class EntityDlgActorTest : public EntityDlgNoGroupsTest {
+protected:
+    void SetUp() override
+    {
+        CInterface& controller = globals.Controller();
+        for (const char* file : {"soldier", "officer"}) controller.GetActorDefGroup("Soldiers", true)->AddDefFile(file);
+        controller.GetActorDefGroup("Bots", true)->AddDefFile("officer");
+        controller.GetWeaponDefList()->AddString("sig");
+        controller.GetWeaponDefList()->AddString("rifle");
+        EntityDlgTest::SetUp();
+    }
+};
+
+TEST_F(EntityDlgActorTest, ShowingAnActorFillsItsListsFromTheControllerAndReplacesPlaceholders)
+{
+    Entity* e = PlaceSelected("Soldier");
+    globals.Controller().project_file_need_save = 0;
+    page.IsSelection(true);
+    page.SetTemplate(e);
+    Entity* t = page.CurrentTemplate();
+    EXPECT_EQ(Constants(t, "class"), (std::vector<std::string>{"Soldiers", "Bots"}));
+    EXPECT_EQ(Value(t, "class"), "Special");
+    // "Special" names no group: the first group's definitions are offered, and "x" is not one of them.
+    EXPECT_EQ(Constants(t, "model_script"), (std::vector<std::string>{"soldier", "officer"}));
+    EXPECT_EQ(Value(t, "model_script"), "Vantle");
+    EXPECT_STREQ(globals.Controller().GetActorDefGroup("Soldiers", false)->GetDefaultDefFile(), "Vantle");
+    EXPECT_EQ(Constants(t, "weapon"), (std::vector<std::string>{"none", "sig", "rifle"}));
+    EXPECT_EQ(Value(t, "weapon"), "sig") << "an actor's placeholder weapon";
+    for (const char* name : {"class", "model_script", "weapon"}) EXPECT_EQ(Value(e, name), Value(t, name)) << name;
+    EXPECT_EQ(globals.Controller().project_file_need_save, 1);
+    EXPECT_EQ(page.m_paramlist[0], "class = Special");
+
+    // A listed value stays, compared ignoring case; the group of the class becomes its default.
+    Choose("class");
+    page.m_parameter = "bots";
+    page.OnOK();
+    Choose("model_script");
+    page.m_parameter = "OFFICER";
+    page.OnOK();
+    EXPECT_EQ(Value(e, "model_script"), "OFFICER");
+    EXPECT_EQ(Constants(t, "model_script"), (std::vector<std::string>{"officer"}));
+    EXPECT_STREQ(globals.Controller().GetActorDefGroup("Bots", false)->GetDefaultDefFile(), "OFFICER");
+}
+
+TEST_F(EntityDlgActorTest, ADeadBodyTakesItsClassFromItsClassParameterAndItsWeaponPlaceholderIsNone)
+{
+    ChooseTemplate("Body");
+    Entity* t = page.CurrentTemplate();
+    // model_script comes before class here: the class text is still empty, so the first group is asked.
+    EXPECT_EQ(Constants(t, "model_script"), (std::vector<std::string>{"soldier", "officer"}));
+    EXPECT_EQ(Value(t, "model_script"), "OFFICER") << "listed in the first group, ignoring case";
+    EXPECT_EQ(Value(t, "class"), "Bots");
+    EXPECT_EQ(Value(t, "weapon"), "none");
+    EXPECT_EQ(t->GetParameterStr("Weapon")->p_int, 4) << "a number parameter takes no name from the lists";
+    EXPECT_EQ(t->GetParameterStr("Weapon")->constant_count, 0);
+}
+
+TEST_F(EntityDlgNoGroupsTest, WithoutGroupsAnActorsModelBecomesTheDefault)
+{
+    ChooseTemplate("Soldier");
+    EXPECT_TRUE(Constants(page.CurrentTemplate(), "class").empty());
+    EXPECT_EQ(Value(page.CurrentTemplate(), "model_script"), "Vantle");
+}
+
+TEST_F(EntityDlgActorTest, ADoubleClickOpensTheEditorThatFitsTheParameter)
+{
+    struct Case {
+        const char* template_name;
+        const char* parameter;
+        const char* dialog;           // the dialog asked for, "" for none
+        const CScriptSyntax* syntax;  // the script editor's syntax
+        bool is_colour_asked;
+        bool is_value_focused;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"Soldier", "script",     "CScriptDialog", &command_syntax,   false, false},
+        {"Soldier", "OnDeath",    "CScriptDialog", &command_syntax,   false, false},
+        {"Soldier", "conditions", "CScriptDialog", &condition_syntax, false, false},
+        {"Omni",    "OnHit",      "",              nullptr,           false, false},  // a FLOAT: nothing
+        {"Omni",    "color",      "",              nullptr,           true,  false},
+        {"Omni",    "count",      "",              nullptr,           false, true},
+        {"Omni",    "label",      "",              nullptr,           false, true},   // a STRING of no script name
+        {"Hum",     "file",       "MyFileDialog",  nullptr,           false, false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.template_name) + " " + c.parameter);
+        ChooseTemplate(c.template_name);
+        Choose(c.parameter);
+        host.asked.clear();
+        page_host.offered.clear();
+        page.is_value_focused = false;
+        const CScriptSyntax* syntax = nullptr;
+        host.QueueDialogAnswer(IDCANCEL, [&](DialogModel& m) {
+            if (auto* script = dynamic_cast<CScriptDialog*>(&m)) syntax = script->m_syntax;
+        });
+        page.OnDblclkParameterlist();
+        if (*c.dialog) {
+            ASSERT_EQ(host.asked.size(), 1u);
+            EXPECT_EQ(host.asked[0].caption, c.dialog);
+        } else {
+            EXPECT_TRUE(host.asked.empty());
+            host.QueueDialogAnswer(IDCANCEL);  // drop the unused answer
+            DlgGetName unused;
+            DoModal(unused);
+        }
+        EXPECT_EQ(syntax, c.syntax);
+        EXPECT_EQ(page_host.offered.size(), c.is_colour_asked ? 1u : 0u);
+        EXPECT_EQ(page.is_value_focused, c.is_value_focused);
+    }
+}
+
+TEST_F(EntityDlgActorTest, TheScriptEditorStartsOnTheTypedTextAndItsOkReachesTheSelection)
+{
+    Entity* e = PlaceSelected("Soldier");
+    page.IsSelection(true);
+    page.SetTemplate(e);
+    Choose("script");
+    EXPECT_EQ(page.m_parameter, "Wait 1");
+    page.m_parameter = "Wait 2";  // typed, not applied
+    std::string offered;
+    host.QueueDialogAnswer(IDCANCEL, [&](DialogModel& m) { offered = static_cast<CScriptDialog&>(m).m_script; });
+    page.OnDblclkParameterlist();
+    EXPECT_EQ(offered, "Wait 2");
+    EXPECT_EQ(Value(e, "script"), "Wait 1") << "Cancel changes nothing";
+
+    host.QueueDialogAnswer(IDOK, [](DialogModel& m) { static_cast<CScriptDialog&>(m).m_script = "Wait 3\r\nGo"; });
+    page.OnDblclkParameterlist();
+    EXPECT_EQ(Value(e, "script"), "Wait 3\r\nGo");
+    EXPECT_EQ(Value(page.CurrentTemplate(), "script"), "Wait 3\r\nGo");
+    EXPECT_EQ(page.m_parameter, "Wait 3\r\nGo");
+    EXPECT_EQ(page.m_paramlist[size_t(ParameterIndex("script"))], "script = Wait 3\r\nGo");
+}
+
+TEST_F(EntityDlgTest, TheColourDialogStartsOnTheColourAndKeepsAlpha)
+{
+    Entity* e = PlaceSelected("Omni");
+    page.IsSelection(true);
+    page.SetTemplate(e);
+    Choose("color");  // 255 128 0 255
+    page.OnDblclkParameterlist();
+    ASSERT_EQ(page_host.offered.size(), 1u);
+    EXPECT_EQ(page_host.offered[0], 0x000080FFu) << "red in the low byte, as the colour dialog takes it";
+    EXPECT_EQ(e->GetParameterStr("color")->p_color.dw_color, 0xFFFF8000u) << "Cancel changes nothing";
+
+    page_host.chosen = 0x00332211u;  // red 0x11, green 0x22, blue 0x33
+    page.OnDblclkParameterlist();
+    for (Entity* holder : {page.CurrentTemplate(), e}) {
+        const COLOR& c = holder->GetParameterStr("color")->p_color;
+        EXPECT_EQ(c.dw_color, 0xFF112233u);
+        EXPECT_FLOAT_EQ(c.r, 17.0f / 255.0f);
+        EXPECT_FLOAT_EQ(c.b, 51.0f / 255.0f);
+        EXPECT_FLOAT_EQ(c.a, 1.0f);
+    }
+    EXPECT_EQ(page.m_parameter, "17, 34, 51, 255");
+    EXPECT_EQ(page.m_paramlist[size_t(ParameterIndex("color"))], "color = 17, 34, 51, 255");
+}
+
+TEST_F(EntityDlgTest, TheWindowHearsOfRefillsFromTheSceneAndShowsTheEditorsAgainWhenShown)
+{
+    const int before = page_host.changes;
+    Entity* e = PlaceSelected("Spot");
+    page.Clear();
+    page.IsSelection(true);
+    page.SetTemplate(e);
+    EXPECT_GT(page_host.changes, before);
+    EXPECT_STREQ(page.CurrentTemplate()->GetName(), "Spot");
+
+    Choose("count");
+    page.CurrentTemplate()->GetParameterStr("count")->p_int = 11;
+    page.m_parameter.clear();
+    page.OnShowWindow(false);
+    EXPECT_EQ(page.m_parameter, "");
+    page.OnShowWindow(true);
+    EXPECT_EQ(page.m_parameter, "11");
+}
+
+TEST_F(EntityDlgTest, AnsweringNoToTheConversionLeavesTheTreeOnTheShownTemplate)
+{
+    Entity* e = PlaceSelected("Omni");
+    page.IsSelection(true);
+    page.SetTemplate(e);
+    const int shown = page.tree_selection;
+    host.QueueMessageBoxAnswer(IDNO);
+    page.OnSelchangedEntitytree(page.entity_template_tree[2]);
+    EXPECT_EQ(page.tree_selection, shown);
+    EXPECT_STREQ(page.CurrentTemplate()->GetName(), "Omni");
 }
 
 }  // namespace
