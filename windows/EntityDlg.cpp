@@ -309,6 +309,8 @@ void EntityDlg::FillParameterList()
 {
     Entity* t = CurrentTemplate();
     m_paramlist.clear();
+    // The line of the parameter being edited stays chosen; none when no parameter is.
+    paramlist_selection = selected_parameter;
     if (t == nullptr) return;
     const char* name = t->GetName() ? t->GetName() : "";
     const Entity* first = FirstSelectedEntity();
