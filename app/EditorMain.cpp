@@ -27,6 +27,7 @@
 #include "shell/RecentFileList.h"
 #include "shell/ui/MainFrameWidget.h"
 #include "windows/SplashWnd.h"
+#include "windows/ui/ConsoleWidget.h"
 #include "windows/ui/SplashWndWidget.h"
 
 #include <clocale>
@@ -130,6 +131,9 @@ int RunEditor(int argc, char** argv)
         theInterface->InitEditor();
         frame.CenterSplitter();
         theInterface->InitConsole();
+        // The tool window belongs to the main window, which deletes it; the pages go into their slots.
+        auto* console_window = new bh::ui::ConsoleWidget(theInterface->console, window.get());
+        (void)console_window;
         window->setFocus();
         CBrackenhold2App::ReadStartupFlags();
         frame.save_project = [] { return theDocument->OnFileSave(); };

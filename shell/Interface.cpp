@@ -15,6 +15,7 @@
 #include "shell/MainFrame.h"
 #include "shell/OrthoView.h"
 #include "shell/PerspectiveView.h"
+#include "windows/Console.h"
 #include "windows/TextureDlg.h"
 
 #include <sys/stat.h>
@@ -320,10 +321,14 @@ void CInterface::DeleteOwnedParsers()
 void CInterface::InitConsole()
 {
     if (owns_tool_windows) return;
-    // The pages whose models exist in this build; the tool window itself and the other pages join here.
+    // The pages first (texture, preferences, entity, prefab, AI: those whose models exist in this build).
     texture_dlg = new TextureDlg;
     // Creating the page builds it as its window would: the library scan, the class tree, the first class.
     texture_dlg->OnInitDialog();
+    // The tool window comes after its pages; created hidden, with no page shown until the first SelectTab.
+    console = new CConsole;
+    console->OnInitDialog();
+    selected_tab = CONSOLE_PAGE_TEXTURE;
     owns_tool_windows = true;
 }
 
@@ -331,6 +336,8 @@ void CInterface::DeleteOwnedWindows()
 {
     // Only the windows InitConsole made: a test may point a member at a window of its own.
     if (!owns_tool_windows) return;
+    delete console;
+    console = nullptr;
     delete texture_dlg;
     texture_dlg = nullptr;
     owns_tool_windows = false;

@@ -96,8 +96,22 @@ public:
     // states 0..100, rotation angle 1..360, voxel size 16..4096.
     void ClampSettings();
 
-    // Creates the tool window and its pages, which the controller then owns.
+    // Creates the tool window and its pages, which the controller then owns; `selected_tab` becomes 0.
     void InitConsole();
+    // --- the tool window (nothing without one)
+    // Toggles it: hidden, it is shown on page `selected_tab` and `console_onscreen` set; shown, it is
+    // hidden and `console_onscreen` cleared.
+    void Console();
+    // `selected_tab` becomes the page (0 texture, 2 prefab, 4 preferences, 5 AI), the window is shown if
+    // hidden and the page selected.
+    void ShowTextureWindow();
+    void ShowPrefabWindow();
+    void ShowPreferencesWindow();
+    void ShowAIWindow();
+    // Page 1; when the window already shows the entity page, it is hidden instead.
+    void ShowEntityWindow();
+    // The window with page id 6 selected: the page shown before is hidden and none takes its place.
+    void ShowUndoWindow();
     void ParseActorDefGroups();
     // The group named `name` (ignoring case); none: with `create` a new group appended, else the first
     // group, or null when there are none.
@@ -490,6 +504,8 @@ public:
           shear_cursor = CURSOR_SHEAR, decal_cursor = CURSOR_DECAL, terrain_cursor = CURSOR_TERRAIN;
 
 private:
+    // Shows the tool window if hidden and selects page `id` there (the show-window operations).
+    void ShowConsolePage(int id);
     // Shared steps of the editing files.
     void MarkModified();
     void RebuildSharedVertices();

@@ -297,6 +297,14 @@ const std::unordered_map<uint32_t, Entry>& Table()
         {32962, SHOW_TOGGLE(show_eyes)},
         {32961, SHOW_TOGGLE(show_lights)},
         {32776, {[](CMainFrame&) { Toggle(C().ignore_groups); }, [] { return Checked(C().ignore_groups != 0); }}},
+        // View: the tool window and its pages
+        {32828, {[](CMainFrame&) { C().Console(); }, nullptr}},
+        {32844, {[](CMainFrame&) { C().ShowTextureWindow(); }, nullptr}},
+        {32894, {[](CMainFrame&) { C().ShowEntityWindow(); }, nullptr}},
+        {32878, {[](CMainFrame&) { C().ShowPrefabWindow(); }, nullptr}},
+        {32879, {[](CMainFrame&) { C().ShowPreferencesWindow(); }, nullptr}},
+        {32976, {[](CMainFrame&) { C().ShowAIWindow(); }, nullptr}},
+        {32975, {[](CMainFrame&) { C().ShowUndoWindow(); }, nullptr}},
         // Movie
         {32927, {[](CMainFrame&) {
                      if (C().playing) {

@@ -3,17 +3,9 @@
 // (timer 1) or at the first key or mouse button press anywhere in the application, which it swallows.
 // Qt-free: the window itself is the installed SplashHost's (windows/ui/SplashWndWidget in the editor).
 
-#include <cstdint>
+#include "platform/WindowMessages.h"
 
-// Messages the splash window watches, by their window-system numbers.
-constexpr uint32_t WM_KEYDOWN = 0x0100;
-constexpr uint32_t WM_SYSKEYDOWN = 0x0104;
-constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
-constexpr uint32_t WM_RBUTTONDOWN = 0x0204;
-constexpr uint32_t WM_MBUTTONDOWN = 0x0207;
-constexpr uint32_t WM_NCLBUTTONDOWN = 0x00A1;
-constexpr uint32_t WM_NCRBUTTONDOWN = 0x00A4;
-constexpr uint32_t WM_NCMBUTTONDOWN = 0x00A7;
+#include <cstdint>
 
 constexpr uint32_t SPLASH_TIMER_ID = 1;
 constexpr uint32_t SPLASH_TIMER_MS = 1000;

@@ -25,6 +25,9 @@ int VirtualKey(const QKeyEvent& event)
     }
     if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
     if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return 0x70 + (key - Qt::Key_F1);
+    // The key left of 1: grave accent, with Shift a tilde (a US layout).
+    if (key == Qt::Key_QuoteLeft || key == Qt::Key_AsciiTilde) return 0xC0;
     return -1;
 }
 

@@ -13,7 +13,8 @@ class QKeyEvent;
 
 namespace bh::qt {
 
-// The virtual key of a key event (keypad digits as VK_NUMPAD0..9), or -1.
+// The virtual key of a key event (keypad digits as VK_NUMPAD0..9, F1..F12 as 0x70..0x7B, the grave-accent
+// key as 0xC0), or -1.
 int VirtualKey(const QKeyEvent& event);
 // MK_* flags of the buttons held and the keyboard modifiers.
 uint32_t MouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);

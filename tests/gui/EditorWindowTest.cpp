@@ -573,3 +573,57 @@ TEST_F(EditorWindowTest, WithReloadLastProjectTheStartUpOpensTheFirstRecentFile)
     for (int i = 0; i < 5 && loaded.brush_count <= 0; ++i) ASSERT_TRUE(NextReport(loaded.sequence, loaded));
     EXPECT_GE(loaded.brush_count, 30);
 }
+
+// The tool window: T in the main window shows it on the texture page over the views, the grave-accent key
+// in it hides it again, and E on the entity page hides it as well.
+TEST_F(EditorWindowTest, TheToolWindowComesWithTAndGoesWithTheGraveAccentKey)
+{
+    StartEditor();
+    const auto visible_console = [&](bool wanted) {
+        std::string id;
+        for (int i = 0; i < 100; ++i) {
+            id = Capture({"xdotool", "search", "--onlyvisible", "--name", "^Brackenhold Console$"}, DisplayEnv());
+            if (id.empty() != wanted) break;
+            std::this_thread::sleep_for(100ms);
+        }
+        return id.substr(0, id.find('\n'));
+    };
+    ASSERT_TRUE(visible_console(false).empty()) << "hidden at start";
+    Key("t");
+    const std::string console = visible_console(true);
+    ASSERT_FALSE(console.empty()) << Log();
+    std::map<std::string, int> place;
+    std::istringstream geometry(Capture({"xdotool", "getwindowgeometry", "--shell", console}, DisplayEnv()));
+    for (std::string line; std::getline(geometry, line);)
+        if (const size_t eq = line.find('='); eq != std::string::npos)
+            place[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+    EXPECT_GT(place["WIDTH"], 400);
+    EXPECT_GT(place["HEIGHT"], 250);
+    EXPECT_GE(place["X"], 0);
+    EXPECT_LE(place["X"] + place["WIDTH"], SCREEN_W);
+    EXPECT_GE(place["Y"], 0);
+    EXPECT_LE(place["Y"] + place["HEIGHT"], SCREEN_H);
+
+    // Over the views: inside its rectangle the screen no longer shows the back buffer.
+    std::this_thread::sleep_for(500ms);
+    const Screenshot shot = Shoot("tool_window");
+    int covered = 0, total = 0;
+    for (int y = place["Y"]; y < place["Y"] + place["HEIGHT"]; y += 4)
+        for (int x = place["X"]; x < place["X"] + place["WIDTH"]; x += 4) {
+            const int bx = x - report.origin_x, by = y - report.origin_y;
+            if (bx < 0 || by < 0 || bx >= report.screen_w || by >= report.screen_h) continue;
+            ++total;
+            if (shot.At(x, y) != report.Back(bx, by)) ++covered;
+        }
+    EXPECT_GT(covered, total * 9 / 10);
+
+    RunToEnd({"xdotool", "windowfocus", "--sync", console}, DisplayEnv());
+    ASSERT_EQ(RunToEnd({"xdotool", "key", "grave"}, DisplayEnv()), 0);
+    EXPECT_TRUE(visible_console(false).empty()) << "the grave-accent key in the tool window hides it";
+    Key("e");
+    const std::string again = visible_console(true);
+    ASSERT_FALSE(again.empty()) << "E in the main window shows it on the entity page";
+    RunToEnd({"xdotool", "windowfocus", "--sync", again}, DisplayEnv());
+    ASSERT_EQ(RunToEnd({"xdotool", "key", "e"}, DisplayEnv()), 0);
+    EXPECT_TRUE(visible_console(false).empty()) << "E on the entity page hides it";
+}

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include "gui/OffscreenApplication.h"
 #include "windows/SplashWnd.h"
 #include "windows/ui/SplashWndWidget.h"
 
@@ -17,21 +18,11 @@
 
 namespace {
 
-QApplication& SplashApplication()
-{
-    static int argc = 1;
-    static char name[] = "bh_tests_gui";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* application = qApp ? static_cast<QApplication*>(qApp) : new QApplication(argc, argv);
-    return *application;
-}
-
 class SplashWndWidgetTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SplashApplication();
+        bh_test::OffscreenApplication();
         main_window = std::make_unique<QLineEdit>();
         main_window->show();
         splash = std::make_unique<bh::ui::SplashWndWidget>(main_window.get());
