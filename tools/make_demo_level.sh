@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Rebuilds the demo level demo/Brackenhold/Projects/demo.bhp and the demo prefab
-# demo/Brackenhold/Prefabs/rooms/store_room.bhk with bh_demo_level, which makes them through the scene's own
+# Rebuilds the demo level demo/Brackenhold/Projects/demo.bhp, its intro movie demo/Anim/intro.mvi and the demo
+# prefab demo/Brackenhold/Prefabs/rooms/store_room.bhk with bh_demo_level, which makes them through the scene's own
 # code and writes them with the project and prefab writers. The tool runs in a temporary copy of demo/ (the
-# material scan writes its cache there), so demo/ changes only by those two files.
+# material scan writes its cache there), so demo/ changes only by those three files.
 #
 #   tools/make_demo_level.sh [--check | --repeatable]
 #
@@ -35,8 +35,8 @@ cp -a demo/. "$stage/"
 # The controller reads and writes the editor settings: a fresh store of its own, never the user's.
 export XDG_CONFIG_HOME="$stage/.config"
 mkdir -p "$XDG_CONFIG_HOME"
-mkdir -p "$stage/Brackenhold/Projects" "$stage/Brackenhold/Prefabs/rooms"
-files=(Brackenhold/Projects/demo.bhp Brackenhold/Prefabs/rooms/store_room.bhk)
+mkdir -p "$stage/Brackenhold/Projects" "$stage/Brackenhold/Prefabs/rooms" "$stage/Anim"
+files=(Brackenhold/Projects/demo.bhp Anim/intro.mvi Brackenhold/Prefabs/rooms/store_room.bhk)
 make_all() {
   (cd "$stage" && "$tool" "Brackenhold\\Projects\\demo.bhp" && "$tool" --prefab "Brackenhold\\Prefabs\\rooms\\store_room.bhk")
 }

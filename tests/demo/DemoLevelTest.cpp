@@ -1,9 +1,13 @@
-// The demo level (demo/Brackenhold/Projects/demo.bhp) and the demo prefab
-// (demo/Brackenhold/Prefabs/rooms/store_room.bhk), both made by tools/make_demo_level.sh, load in a copy of the
-// demo game folder with everything they are meant to show.
+// The demo level (demo/Brackenhold/Projects/demo.bhp), its intro movie (demo/Anim/intro.mvi) and the demo
+// prefab (demo/Brackenhold/Prefabs/rooms/store_room.bhk), all made by tools/make_demo_level.sh, load in a copy
+// of the demo game folder with everything they are meant to show.
+#include "entities/Decal.h"
+#include "entities/DecalTemplate.h"
 #include "entities/Entity.h"
 #include "entities/EntityParser.h"
+#include "foundation/UChunkFile.h"
 #include "objects/Brush.h"
+#include "platform/ByteOrder.h"
 #include "scene/World.h"
 #include "shell/Interface.h"
 #include "shell/ProjectFile.h"
@@ -29,6 +33,18 @@ protected:
         page.ParseTextures();
     }
 
+    // Loads the committed demo level with the demo's entity definitions.
+    bool LoadDemo(EntityParser& parser, ProjectControllerState& views)
+    {
+        ProjectLoadContext context;
+        context.materials = &page;
+        context.entities = &parser;
+        std::string error;
+        const bool loaded = LoadProjectFile("Brackenhold\\Projects\\demo.bhp", context, views, error);
+        EXPECT_TRUE(loaded) << error;
+        return loaded;
+    }
+
     bh_test::TempDir dir;
     TextureDlg page;
 };
@@ -36,12 +52,8 @@ protected:
 TEST_F(DemoLevelTest, TheDemoLevelLoadsWithRoomsPortalsCurvesTerrainLightsAndGroups)
 {
     EntityParser parser("Brackenhold\\entities.def");
-    ProjectLoadContext context;
-    context.materials = &page;
-    context.entities = &parser;
     ProjectControllerState views;
-    std::string error;
-    ASSERT_TRUE(LoadProjectFile("Brackenhold\\Projects\\demo.bhp", context, views, error)) << error;
+    ASSERT_TRUE(LoadDemo(parser, views));
     const World& w = *world;
     int portals = 0, curved = 0, terrain = 0, untextured = 0;
     for (int i = 0; i < w.brush_count; i++) {
@@ -68,6 +80,21 @@ TEST_F(DemoLevelTest, TheDemoLevelLoadsWithRoomsPortalsCurvesTerrainLightsAndGro
     EXPECT_STREQ(w.map_file, "demo");
     EXPECT_EQ(views.views[VIEW_TOP].zoom_out, 4);
 
+    // Four decals, each laid onto at least one brush surface (their textures need the renderer, which the
+    // views' test of the demo level has).
+    ASSERT_EQ(w.decal_template_count, 4);
+    for (int t = 0; t < w.decal_template_count; t++) {
+        SCOPED_TRACE(t);
+        const DecalTemplate* dt = w.decal_template[t];
+        EXPECT_EQ(dt->GetID(), uint32_t(t + 1));
+        int pieces = 0;
+        for (int i = 0; i < w.brush_count; i++) {
+            SimpleList<Decal*>& list = w.brush[i]->GetDecalList();
+            for (int k = 0; k < list.GetCount(); k++) pieces += list.Get(k)->GetID() == dt->GetID();
+        }
+        EXPECT_GE(pieces, 1);
+    }
+
     // The furnished room placed beside the level: its brushes, entities and table group, every surface with
     // a material of the library, all of it selected.
     EntityParser* before = globals.Controller().entity_parser;
@@ -85,6 +112,47 @@ TEST_F(DemoLevelTest, TheDemoLevelLoadsWithRoomsPortalsCurvesTerrainLightsAndGro
         for (int s = 0; s < w.brush[i]->surface_count; s++) EXPECT_GT(w.brush[i]->surface_texture[s].index, 0);
     }
     EXPECT_EQ(w.material_count, 11) << "the room uses materials the level already has";
+}
+
+TEST_F(DemoLevelTest, TheIntroCameraNamesAMovieWhosePathItFollows)
+{
+    EntityParser parser("Brackenhold\\entities.def");
+    globals.Controller().entity_parser = &parser;
+    ProjectControllerState views;
+    ASSERT_TRUE(LoadDemo(parser, views));
+    Entity* camera = nullptr;
+    for (int i = 0; i < world->entity_count; i++)
+        if (const char* v = world->entity[i]->GetVariableName(); v && std::string(v) == "intro_camera")
+            camera = world->entity[i];
+    ASSERT_NE(camera, nullptr);
+    ASSERT_NE(camera->GetParameterStr("movie"), nullptr);
+    EXPECT_STREQ(camera->GetParameterStr("movie")->p_string, "intro");
+    EXPECT_EQ(camera->GetPath()->GetCount(), 0) << "path keys live in the movie file, not in the project";
+
+    UChunkFile file("Anim\\intro.mvi", CFM_Open);
+    ASSERT_TRUE(file.IsValid());
+    ASSERT_TRUE(file.OpenChunk("General", CHUNK_ANY_ID, COT_One));
+    uint8_t signature[4] = {}, version[4] = {};
+    ASSERT_TRUE(file.GetNextArray(signature, 4));
+    ASSERT_TRUE(file.GetNextArray(version, 4));
+    EXPECT_EQ(bh::ReadU32LE(signature), 0x414E494Du) << "\"MINA\"";
+    EXPECT_EQ(bh::ReadU32LE(version), 0x00010000u);
+    ASSERT_TRUE(file.OpenChunk("Path", CHUNK_ANY_ID, COT_One));
+    uint8_t owner[4] = {};
+    ASSERT_TRUE(file.GetNextArray(owner, 4));
+    EXPECT_EQ(bh::ReadU32LE(owner), camera->GetObjectID()) << "the path is the loaded camera's";
+    const int before = world->entity_count;
+    ASSERT_EQ(camera->LoadPath(&file, parser.GetTemplate("object_point", 1), parser.GetTemplate("target_point", 1), 0),
+              0);
+    EXPECT_EQ(camera->GetPath()->GetCount(), 5);
+    EXPECT_EQ(camera->GetTargetPath()->GetCount(), 2);
+    EXPECT_EQ(world->entity_count, before + 7);
+    // From the hall into the yard: 1,234.7 units (worked out from the five keys) at the default 100 units/s,
+    // 2 s at the last key; the first key's second counts or not as the first key's delay is taken.
+    const float time = camera->ComputePathTime(false);
+    EXPECT_GE(time, 12.347f + 2.0f - 0.01f);
+    EXPECT_LE(time, 12.347f + 3.0f + 0.01f);
+    globals.Controller().entity_parser = nullptr;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // entity where the flat views' mapping puts it, the perspective camera seeing the hall's wall, and the
 // perspective view's three render modes.
 
+#include "entities/Decal.h"
+#include "entities/DecalTemplate.h"
 #include "entities/Entity.h"
 #include "objects/Brush.h"
 #include "shell/ProjectFile.h"
@@ -274,6 +276,27 @@ TEST_F(SceneViewsTest, InTerrainEditingThePerspectiveViewRingsTheGroundUnderTheM
     KeepImage("terrain_ring");
     theInterface->editor_state = ES_NONE;
     EXPECT_GT(green(), before + 100) << "the modifier's ring on the hill";
+}
+
+TEST_F(SceneViewsTest, TheDemoDecalsLoadWithTheirTexturesAndLieOnTheWalls)
+{
+    ASSERT_EQ(world->decal_template_count, 4);
+    std::set<std::string> names;
+    for (int t = 0; t < world->decal_template_count; t++) {
+        const uint32_t texture = world->decal_template[t]->GetTexture();
+        ASSERT_LT(texture, uint32_t(GX_TEXTURE_COUNT));
+        ASSERT_NE(gxvTTable[texture], nullptr);
+        names.insert(gxvTTable[texture]->name);
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"scorch", "arrow_sign", "bullet_hole"}));
+    // The scorch mark lies on the hall's floor, whose top is at y = 0.
+    int on_floor = 0;
+    for (int i = 0; i < world->brush_count; i++) {
+        SimpleList<Decal*>& list = world->brush[i]->GetDecalList();
+        for (int k = 0; k < list.GetCount(); k++)
+            on_floor += list.Get(k)->GetID() == 1 && std::fabs(world->brush[i]->bbox[1].y) < 1e-3f;
+    }
+    EXPECT_GE(on_floor, 1);
 }
 
 }  // namespace

@@ -4,11 +4,15 @@
 //   bh_demo_level --prefab <output.bhk>
 // Run in a copy of the demo game folder (the material scan writes its cache there): it reads the entity
 // definitions (Brackenhold\entities.def) and the material library (Scripts\Materials, Textures), builds three
-// rooms joined by portals, lights, entities of the main kinds, curved brushes, a terrain patch and groups, and
-// writes the project. The same folder gives the same bytes on every run.
+// rooms joined by portals, lights, entities of the main kinds, curved brushes, a terrain patch, decals and groups,
+// and writes the project. The intro camera's movie path (its keys are not part of a project) is written beside it
+// as the movie file "Anim\intro.mvi" that the camera names. The same folder gives the same bytes on every run.
+#include "entities/DecalTemplate.h"
 #include "entities/Entity.h"
 #include "entities/EntityParser.h"
+#include "foundation/CommonUtility.h"
 #include "foundation/Selection.h"
+#include "foundation/UChunkFile.h"
 #include "objects/Brush.h"
 #include "platform/Paths.h"
 #include "renderer/gx.h"
@@ -101,6 +105,48 @@ struct Level {
     {
         EntityParameter* p = e ? e->GetParameterStr(name) : nullptr;
         if (p && p->type == EPT_FLOAT) p->p_float = value;
+    }
+
+    void SetText(Entity* e, const char* name, const char* value)
+    {
+        EntityParameter* p = e ? e->GetParameterStr(name) : nullptr;
+        if (!p || !p->IsText()) return;
+        delete[] p->p_string;
+        p->p_string = CopyString(value);
+    }
+
+    // A decal of "Textures\decals\<name>" at `at` on the surface facing along `normal`, at its texture's
+    // size in texels scaled by `scale`, laid onto the brushes by the scene as a loaded decal is.
+    void Decal(const char* name, _D3DVECTOR at, _D3DVECTOR normal, float scale, float rotation = 0.0f)
+    {
+        const uint32_t texture = gxTGet("Textures\\decals", name, 4);
+        if (texture >= GX_TEXTURE_COUNT || gxvTTable[texture] == nullptr) {
+            std::fprintf(stderr, "bh_demo_level: no decal texture %s\n", name);
+            ok = false;
+            return;
+        }
+        const float xs = float(gxvTTable[texture]->width) * 0.5f * scale;
+        const float ys = float(gxvTTable[texture]->height) * 0.5f * scale;
+        const COLOR white = {0xFFFFFFFFu, 1.0f, 1.0f, 1.0f, 1.0f};
+        auto* dt = new DecalTemplate(texture, white, at, normal, xs, ys, rotation);
+        dt->SetID(scene.last_decal_id + 1);
+        const int before = scene.decal_template_count;
+        scene.AddNewDecal(dt);
+        if (scene.decal_template_count == before) {
+            std::fprintf(stderr, "bh_demo_level: the decal %s was not placed\n", name);
+            ok = false;
+        }
+    }
+
+    // A key of `owner`'s movie path ("object_point") or target path ("target_point") at `at`.
+    Entity* Key(Entity* owner, bool target, _D3DVECTOR at, float delay = 0.0f)
+    {
+        Entity* key = owner ? Place(target ? "target_point" : "object_point", at) : nullptr;
+        if (!key) return nullptr;
+        SetFloat(key, "delay", delay);
+        key->SetPathParent(owner->GetObjectID());
+        (target ? owner->GetTargetPath() : owner->GetPath())->Add(key->GetObjectID());
+        return key;
     }
 
     // A room of floor, ceiling and four walls around [x0, x1] x [z0, z1], 256 high; the wall at x1 keeps a
@@ -205,6 +251,22 @@ int MakePrefab(const char* path)
     controller.entity_parser = nullptr;
     theInterface = nullptr;
     return written ? 0 : 1;
+}
+
+// The movie file "Anim\intro.mvi": its "General" chunk ("MINA", version 0x00010000) and the "Path" chunk of
+// every object with path keys, as the editor's movie commands write it.
+bool WriteMovie(World& scene)
+{
+    UChunkFile file("Anim\\intro.mvi", CFM_Create);
+    if (!file.IsValid() || !file.CreateChunk("General", 0xFFFFFFFFu)) return false;
+    const uint8_t signature[4] = {'M', 'I', 'N', 'A'};
+    const uint8_t version[4] = {0x00, 0x00, 0x01, 0x00};
+    file.WriteArray(signature, 4);
+    file.WriteArray(version, 4);
+    bool ok = file.CloseChunk();
+    for (int i = 0; i < scene.brush_count && ok; i++) ok = scene.brush[i]->SavePath(&file) == 0;
+    for (int i = 0; i < scene.entity_count && ok; i++) ok = scene.entity[i]->SavePath(&file) == 0;
+    return file.CloseChunkFile() && ok;
 }
 
 int main(int argc, char** argv)
@@ -315,7 +377,8 @@ int main(int argc, char** argv)
     level.Place("ambient_sound", {800.0f, 64.0f, 256.0f});
     level.Place("particle", {1300.0f, 16.0f, 256.0f});
     level.Place("visibility_eye", {256.0f, 128.0f, 256.0f});
-    level.Place("camera", {64.0f, 160.0f, 448.0f}, "intro_camera");
+    Entity* camera = level.Place("camera", {64.0f, 160.0f, 448.0f}, "intro_camera");
+    level.SetText(camera, "movie", "intro");
     // The crates hang together: a crate links to the light above them.
     if (!crates.empty() && hall_light) scene->brush[crates[0]]->AddLinkedObjectID(hall_light->GetObjectID());
 
@@ -333,6 +396,22 @@ int main(int argc, char** argv)
         e->AddItem(1);  // the store's point light
         if (!scene->AddGroup(b, e)) delete b, delete e;
     }
+
+    // Decals: a scorch mark on the hall floor, a sign by the hall's west wall, bullet holes in the store.
+    level.Decal("scorch", {200.0f, 0.0f, 360.0f}, {0.0f, 1.0f, 0.0f}, 1.0f);
+    level.Decal("arrow_sign", {0.0f, 120.0f, 256.0f}, {1.0f, 0.0f, 0.0f}, 1.0f);
+    level.Decal("bullet_hole", {600.0f, 110.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 0.5f, 0.5f);
+    level.Decal("bullet_hole", {620.0f, 96.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, 0.5f, 1.2f);
+
+    // The intro movie: the camera flies from the hall's south-west corner through both doorways into the yard,
+    // looking at the hall's pillars first and at the yard's hill at the end.
+    level.Key(camera, false, {64.0f, 160.0f, 448.0f}, 1.0f);
+    level.Key(camera, false, {256.0f, 128.0f, 256.0f});
+    level.Key(camera, false, {520.0f, 96.0f, 256.0f});
+    level.Key(camera, false, {776.0f, 96.0f, 256.0f});
+    level.Key(camera, false, {1200.0f, 160.0f, 160.0f}, 2.0f);
+    level.Key(camera, true, {256.0f, 96.0f, 128.0f});
+    level.Key(camera, true, {1296.0f, 32.0f, 256.0f});
 
     std::snprintf(scene->map_file, sizeof scene->map_file, "%s", "demo");
     std::snprintf(scene->map_name, sizeof scene->map_name, "%s", "Brackenhold Demo");
@@ -356,7 +435,7 @@ int main(int argc, char** argv)
     centre(views.views[VIEW_LEFT], 256, 128);
     views.views[VIEW_PERSPECTIVE].camera_position = {40.0f, 128.0f, 256.0f};
     views.views[VIEW_PERSPECTIVE].camera_rotation = {0.0f, -1.5707964f, 0.0f};
-    const bool written = level.ok && WriteProjectFile(argv[1], *scene, views, false);
+    const bool written = level.ok && WriteProjectFile(argv[1], *scene, views, false) && WriteMovie(*scene);
     if (!written) std::fprintf(stderr, "bh_demo_level: the level was not written\n");
     delete scene;
     world = nullptr;
