@@ -152,19 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return bytes;
     }();
 
-    std::vector<uint8_t> file;
-    if (size > 0 && (data[0] & 1)) {
-        file = sound;
-        size_t cut = file.size();
-        for (size_t k = 1; k + 3 <= size; k += 3) {
-            const size_t at = (size_t(data[k]) | size_t(data[k + 1]) << 8) % file.size();
-            file[at] ^= data[k + 2];
-            cut = at;
-        }
-        if (size % 3 == 2) file.resize(cut + 1);  // some inputs also cut the file short
-    } else {
-        file.assign(data, data + size);
-    }
+    const std::vector<uint8_t> file = bh_fuzz::PatchedOrWhole(data, size, sound);
     const std::string path = bh_fuzz::WriteInput(file.data(), file.size(), ".bhk");
     if (path.empty()) return 0;
 
