@@ -4,6 +4,7 @@
 #include "platform/sw/SwSurface.h"
 #include "platform/sw/SwWideSampler.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -135,12 +136,14 @@ uint64_t SwRasterizer::Draw(const SwDrawState& state, uint32_t primitive, const 
                             uint32_t index_count)
 {
     impl->pixels = 0;
-    impl->band = 0, impl->bands = 1;
     impl->loaded = nullptr;
     impl->Configure(state, layout);
+    impl->scissor = SwRect{impl->clip_left, impl->clip_top, impl->clip_right, impl->clip_bottom};
     if (impl->clip_left >= impl->clip_right || impl->clip_top >= impl->clip_bottom) return 0;
-    impl->FetchVertices(layout, vertices, vertex_count);
-    impl->Assemble(primitive, vertex_count, indices, index_count);
+    impl->FetchVertices(layout, vertices, vertex_count, impl->own);
+    impl->Bin(primitive, vertex_count, indices, index_count, impl->own);
+    impl->geo = &impl->own;
+    for (uint32_t k = 0; k < uint32_t(impl->own.primitives.size()); ++k) impl->DrawBinned(primitive, k);
     return impl->pixels;
 }
 
@@ -151,25 +154,58 @@ std::unique_ptr<SwDrawSetup> SwRasterizer::Prepare(const SwDrawState& state, con
     return std::make_unique<SwDrawSetup>(static_cast<const SwDrawSetup&>(*impl));
 }
 
-uint64_t SwRasterizer::Execute(const SwDrawSetup& setup, uint32_t primitive, const SwVertexLayout& layout,
-                               const uint8_t* vertices, uint32_t vertex_count, const uint16_t* indices,
-                               uint32_t index_count, uint32_t band, uint32_t bands)
+void SwRasterizer::Bin(const SwDrawSetup& setup, uint32_t primitive, const SwVertexLayout& layout,
+                       const uint8_t* vertices, uint32_t vertex_count, const uint16_t* indices, uint32_t index_count,
+                       SwGeometry& geometry)
 {
-    if (impl->loaded != &setup) {
-        static_cast<SwDrawSetup&>(*impl) = setup;
-        impl->loaded = &setup;
-    }
+    impl->Load(setup);
+    impl->CutTo(impl->scissor);
+    geometry.primitives.clear();
+    geometry.bounds.clear();
+    if (impl->clip_left >= impl->clip_right || impl->clip_top >= impl->clip_bottom) return;
+    impl->FetchVertices(layout, vertices, vertex_count, geometry);
+    impl->Bin(primitive, vertex_count, indices, index_count, geometry);
+}
+
+void SwRasterizer::BeginTile(const SwDrawSetup& setup, const SwGeometry& geometry, const SwRect& tile)
+{
+    impl->Load(setup);
+    impl->CutTo(tile);
+    impl->geo = &geometry;
+}
+
+void SwRasterizer::DrawBinned(uint32_t primitive, uint32_t index)
+{
+    impl->DrawBinned(primitive, index);
+}
+
+uint64_t SwRasterizer::EndTile()
+{
+    uint64_t stored = impl->pixels;
     impl->pixels = 0;
-    impl->band = band, impl->bands = bands;
-    if (impl->clip_left >= impl->clip_right || impl->clip_top >= impl->clip_bottom) return 0;
-    impl->FetchVertices(layout, vertices, vertex_count);
-    impl->Assemble(primitive, vertex_count, indices, index_count);
-    return impl->pixels;
+    impl->geo = &impl->own;
+    return stored;
 }
 
 void SwRasterizer::ForgetSetup()
 {
     impl->loaded = nullptr;
+}
+
+void SwRasterizer::Impl::Load(const SwDrawSetup& setup)
+{
+    if (loaded == &setup) return;
+    static_cast<SwDrawSetup&>(*this) = setup;
+    loaded = &setup;
+    scissor = SwRect{clip_left, clip_top, clip_right, clip_bottom};
+}
+
+void SwRasterizer::Impl::CutTo(const SwRect& tile)
+{
+    clip_left = std::max(scissor.left, tile.left);
+    clip_top = std::max(scissor.top, tile.top);
+    clip_right = std::min(scissor.right, tile.right);
+    clip_bottom = std::min(scissor.bottom, tile.bottom);
 }
 
 void SwRasterizer::Impl::Configure(const SwDrawState& state, const SwVertexLayout& layout)
@@ -267,18 +303,17 @@ void SwRasterizer::Impl::ConfigureStage(const SwDrawState& state, uint32_t s)
     texture_varyings += 3;
 }
 
-void SwRasterizer::Impl::FetchVertices(const SwVertexLayout& layout, const uint8_t* data, uint32_t count)
+void SwRasterizer::Impl::FetchVertices(const SwVertexLayout& layout, const uint8_t* data, uint32_t count, SwGeometry& g)
 {
-    if (vertices.size() < count) {
-        vertices.resize(count);
-        outcodes.resize(count);
-        screen.resize(count);
-        on_screen.resize(count);
-    }
+    // Exactly one screen vertex per vertex: those of clipped primitives follow (Bin).
+    g.clip.resize(count);
+    g.outcodes.resize(count);
+    g.screen.resize(count);
+    g.on_screen.resize(count);
     const SwMatrix& m = transform;
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* src = data + size_t(i) * layout.size;
-        SwClipVertex& out = vertices[i];
+        SwClipVertex& out = g.clip[i];
         float px = ReadFloat(src), py = ReadFloat(src + 4), pz = ReadFloat(src + 8);
         if (layout.is_transformed) {
             out.x = px, out.y = py, out.z = pz, out.w = ReadFloat(src + 12);
@@ -300,41 +335,60 @@ void SwRasterizer::Impl::FetchVertices(const SwVertexLayout& layout, const uint8
             const uint8_t* tc = src + layout.texcoord[set];
             for (uint32_t k = 0; k < std::min(layout.texcoord_floats[set], 3u); ++k) c[k] = ReadFloat(tc + 4 * k);
         }
-        outcodes[i] = layout.is_transformed ? 0 : Outcode(out);
-        on_screen[i] = outcodes[i] == 0 && ToScreen(out, screen[i]);
+        g.outcodes[i] = layout.is_transformed ? 0 : Outcode(out);
+        g.on_screen[i] = g.outcodes[i] == 0 && ToScreen(out, g.screen[i]);
     }
 }
 
-void SwRasterizer::Impl::Assemble(uint32_t primitive, uint32_t vertex_count, const uint16_t* indices,
-                                  uint32_t index_count)
+void SwRasterizer::Impl::Bin(uint32_t primitive, uint32_t vertex_count, const uint16_t* indices, uint32_t index_count,
+                             SwGeometry& g)
 {
+    g.primitives.clear();
+    g.bounds.clear();
     uint32_t n = indices ? index_count : vertex_count;
     auto at = [&](uint32_t k) { return indices ? uint32_t(indices[k]) : k; };
     switch (primitive) {
         case SW_PT_POINTLIST:
-            for (uint32_t k = 0; k < n; ++k) Point(vertices[at(k)]);
+            for (uint32_t k = 0; k < n; ++k) BinPoint(at(k), g);
             break;
         case SW_PT_LINELIST:
-            for (uint32_t k = 0; k + 1 < n; k += 2) Line(at(k), at(k + 1));
+            for (uint32_t k = 0; k + 1 < n; k += 2) BinLine(at(k), at(k + 1), g);
             break;
         case SW_PT_LINESTRIP:
-            for (uint32_t k = 0; k + 1 < n; ++k) Line(at(k), at(k + 1));
+            for (uint32_t k = 0; k + 1 < n; ++k) BinLine(at(k), at(k + 1), g);
             break;
         case SW_PT_TRIANGLELIST:
-            for (uint32_t k = 0; k + 2 < n; k += 3) Triangle(at(k), at(k + 1), at(k + 2));
+            for (uint32_t k = 0; k + 2 < n; k += 3) BinTriangle(at(k), at(k + 1), at(k + 2), g);
             break;
         case SW_PT_TRIANGLESTRIP:
             for (uint32_t k = 0; k + 2 < n; ++k) {
                 if (k % 2 == 0)
-                    Triangle(at(k), at(k + 1), at(k + 2));
+                    BinTriangle(at(k), at(k + 1), at(k + 2), g);
                 else
-                    Triangle(at(k + 1), at(k), at(k + 2));
+                    BinTriangle(at(k + 1), at(k), at(k + 2), g);
             }
             break;
         case SW_PT_TRIANGLEFAN:
-            for (uint32_t k = 1; k + 1 < n; ++k) Triangle(at(0), at(k), at(k + 1));
+            for (uint32_t k = 1; k + 1 < n; ++k) BinTriangle(at(0), at(k), at(k + 1), g);
             break;
         default:
+            break;
+    }
+}
+
+void SwRasterizer::Impl::DrawBinned(uint32_t primitive, uint32_t index)
+{
+    const SwBinnedPrimitive& p = geo->primitives[index];
+    switch (primitive) {
+        case SW_PT_POINTLIST:
+            Point(geo->clip[p.a]);
+            break;
+        case SW_PT_LINELIST:
+        case SW_PT_LINESTRIP:
+            RasterLine(geo->screen[p.a], geo->screen[p.b]);
+            break;
+        default:
+            RasterTriangle(geo->screen[p.a], geo->screen[p.b], geo->screen[p.c]);
             break;
     }
 }
@@ -365,30 +419,58 @@ bool SwRasterizer::Impl::ToScreen(const SwClipVertex& in, SwScreenVertex& out) c
     return true;
 }
 
-void SwRasterizer::Impl::Triangle(uint32_t ia, uint32_t ib, uint32_t ic)
+void SwRasterizer::Impl::BinTriangle(uint32_t ia, uint32_t ib, uint32_t ic, SwGeometry& g)
 {
-    uint32_t code = outcodes[ia] | outcodes[ib] | outcodes[ic];
+    uint32_t code = g.outcodes[ia] | g.outcodes[ib] | g.outcodes[ic];
     if (code == 0) {
-        if (on_screen[ia] && on_screen[ib] && on_screen[ic]) RasterTriangle(screen[ia], screen[ib], screen[ic]);
+        if (g.on_screen[ia] && g.on_screen[ib] && g.on_screen[ic]) AddTriangle(ia, ib, ic, g);
         return;
     }
     SwScreenVertex s[MAX_POLYGON];
-    SwClipVertex poly[MAX_POLYGON] = {vertices[ia], vertices[ib], vertices[ic]};
+    SwClipVertex poly[MAX_POLYGON] = {g.clip[ia], g.clip[ib], g.clip[ic]};
     int32_t n = ClipPolygon(poly, 3, code, varying_count);
     for (int32_t k = 0; k < n; ++k)
         if (!ToScreen(poly[k], s[k])) return;
-    for (int32_t k = 1; k + 1 < n; ++k) RasterTriangle(s[0], s[k], s[k + 1]);
+    const uint32_t first = uint32_t(g.screen.size());
+    g.screen.insert(g.screen.end(), s, s + n);
+    for (int32_t k = 1; k + 1 < n; ++k) AddTriangle(first, first + uint32_t(k), first + uint32_t(k) + 1, g);
 }
 
-void SwRasterizer::Impl::Line(uint32_t ia, uint32_t ib)
+void SwRasterizer::Impl::AddTriangle(uint32_t ia, uint32_t ib, uint32_t ic, SwGeometry& g)
 {
-    uint32_t code = outcodes[ia] | outcodes[ib];
+    int64_t area;
+    SwRect pixels;
+    if (!TriangleBounds(g.screen[ia], g.screen[ib], g.screen[ic], area, pixels)) return;
+    g.primitives.push_back(SwBinnedPrimitive{ia, ib, ic});
+    g.bounds.push_back(SwRect{pixels.left, pixels.top, pixels.right + 1, pixels.bottom + 1});
+}
+
+bool SwRasterizer::Impl::TriangleBounds(const SwScreenVertex& va, const SwScreenVertex& vb, const SwScreenVertex& vc,
+                                        int64_t& area, SwRect& pixels) const
+{
+    area = (vb.sx - va.sx) * (vc.sy - va.sy) - (vb.sy - va.sy) * (vc.sx - va.sx);
+    if (area == 0) return false;
+    if ((cfg.cull == SW_CULL_CCW && area < 0) || (cfg.cull == SW_CULL_CW && area > 0)) return false;
+    int64_t min_x = std::min({va.sx, vb.sx, vc.sx}), max_x = std::max({va.sx, vb.sx, vc.sx});
+    int64_t min_y = std::min({va.sy, vb.sy, vc.sy}), max_y = std::max({va.sy, vb.sy, vc.sy});
+    int64_t x_lo = std::max<int64_t>(clip_left, -SwFloorDiv(-min_x, 256));
+    int64_t x_hi = std::min<int64_t>(clip_right - 1, SwFloorDiv(max_x, 256));
+    int64_t y_lo = std::max<int64_t>(clip_top, -SwFloorDiv(-min_y, 256));
+    int64_t y_hi = std::min<int64_t>(clip_bottom - 1, SwFloorDiv(max_y, 256));
+    if (x_lo > x_hi || y_lo > y_hi) return false;
+    pixels = SwRect{int32_t(x_lo), int32_t(y_lo), int32_t(x_hi), int32_t(y_hi)};
+    return true;
+}
+
+void SwRasterizer::Impl::BinLine(uint32_t ia, uint32_t ib, SwGeometry& g)
+{
+    uint32_t code = g.outcodes[ia] | g.outcodes[ib];
     if (code == 0) {
-        if (on_screen[ia] && on_screen[ib]) RasterLine(screen[ia], screen[ib]);
+        if (g.on_screen[ia] && g.on_screen[ib]) AddLine(ia, ib, g);
         return;
     }
     SwScreenVertex s0, s1;
-    SwClipVertex p0 = vertices[ia], p1 = vertices[ib];
+    SwClipVertex p0 = g.clip[ia], p1 = g.clip[ib];
     for (int p = 0; p < 6; ++p) {
         if (!(code & (1u << p))) continue;
         float d0 = PlaneDistance(p0, p), d1 = PlaneDistance(p1, p);
@@ -399,22 +481,58 @@ void SwRasterizer::Impl::Line(uint32_t ia, uint32_t ib)
         else if (!in0 && in1)
             p0 = Intersect(p1, p0, d1, d0, varying_count);
     }
-    if (ToScreen(p0, s0) && ToScreen(p1, s1)) RasterLine(s0, s1);
+    if (!ToScreen(p0, s0) || !ToScreen(p1, s1)) return;
+    const uint32_t first = uint32_t(g.screen.size());
+    g.screen.push_back(s0);
+    g.screen.push_back(s1);
+    AddLine(first, first + 1, g);
+}
+
+// Every pixel of a line lies within its end points' pixels widened by one (the ends reach half a pixel beyond
+// them).
+void SwRasterizer::Impl::AddLine(uint32_t ia, uint32_t ib, SwGeometry& g)
+{
+    const SwScreenVertex& a = g.screen[ia];
+    const SwScreenVertex& b = g.screen[ib];
+    int64_t x_lo = std::max<int64_t>(clip_left, SwFloorDiv(std::min(a.sx, b.sx), 256) - 1);
+    int64_t x_hi = std::min<int64_t>(clip_right - 1, SwFloorDiv(std::max(a.sx, b.sx), 256) + 1);
+    int64_t y_lo = std::max<int64_t>(clip_top, SwFloorDiv(std::min(a.sy, b.sy), 256) - 1);
+    int64_t y_hi = std::min<int64_t>(clip_bottom - 1, SwFloorDiv(std::max(a.sy, b.sy), 256) + 1);
+    if (x_lo > x_hi || y_lo > y_hi) return;
+    g.primitives.push_back(SwBinnedPrimitive{ia, ib, 0});
+    g.bounds.push_back(SwRect{int32_t(x_lo), int32_t(y_lo), int32_t(x_hi) + 1, int32_t(y_hi) + 1});
+}
+
+void SwRasterizer::Impl::BinPoint(uint32_t ia, SwGeometry& g)
+{
+    SwScreenVertex s;
+    int32_t px, py;
+    if (!PointPixel(g.clip[ia], s, px, py)) return;
+    g.primitives.push_back(SwBinnedPrimitive{ia, 0, 0});
+    g.bounds.push_back(SwRect{px, py, px + 1, py + 1});
+}
+
+bool SwRasterizer::Impl::PointPixel(const SwClipVertex& a, SwScreenVertex& s, int32_t& x, int32_t& y) const
+{
+    if (!is_transformed) {
+        bool inside = a.z >= 0.0f && a.z <= a.w && a.x >= -a.w && a.x <= a.w && a.y >= -a.w && a.y <= a.w;
+        if (!inside) return false;
+    }
+    if (!ToScreen(a, s)) return false;
+    int64_t px = (s.sx + 128) >> 8, py = (s.sy + 128) >> 8;
+    if (px < clip_left || px >= clip_right || py < clip_top || py >= clip_bottom) return false;
+    x = int32_t(px), y = int32_t(py);
+    return true;
 }
 
 void SwRasterizer::Impl::Point(const SwClipVertex& a)
 {
-    if (!is_transformed) {
-        bool inside = a.z >= 0.0f && a.z <= a.w && a.x >= -a.w && a.x <= a.w && a.y >= -a.w && a.y <= a.w;
-        if (!inside) return;
-    }
     SwScreenVertex s;
-    if (!ToScreen(a, s)) return;
-    int64_t px = (s.sx + 128) >> 8, py = (s.sy + 128) >> 8;
-    if (px < clip_left || px >= clip_right || py < clip_top || py >= clip_bottom || !OwnsRow(py)) return;
+    int32_t px, py;
+    if (!PointPixel(a, s, px, py)) return;
     SwPixelBatch& batch = batch_storage;
     batch.count = 0;
-    int32_t t = AddPixel(batch, int32_t(px), int32_t(py), s.z);
+    int32_t t = AddPixel(batch, px, py, s.z);
     if (t < 0) return;
     for (uint32_t st = 0; st < cfg.stage_count; ++st) {
         int32_t at = cfg.stages[st].coord;

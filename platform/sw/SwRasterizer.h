@@ -13,6 +13,7 @@ namespace bh::sw {
 
 class SwSurface;
 struct SwDrawSetup;
+struct SwGeometry;
 
 // The device state one draw call reads.
 struct SwDrawState {
@@ -35,14 +36,18 @@ public:
     uint64_t Draw(const SwDrawState& state, uint32_t primitive, const SwVertexLayout& layout, const uint8_t* vertices,
                   uint32_t vertex_count, const uint16_t* indices, uint32_t index_count);
 
-    // The same draw in two halves: Prepare resolves the state on the calling thread (which must keep the
-    // bound textures alive and unchanged until the draw has run); Execute draws it, touching only the rows
-    // of band `band` of `bands` (see SwRasterizerImpl.h), and returns the pixels stored. The bytes a pixel
-    // gets do not depend on the bands.
+    // The same draw queued and drawn in tiles. Prepare resolves the state on the calling thread (which must
+    // keep the bound textures alive and unchanged until the draw has run). Bin, on any thread, transforms
+    // the draw's vertices and finds its primitives and the pixels each may touch, into `geometry`. The tiles
+    // then draw them: BeginTile cuts the scissor to `tile`, DrawBinned draws primitive `index` of
+    // geometry.primitives there, EndTile returns the pixels stored since BeginTile. The bytes a pixel gets do
+    // not depend on the tiles.
     std::unique_ptr<SwDrawSetup> Prepare(const SwDrawState& state, const SwVertexLayout& layout);
-    uint64_t Execute(const SwDrawSetup& setup, uint32_t primitive, const SwVertexLayout& layout,
-                     const uint8_t* vertices, uint32_t vertex_count, const uint16_t* indices, uint32_t index_count,
-                     uint32_t band, uint32_t bands);
+    void Bin(const SwDrawSetup& setup, uint32_t primitive, const SwVertexLayout& layout, const uint8_t* vertices,
+             uint32_t vertex_count, const uint16_t* indices, uint32_t index_count, SwGeometry& geometry);
+    void BeginTile(const SwDrawSetup& setup, const SwGeometry& geometry, const SwRect& tile);
+    void DrawBinned(uint32_t primitive, uint32_t index);
+    uint64_t EndTile();
     // Forgets which setup was copied in last (setups may be freed and their memory reused).
     void ForgetSetup();
 

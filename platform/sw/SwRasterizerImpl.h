@@ -98,40 +98,56 @@ struct SwDrawSetup {
     uint32_t texcoord_set[SW_STAGE_COUNT] = {};
 };
 
-// Rows are dealt to the bands of a threaded flush in groups of this many, round robin.
-constexpr int32_t SW_BAND_ROWS_SHIFT = 3;
+// A primitive of a queued draw as the tiles draw it: its screen vertices in SwGeometry::screen (a point: its
+// vertex in SwGeometry::clip).
+struct SwBinnedPrimitive {
+    uint32_t a, b, c;
+};
+
+// What the first half of a queued draw (SwRasterizer::Bin) makes of its vertices and primitives; the tiles
+// then only read it.
+struct SwGeometry {
+    // Per vertex: its clip-space form, its clip outcode and, when that is 0, its screen vertex and whether it
+    // is drawable; primitives share their vertices' results.
+    std::vector<SwClipVertex> clip;
+    std::vector<uint32_t> outcodes;
+    std::vector<SwScreenVertex> screen;  // one per vertex, then the vertices of clipped primitives
+    std::vector<uint8_t> on_screen;
+    // The primitives that may store a pixel, in draw order, and the pixels each may touch (inside the
+    // scissor, right and bottom outside).
+    std::vector<SwBinnedPrimitive> primitives;
+    std::vector<SwRect> bounds;
+};
 
 struct SwRasterizer::Impl : SwDrawSetup {
-    // Only rows y with (y >> SW_BAND_ROWS_SHIFT) % bands == band are touched.
-    uint32_t band = 0, bands = 1;
-    const SwDrawSetup* loaded = nullptr;  // the setup last copied in by Execute
+    const SwDrawSetup* loaded = nullptr;  // the setup last copied in
+    SwRect scissor{};                     // the loaded setup's clip rectangle (clip_* may be cut to a tile)
     uint64_t pixels = 0;
-    std::vector<SwClipVertex> vertices;
-    // Per vertex, once per draw: its clip outcode and, when that is 0, its screen vertex and whether it is
-    // drawable; primitives share their vertices' results.
-    std::vector<uint32_t> outcodes;
-    std::vector<SwScreenVertex> screen;
-    std::vector<uint8_t> on_screen;
+    SwGeometry own;                // the geometry of draws made at once
+    const SwGeometry* geo = &own;  // the geometry primitives read
 
-    bool OwnsRow(int64_t y) const { return bands == 1 || uint64_t(y >> SW_BAND_ROWS_SHIFT) % bands == band; }
-    // Whether any row of y_lo .. y_hi (y_lo <= y_hi) is owned.
-    bool OwnsAnyRow(int64_t y_lo, int64_t y_hi) const
-    {
-        if (bands == 1 || ((y_hi >> SW_BAND_ROWS_SHIFT) - (y_lo >> SW_BAND_ROWS_SHIFT)) + 1 >= int64_t(bands))
-            return true;
-        for (int64_t g = y_lo >> SW_BAND_ROWS_SHIFT; g <= (y_hi >> SW_BAND_ROWS_SHIFT); ++g)
-            if (uint64_t(g) % bands == band) return true;
-        return false;
-    }
-
+    void Load(const SwDrawSetup& setup);
     void Configure(const SwDrawState& state, const SwVertexLayout& layout);
     void ConfigureStage(const SwDrawState& state, uint32_t s);
-    void FetchVertices(const SwVertexLayout& layout, const uint8_t* data, uint32_t count);
-    void Assemble(uint32_t primitive, uint32_t vertex_count, const uint16_t* indices, uint32_t index_count);
+    void FetchVertices(const SwVertexLayout& layout, const uint8_t* data, uint32_t count, SwGeometry& out);
+    // The primitives of a draw with their screen vertices and bounds, into `out` (whose vertices are fetched).
+    void Bin(uint32_t primitive, uint32_t vertex_count, const uint16_t* indices, uint32_t index_count, SwGeometry& out);
+    void BinTriangle(uint32_t a, uint32_t b, uint32_t c, SwGeometry& out);
+    void BinLine(uint32_t a, uint32_t b, SwGeometry& out);
+    void BinPoint(uint32_t a, SwGeometry& out);
+    void AddTriangle(uint32_t a, uint32_t b, uint32_t c, SwGeometry& out);
+    void AddLine(uint32_t a, uint32_t b, SwGeometry& out);
+    // The pixels (right and bottom inside) a triangle may cover inside the clip rectangle, and its signed
+    // area; false when it is culled or covers none.
+    bool TriangleBounds(const SwScreenVertex& a, const SwScreenVertex& b, const SwScreenVertex& c, int64_t& area,
+                        SwRect& pixels) const;
+    // A point's screen vertex and pixel; false when it is outside the view or the clip rectangle.
+    bool PointPixel(const SwClipVertex& a, SwScreenVertex& s, int32_t& x, int32_t& y) const;
 
-    // Vertices by their index into `vertices`.
-    void Triangle(uint32_t a, uint32_t b, uint32_t c);
-    void Line(uint32_t a, uint32_t b);
+    // Cuts the clip rectangle to `tile` (whole: the scissor itself).
+    void CutTo(const SwRect& tile);
+    // Draws primitive `index` of `geo` (of a draw of type `primitive`) inside the clip rectangle.
+    void DrawBinned(uint32_t primitive, uint32_t index);
     void Point(const SwClipVertex& a);
 
     bool ToScreen(const SwClipVertex& in, SwScreenVertex& out) const;
@@ -149,6 +165,13 @@ struct SwRasterizer::Impl : SwDrawSetup {
 
     SwPixelBatch batch_storage;
 };
+
+// floor(a / b) for b > 0.
+inline int64_t SwFloorDiv(int64_t a, int64_t b)
+{
+    int64_t q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
 
 // A colour channel from its interpolated float (rule 6).
 inline int32_t SwChannel(float a)

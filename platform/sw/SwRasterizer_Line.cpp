@@ -6,40 +6,8 @@
 
 namespace bh::sw {
 
-namespace {
-
-int64_t FloorDiv(int64_t a, int64_t b)  // b > 0
-{
-    int64_t q = a / b;
-    return (a % b != 0 && a < 0) ? q - 1 : q;
-}
-
-// With rows shared among bands, the first major pixel at or after `c` (> c) whose row may be owned, for a
-// line whose minor pixel at major pixel c is floor((a + c b) / den); may come early, never late. `row` is the
-// row of c, which the band does not own.
-int64_t NextOwnedMajor(int64_t row, int64_t c, bool x_major, int64_t a, int64_t b, int64_t den, uint32_t band,
-                       uint32_t bands)
-{
-    if (row < 0) return c + 1;
-    const int64_t g = row >> SW_BAND_ROWS_SHIFT, n = int64_t(bands), k = int64_t(band);
-    const int64_t up = g + (k - g % n + n) % n;  // the next owned group, rows rising
-    if (!x_major) return std::max(c + 1, up << SW_BAND_ROWS_SHIFT);
-    if (b == 0) return INT64_MAX;  // a horizontal line stays on a row the band does not own
-    if (b > 0) return std::max(c + 1, FloorDiv((up << SW_BAND_ROWS_SHIFT) * den - a, b));
-    const int64_t down = g - (g % n - k + n) % n;  // the previous owned group, rows falling
-    if (down < 0) return INT64_MAX;
-    const int64_t y = (down << SW_BAND_ROWS_SHIFT) + (int64_t(1) << SW_BAND_ROWS_SHIFT) - 1;
-    return std::max(c + 1, FloorDiv(a - (y + 1) * den, -b));
-}
-
-}  // namespace
-
 void SwRasterizer::Impl::RasterLine(const SwScreenVertex& a, const SwScreenVertex& b)
 {
-    // Every pixel of the line lies within a row of its end points' rows widened by one (the ends reach half a
-    // pixel beyond them): a band owning none of those rows has nothing to draw.
-    if (bands > 1 && !OwnsAnyRow(FloorDiv(std::min(a.sy, b.sy), 256) - 1, FloorDiv(std::max(a.sy, b.sy), 256) + 1))
-        return;
     bool x_major = std::llabs(b.sx - a.sx) >= std::llabs(b.sy - a.sy);
     auto major = [&](const SwScreenVertex& p) { return x_major ? p.sx : p.sy; };
     auto minor = [&](const SwScreenVertex& p) { return x_major ? p.sy : p.sx; };
@@ -47,8 +15,8 @@ void SwRasterizer::Impl::RasterLine(const SwScreenVertex& a, const SwScreenVerte
     const SwScreenVertex& p0 = reversed ? b : a;
     const SwScreenVertex& p1 = reversed ? a : b;
     int64_t m0 = major(p0), dm = major(p1) - m0, n0 = minor(p0), dn = minor(p1) - n0;
-    int64_t c_first = FloorDiv(m0 + 128, 256), c_last = FloorDiv(major(p1) + 128, 256);
-    int64_t skip = cfg.last_pixel ? INT64_MIN : FloorDiv(major(b) + 128, 256);
+    int64_t c_first = SwFloorDiv(m0 + 128, 256), c_last = SwFloorDiv(major(p1) + 128, 256);
+    int64_t skip = cfg.last_pixel ? INT64_MIN : SwFloorDiv(major(b) + 128, 256);
     int64_t clip_lo = x_major ? clip_left : clip_top, clip_hi = (x_major ? clip_right : clip_bottom) - 1;
     int64_t minor_lo = x_major ? clip_top : clip_left, minor_hi = (x_major ? clip_bottom : clip_right) - 1;
     int64_t c_lo = std::max(c_first, clip_lo), c_hi = std::min(c_last, clip_hi);
@@ -58,9 +26,9 @@ void SwRasterizer::Impl::RasterLine(const SwScreenVertex& a, const SwScreenVerte
     // stepped as quotient and remainder.
     int64_t den = 256 * std::max<int64_t>(dm, 1);
     int64_t num = dm == 0 ? n0 + 128 : n0 * dm + (256 * c_lo - m0) * dn + 128 * dm;
-    int64_t quot = FloorDiv(num, den), rem = num - quot * den;
+    int64_t quot = SwFloorDiv(num, den), rem = num - quot * den;
     int64_t step = dm == 0 ? 0 : 256 * dn;
-    int64_t step_q = FloorDiv(step, den), step_r = step - step_q * den;
+    int64_t step_q = SwFloorDiv(step, den), step_r = step - step_q * den;
 
     float inv_dm = dm == 0 ? 0.0f : 1.0f / float(dm);
     float per_pixel = 256.0f * inv_dm;  // change of t per major pixel
@@ -73,22 +41,12 @@ void SwRasterizer::Impl::RasterLine(const SwScreenVertex& a, const SwScreenVerte
     uint32_t specular = channel(6) | channel(5) << 8 | channel(4) << 16 | channel(7) << 24;
     SwPixelBatch& batch = batch_storage;
     batch.count = 0;
-    const int64_t a_minor = n0 * dm - m0 * dn + 128 * dm;  // num = a_minor + c step, when dm > 0
     for (int64_t c = c_lo; c <= c_hi; ++c) {
-        if (bands > 1 && dm > 0 && !OwnsRow(x_major ? quot : c)) {
-            // Jump over the pixels of rows another band owns; the minor pixel there comes from its formula.
-            int64_t next = NextOwnedMajor(x_major ? quot : c, c, x_major, a_minor, step, den, band, bands);
-            if (next > c_hi) break;
-            int64_t at_next = a_minor + next * step;
-            quot = FloorDiv(at_next, den), rem = at_next - quot * den;
-            c = next - 1;
-            continue;
-        }
         int64_t n = quot;
         quot += step_q;
         rem += step_r;
         if (rem >= den) rem -= den, ++quot;
-        if (c == skip || n < minor_lo || n > minor_hi || !OwnsRow(x_major ? n : c)) continue;
+        if (c == skip || n < minor_lo || n > minor_hi) continue;
         float t = std::clamp(float(256 * c - m0) * inv_dm, 0.0f, 1.0f);
         float z = p0.z + t * (p1.z - p0.z);
         int32_t at = AddPixel(batch, int32_t(x_major ? c : n), int32_t(x_major ? n : c), z);

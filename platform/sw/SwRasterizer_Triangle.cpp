@@ -9,12 +9,6 @@ namespace bh::sw {
 
 namespace {
 
-int64_t FloorDiv(int64_t a, int64_t b)  // b > 0
-{
-    int64_t q = a / b;
-    return (a % b != 0 && a < 0) ? q - 1 : q;
-}
-
 struct Edge {
     int64_t dx, dy, ax, ay;
     int64_t bias;  // 0 for a top or left edge, -1 otherwise
@@ -41,9 +35,9 @@ struct EdgeStepper {
         : dy(e.dy), k(e.dx * (256 * j - e.ay) + e.dy * e.ax + e.bias), den(std::max<int64_t>(1, std::abs(e.dy) * 256))
     {
         step_k = 256 * e.dx;
-        q = FloorDiv(k, den);
+        q = SwFloorDiv(k, den);
         r = k - q * den;
-        step_q = FloorDiv(step_k, den);
+        step_q = SwFloorDiv(step_k, den);
         step_r = step_k - step_q * den;
     }
 
@@ -94,17 +88,11 @@ void SwRasterizer::Impl::Prefetch(int32_t y, int32_t lo, int32_t hi) const
 void SwRasterizer::Impl::RasterTriangle(const SwScreenVertex& va, const SwScreenVertex& vb, const SwScreenVertex& vc)
 {
     const SwScreenVertex* v[3] = {&va, &vb, &vc};
-    int64_t area = (vb.sx - va.sx) * (vc.sy - va.sy) - (vb.sy - va.sy) * (vc.sx - va.sx);
-    if (area == 0) return;
-    if ((cfg.cull == SW_CULL_CCW && area < 0) || (cfg.cull == SW_CULL_CW && area > 0)) return;
+    int64_t area;
+    SwRect pixels;
+    if (!TriangleBounds(va, vb, vc, area, pixels)) return;
     if (area < 0) std::swap(v[1], v[2]);
-    int64_t min_x = std::min({va.sx, vb.sx, vc.sx}), max_x = std::max({va.sx, vb.sx, vc.sx});
-    int64_t min_y = std::min({va.sy, vb.sy, vc.sy}), max_y = std::max({va.sy, vb.sy, vc.sy});
-    int64_t x_lo = std::max<int64_t>(clip_left, -FloorDiv(-min_x, 256));
-    int64_t x_hi = std::min<int64_t>(clip_right - 1, FloorDiv(max_x, 256));
-    int64_t y_lo = std::max<int64_t>(clip_top, -FloorDiv(-min_y, 256));
-    int64_t y_hi = std::min<int64_t>(clip_bottom - 1, FloorDiv(max_y, 256));
-    if (x_lo > x_hi || y_lo > y_hi || !OwnsAnyRow(y_lo, y_hi)) return;
+    const int64_t x_lo = pixels.left, x_hi = pixels.right, y_lo = pixels.top, y_hi = pixels.bottom;
     const Edge edges[3] = {MakeEdge(*v[0], *v[1]), MakeEdge(*v[1], *v[2]), MakeEdge(*v[2], *v[0])};
 
     const SwScreenVertex& p0 = *v[0];
@@ -152,19 +140,9 @@ void SwRasterizer::Impl::RasterTriangle(const SwScreenVertex& va, const SwScreen
     EdgeStepper steppers[3] = {EdgeStepper(edges[0], y_lo), EdgeStepper(edges[1], y_lo), EdgeStepper(edges[2], y_lo)};
     batch_storage.count = 0;
     for (int64_t j = y_lo; j <= y_hi; ++j) {
-        if (!OwnsRow(j)) {
-            // On to the band's next group of rows, the edges set up there afresh (the same quotients and
-            // remainders the row steps would reach).
-            const int64_t group = j >> SW_BAND_ROWS_SHIFT, n = int64_t(bands);
-            const int64_t next = (group + (int64_t(band) - group % n + n) % n) << SW_BAND_ROWS_SHIFT;
-            if (next > y_hi) break;
-            for (int32_t k = 0; k < 3; ++k) steppers[k] = EdgeStepper(edges[k], next);
-            j = next - 1;
-            continue;
-        }
         int64_t lo = x_lo, hi = x_hi;
         for (EdgeStepper& e : steppers) e.Clip(lo, hi), e.NextRow();
-        if (j < y_hi && lo <= hi && OwnsRow(j + 1)) Prefetch(int32_t(j + 1), int32_t(lo), int32_t(hi));
+        if (j < y_hi && lo <= hi) Prefetch(int32_t(j + 1), int32_t(lo), int32_t(hi));
         for (int64_t start = lo; start <= hi; start += SW_SPAN)
             ShadeSpan(span, int32_t(j), int32_t(start), int32_t(std::min<int64_t>(hi - start + 1, SW_SPAN)));
     }

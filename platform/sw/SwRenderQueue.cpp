@@ -4,6 +4,7 @@
 #include "platform/sw/SwSurface.h"
 
 #include <algorithm>
+#include <bit>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +18,11 @@ namespace {
 
 constexpr uint32_t MAX_THREADS = 64;
 
-// Threads that run one job per band and wait for the next; band 0 runs on the caller.
+// Threads that each run a job with their number and wait for the next; number 0 runs on the caller. A job
+// takes its work from shared counters until none is left, so the caller's own run of it ends only when all
+// of the work has been taken: Run then waits only for the threads still inside the job, and a thread that
+// wakes after that (a busy machine may keep it off its core for a while) finds the job closed and goes back
+// to waiting instead of holding up the frame.
 class WorkerPool {
 public:
     explicit WorkerPool(uint32_t count) : size(count)
@@ -40,18 +45,19 @@ public:
         {
             std::lock_guard<std::mutex> lock(mutex);
             current = &job;
-            remaining = size - 1;
+            open = true;
             ++generation;
         }
         wake.notify_all();
         job(0);
         std::unique_lock<std::mutex> lock(mutex);
-        done.wait(lock, [this] { return remaining == 0; });
+        open = false;
+        done.wait(lock, [this] { return inside == 0; });
         current = nullptr;
     }
 
 private:
-    void Work(uint32_t band)
+    void Work(uint32_t thread)
     {
         uint64_t seen = 0;
         std::unique_lock<std::mutex> lock(mutex);
@@ -59,11 +65,13 @@ private:
             wake.wait(lock, [&] { return stopping || generation != seen; });
             if (stopping) return;
             seen = generation;
+            if (!open) continue;
             const std::function<void(uint32_t)>* job = current;
+            ++inside;
             lock.unlock();
-            (*job)(band);
+            (*job)(thread);
             lock.lock();
-            if (--remaining == 0) done.notify_one();
+            if (--inside == 0) done.notify_one();
         }
     }
 
@@ -72,7 +80,8 @@ private:
     std::mutex mutex;
     std::condition_variable wake, done;
     const std::function<void(uint32_t)>* current = nullptr;
-    uint32_t remaining = 0;
+    bool open = false;    // whether threads that wake may still join the current job
+    uint32_t inside = 0;  // threads running the current job
     uint64_t generation = 0;
     bool stopping = false;
 };
@@ -90,6 +99,8 @@ uint32_t EnvironmentThreads()
 }
 
 uint32_t thread_override = 0;
+constexpr uint32_t DEFAULT_TILE_SHIFT = 6;
+uint32_t tile_shift_override = 0;
 std::vector<SwRenderQueue*> pending;  // queues with commands
 std::unique_ptr<WorkerPool> pool;
 
@@ -103,14 +114,13 @@ WorkerPool& Pool(uint32_t count)
 }
 
 void ClearRows(SwSurface* target, SwSurface* zbuffer, const SwRect& r, uint32_t flags, uint32_t stored, float z,
-               uint32_t stencil, uint32_t band, uint32_t bands)
+               uint32_t stencil)
 {
     // Rows are filled from a block of the colour, as bytes (a padded pitch may leave them unaligned).
     constexpr int32_t BLOCK = 64;
     uint32_t block[BLOCK];
     std::fill(block, block + BLOCK, stored);
     for (int32_t y = r.top; y < r.bottom; ++y) {
-        if (bands > 1 && uint32_t(y >> SW_BAND_ROWS_SHIFT) % bands != band) continue;
         if (flags & SW_CLEAR_TARGET) {
             uint8_t* row = target->RawBits() + size_t(y) * size_t(target->Pitch());
             for (int32_t x = r.left; x < r.right; x += BLOCK)
@@ -127,11 +137,11 @@ void ClearRows(SwSurface* target, SwSurface* zbuffer, const SwRect& r, uint32_t 
 }  // namespace
 
 void SwClearRect(SwSurface* target, SwSurface* zbuffer, const SwRect& r, uint32_t flags, uint32_t color, float z,
-                 uint32_t stencil, uint32_t band, uint32_t bands)
+                 uint32_t stencil)
 {
     // X8R8G8B8 targets keep 0xFF in the top byte (see the blending rule).
     uint32_t stored = target->Format().masks[3] ? color : (color | 0xFF000000u);
-    ClearRows(target, zbuffer, r, flags, stored, z, stencil, band, bands);
+    ClearRows(target, zbuffer, r, flags, stored, z, stencil);
 }
 
 SwRenderQueue::SwRenderQueue(SwSurface* target_in, uint64_t* pixels_written_in)
@@ -163,6 +173,19 @@ void SwRenderQueue::SetThreadCount(uint32_t count)
     thread_override = std::min(count, MAX_THREADS);
 }
 
+void SwRenderQueue::SetTileSize(uint32_t size)
+{
+    FlushAll();
+    tile_shift_override = 0;
+    for (uint32_t shift = 3; shift <= 12; ++shift)
+        if (size == (1u << shift)) tile_shift_override = shift;
+}
+
+uint32_t SwRenderQueue::TileSize()
+{
+    return 1u << (tile_shift_override ? tile_shift_override : DEFAULT_TILE_SHIFT);
+}
+
 void SwRenderQueue::FlushAll()
 {
     while (!pending.empty()) pending.back()->Flush();
@@ -170,7 +193,7 @@ void SwRenderQueue::FlushAll()
 
 bool SwRenderQueue::IsDeferred() const
 {
-    return ThreadCount() > 1 && (target->Caps().caps & SW_CAPS_TEXTURE) == 0;
+    return (target->Caps().caps & SW_CAPS_TEXTURE) == 0;
 }
 
 void SwRenderQueue::MarkPending()
@@ -242,39 +265,101 @@ void SwRenderQueue::RecordClear(SwSurface* zbuffer, const std::vector<SwRect>& r
     commands.push_back(c);
 }
 
-void SwRenderQueue::RunBand(uint32_t band, uint32_t bands, uint64_t* pixels)
+void SwRenderQueue::BinDraws(uint32_t thread)
 {
-    SwRasterizer& lane = *lanes[band];
-    lane.ForgetSetup();
+    SwRasterizer& lane = *lanes[thread];
+    Bins& own = bins[thread];
+    for (;;) {
+        const uint32_t at = next_draw.fetch_add(1, std::memory_order_relaxed);
+        if (at >= commands.size()) return;
+        const Command& c = commands[at];
+        if (c.is_clear) continue;
+        binned_by[at] = thread;
+        SwGeometry& g = *geometry[at];
+        const uint16_t* indices = c.has_indices ? index_data.data() + c.index_offset : nullptr;
+        lane.Bin(*setups[c.setup], c.primitive, c.layout, vertex_bytes.data() + c.vertex_offset, c.vertex_count,
+                 indices, c.index_count, g);
+        for (uint32_t p = 0; p < uint32_t(g.primitives.size()); ++p) {
+            const SwRect& b = g.bounds[p];
+            const uint32_t x0 = uint32_t(b.left) >> tile_shift, x1 = uint32_t(b.right - 1) >> tile_shift;
+            const uint32_t y0 = uint32_t(b.top) >> tile_shift, y1 = uint32_t(b.bottom - 1) >> tile_shift;
+            for (uint32_t ty = y0; ty <= y1; ++ty)
+                for (uint32_t tx = x0; tx <= x1; ++tx) own.tiles[ty * tiles_x + tx].push_back(Entry{at, p});
+        }
+    }
+}
+
+void SwRenderQueue::DrawTile(uint32_t thread, uint32_t tile)
+{
+    SwRasterizer& lane = *lanes[thread];
+    const uint32_t tx = tile % tiles_x, ty = tile / tiles_x;
+    const SwRect area{int32_t(tx << tile_shift), int32_t(ty << tile_shift),
+                      int32_t(std::min(target->Width(), (tx + 1) << tile_shift)),
+                      int32_t(std::min(target->Height(), (ty + 1) << tile_shift))};
+    // Each thread's entries for this tile are in call order: one read position per thread.
+    size_t cursor[MAX_THREADS] = {};
     uint64_t stored = 0;
-    for (const Command& c : commands) {
+    for (uint32_t at = 0; at < uint32_t(commands.size()); ++at) {
+        const Command& c = commands[at];
         if (c.is_clear) {
-            for (uint32_t i = 0; i < c.rect_count; ++i)
-                SwClearRect(target, c.zbuffer, rect_data[c.rect_offset + i], c.flags, c.color, c.z, c.stencil, band,
-                            bands);
+            for (uint32_t i = 0; i < c.rect_count; ++i) {
+                const SwRect& r = rect_data[c.rect_offset + i];
+                const SwRect cut{std::max(r.left, area.left), std::max(r.top, area.top), std::min(r.right, area.right),
+                                 std::min(r.bottom, area.bottom)};
+                if (cut.left < cut.right && cut.top < cut.bottom)
+                    SwClearRect(target, c.zbuffer, cut, c.flags, c.color, c.z, c.stencil);
+            }
             continue;
         }
-        const uint16_t* indices = c.has_indices ? index_data.data() + c.index_offset : nullptr;
-        stored += lane.Execute(*setups[c.setup], c.primitive, c.layout, vertex_bytes.data() + c.vertex_offset,
-                               c.vertex_count, indices, c.index_count, band, bands);
+        const std::vector<Entry>& list = bins[binned_by[at]].tiles[tile];
+        size_t& k = cursor[binned_by[at]];
+        if (k >= list.size() || list[k].command != at) continue;
+        lane.BeginTile(*setups[c.setup], *geometry[at], area);
+        for (; k < list.size() && list[k].command == at; ++k) lane.DrawBinned(c.primitive, list[k].primitive);
+        stored += lane.EndTile();
     }
-    *pixels = stored;
+    lane_pixels[thread] += stored;
+}
+
+void SwRenderQueue::DrawTiles(uint32_t thread)
+{
+    const uint32_t count = tiles_x * tiles_y;
+    for (;;) {
+        const uint32_t tile = next_tile.fetch_add(1, std::memory_order_relaxed);
+        if (tile >= count) return;
+        DrawTile(thread, tile);
+    }
 }
 
 void SwRenderQueue::Flush()
 {
     if (commands.empty()) return;
     pending.erase(std::remove(pending.begin(), pending.end(), this), pending.end());
-    uint32_t bands = std::max<uint32_t>(1, ThreadCount());
-    while (lanes.size() < bands) lanes.push_back(std::make_unique<SwRasterizer>());
-    std::vector<uint64_t> pixels(bands, 0);
-    if (bands == 1) {
-        RunBand(0, 1, &pixels[0]);
-    } else {
-        std::function<void(uint32_t)> job = [&](uint32_t band) { RunBand(band, bands, &pixels[band]); };
-        Pool(bands).Run(job);
+    const uint32_t threads = std::max<uint32_t>(1, ThreadCount());
+    while (lanes.size() < threads) lanes.push_back(std::make_unique<SwRasterizer>());
+    for (std::unique_ptr<SwRasterizer>& lane : lanes) lane->ForgetSetup();
+    while (geometry.size() < commands.size()) geometry.push_back(std::make_unique<SwGeometry>());
+    binned_by.assign(commands.size(), 0);
+    tile_shift = uint32_t(std::countr_zero(TileSize()));
+    tiles_x = (target->Width() + (1u << tile_shift) - 1) >> tile_shift;
+    tiles_y = (target->Height() + (1u << tile_shift) - 1) >> tile_shift;
+    if (bins.size() < threads) bins.resize(threads);
+    for (uint32_t t = 0; t < threads; ++t) {
+        bins[t].tiles.resize(size_t(tiles_x) * tiles_y);
+        for (std::vector<Entry>& list : bins[t].tiles) list.clear();
     }
-    for (uint64_t p : pixels) *pixels_written += p;
+    next_draw.store(0);
+    next_tile.store(0);
+    lane_pixels.assign(threads, 0);
+    if (threads == 1) {
+        BinDraws(0);
+        DrawTiles(0);
+    } else {
+        WorkerPool& workers = Pool(threads);
+        workers.Run([this](uint32_t thread) { BinDraws(thread); });
+        workers.Run([this](uint32_t thread) { DrawTiles(thread); });
+    }
+    for (uint64_t p : lane_pixels) *pixels_written += p;
     commands.clear();
     setups.clear();
     vertex_bytes.clear();

@@ -1,23 +1,28 @@
 #pragma once
-// The clears and draws a device has been asked for but not yet run, so that several threads can run them
-// together, each over its own rows of the target (rows dealt round robin in groups of 8). Every worker runs
-// every queued command in call order over its rows, and a pixel's bytes depend only on its own plane values
-// (rules 6 and 10-15 of SwDevice.h), so the target gets exactly the bytes one thread would give it.
+// The clears and draws a device has been asked for but not yet run, drawn in square tiles of the target so
+// that a tile's colour and depth stay in the caches while every command touching it runs, and so that
+// several threads can draw at once. A flush first transforms and bins every draw (its primitives, each
+// with the tiles its pixels may touch; the draws are dealt to the threads as they come free), then runs the
+// tiles (dealt likewise): each tile runs every queued command in call order, its clears cut to the tile and
+// its draws' binned primitives drawn with the scissor cut to the tile. A pixel's bytes depend only on its
+// own plane values (rules 6 and 10-15 of SwDevice.h) and on the commands before it in call order, so the
+// target gets exactly the bytes one draw after another would give it, whatever the tiles and threads.
 //
 // A queue is flushed (its commands run and its held textures released) at every point where pixels can be
 // seen or changed from outside: a lock, blit, flip or raw access (Bits, Depth, Stencil) of any surface,
-// restoring or losing surfaces, EndScene, the device's statistics, a change of the thread count, and the
-// destruction of its device. FlushAll flushes every queue with work. Everything but the rows' work runs on
-// the calling (user-interface) thread.
+// restoring or losing surfaces, EndScene, the device's statistics, a change of the thread count or tile
+// size, and the destruction of its device. FlushAll flushes every queue with work. Everything but the
+// drawing runs on the calling (user-interface) thread.
 //
 // Thread count: BH_SW_THREADS in the environment when it is a number from 1 to 64, otherwise
-// std::thread::hardware_concurrency() (at most 64); SetThreadCount overrides both. One thread runs every
-// draw at once, as it is called, without a queue.
+// std::thread::hardware_concurrency() (at most 64); SetThreadCount overrides both. One thread draws the
+// tiles on the calling thread.
 
 #include "platform/sw/SwRasterizer.h"
 #include "platform/sw/SwTypes.h"
 #include "platform/sw/SwVertexLayout.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -26,10 +31,9 @@ namespace bh::sw {
 
 class SwSurface;
 
-// Clears rectangle `r` (inside the target) of the target and z-buffer as `flags` say, touching only the rows
-// of band `band` of `bands`.
+// Clears rectangle `r` (inside the target) of the target and z-buffer as `flags` say.
 void SwClearRect(SwSurface* target, SwSurface* zbuffer, const SwRect& r, uint32_t flags, uint32_t color, float z,
-                 uint32_t stencil, uint32_t band = 0, uint32_t bands = 1);
+                 uint32_t stencil);
 
 class SwRenderQueue {
 public:
@@ -43,9 +47,12 @@ public:
     // 0 returns to the environment's or the machine's count. Flushes every queue first.
     static void SetThreadCount(uint32_t count);
     static void FlushAll();
+    // Tiles of `size` x `size` pixels, a power of two from 8 to 4096 (tests); 0 returns to the default, 64.
+    // Flushes every queue first.
+    static void SetTileSize(uint32_t size);
+    static uint32_t TileSize();
 
-    // Whether draws of this queue's device are queued (more than one thread and a target that no texture
-    // stage can sample).
+    // Whether draws of this queue's device are queued (a target that no texture stage can sample).
     bool IsDeferred() const;
 
     // Records a draw: the state is resolved now by `front` (the device's rasterizer), vertices and indices are
@@ -83,8 +90,19 @@ private:
         bool is_transformed;
     };
 
+    // A binned primitive: command `command`'s primitive `primitive` (SwGeometry::primitives).
+    struct Entry {
+        uint32_t command, primitive;
+    };
+    // What each thread made of the draws it binned: per tile, its entries in call order.
+    struct Bins {
+        std::vector<std::vector<Entry>> tiles;
+    };
+
     void MakeKey(const SwDrawState& state, const SwVertexLayout& layout, Key& key) const;
-    void RunBand(uint32_t band, uint32_t bands, uint64_t* pixels);
+    void BinDraws(uint32_t thread);
+    void DrawTiles(uint32_t thread);
+    void DrawTile(uint32_t thread, uint32_t tile);
     void MarkPending();
 
     SwSurface* target;
@@ -97,7 +115,15 @@ private:
     std::vector<SwSurface*> held;  // one reference each, released by the flush
     std::unique_ptr<Key> last_key, scratch_key;
     bool has_last_key = false;
-    std::vector<std::unique_ptr<SwRasterizer>> lanes;  // one per band
+    std::vector<std::unique_ptr<SwRasterizer>> lanes;  // one per thread
+    // Flush state: the geometry of every draw command, the thread that binned it, each thread's bins, the
+    // tile grid and the next draw and tile to deal out.
+    std::vector<std::unique_ptr<SwGeometry>> geometry;
+    std::vector<uint32_t> binned_by;
+    std::vector<Bins> bins;
+    uint32_t tile_shift = 0, tiles_x = 0, tiles_y = 0;
+    std::atomic<uint32_t> next_draw{0}, next_tile{0};
+    std::vector<uint64_t> lane_pixels;
 };
 
 }  // namespace bh::sw

@@ -1,5 +1,6 @@
-// Threaded drawing must give the same bytes as drawing on one thread: random scenes of every kind of
-// primitive, state, clear and texture change are drawn with 1 and with several threads and compared exactly.
+// Drawing in tiles and threads must give the same bytes as drawing one command after another over the whole
+// target: random scenes of every kind of primitive, state, clear and texture change are drawn in one tile
+// on one thread, then in tiles of several sizes with several threads, and compared exactly.
 #include "platform/sw/SwRenderQueue.h"
 
 #include "SwTestSetup.h"
@@ -33,7 +34,7 @@ struct ScreenVertex2 {  // SW_FVF_XYZRHW | SW_FVF_DIFFUSE | SW_FVF_SPECULAR | tw
 constexpr uint32_t FVF_VERTEX = SW_FVF_XYZ | SW_FVF_DIFFUSE | SW_FVF_SPECULAR | (2u << SW_FVF_TEXCOUNT_SHIFT);
 constexpr uint32_t FVF_SCREEN2 = SW_FVF_XYZRHW | SW_FVF_DIFFUSE | SW_FVF_SPECULAR | (2u << SW_FVF_TEXCOUNT_SHIFT);
 
-constexpr uint32_t W = 203, H = 157;  // rows not a multiple of any band group
+constexpr uint32_t W = 203, H = 157;  // not a multiple of any tile size
 
 // What a scene left behind.
 struct Picture {
@@ -53,7 +54,7 @@ SwMatrix Perspective()
 // What a random scene holds besides its seed and length.
 enum class SceneKind {
     MIXED,       // everything
-    LINES_ONLY,  // lines of every slope, rising and falling, over rows of every band
+    LINES_ONLY,  // lines of every slope, rising and falling, across tiles of every size
     FILTERED,    // bilinear filters at every level, wrap or clamp, large coordinate ranges (minified mips)
 };
 
@@ -303,10 +304,14 @@ private:
     bool filtered;
 };
 
+// Tiles of this size hold the whole target: every command drawn over all of it before the next.
+constexpr uint32_t ONE_TILE = 4096;
+
 Picture Draw(uint32_t threads, uint32_t seed, int steps, bool alpha_target, SceneKind kind, uint32_t padding = 12,
-             SwCodePath path = SwBestCodePath())
+             SwCodePath path = SwBestCodePath(), uint32_t tile_size = 0)
 {
     SwRenderQueue::SetThreadCount(threads);
+    SwRenderQueue::SetTileSize(tile_size);
     SwSetCodePath(path);
     Picture picture;
     {
@@ -327,6 +332,7 @@ Picture Draw(uint32_t threads, uint32_t seed, int steps, bool alpha_target, Scen
         picture.depth.assign(depth, depth + size_t(W) * H);
     }
     SwRenderQueue::SetThreadCount(0);
+    SwRenderQueue::SetTileSize(0);
     SwResetCodePath();
     return picture;
 }
@@ -340,8 +346,9 @@ size_t FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>
 
 }  // namespace
 
-// Every thread count and every code path (one pixel at a time, four, eight) must give the bytes of one
-// thread drawing one pixel at a time. On a processor without AVX2 its path is the SSE2 one.
+// Every thread count, tile size and code path (one pixel at a time, four, eight) must give the bytes of one
+// thread drawing one pixel at a time with the whole target as its one tile. On a processor without AVX2
+// its path is the SSE2 one.
 TEST(SwRenderQueueTest, ThreadedScenesGiveTheBytesOfOneThread)
 {
     struct Case {
@@ -361,16 +368,24 @@ TEST(SwRenderQueueTest, ThreadedScenesGiveTheBytesOfOneThread)
     const SwCodePath paths[] = {SwCodePath::PLAIN, SwCodePath::SSE2, SwCodePath::AVX2};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Picture one = Draw(1, c.seed, c.steps, c.alpha_target, c.kind, 12, SwCodePath::PLAIN);
+        const Picture one = Draw(1, c.seed, c.steps, c.alpha_target, c.kind, 12, SwCodePath::PLAIN, ONE_TILE);
         ASSERT_GT(one.pixels, 10000u);  // the scene draws something worth comparing
+        auto expect_same = [&](const Picture& many) {
+            EXPECT_EQ(many.pixels, one.pixels);
+            EXPECT_EQ(FirstDifference(many.colour, one.colour), one.colour.size());
+            EXPECT_TRUE(std::memcmp(many.depth.data(), one.depth.data(), one.depth.size() * sizeof(float)) == 0);
+        };
         for (SwCodePath path : paths) {
             for (uint32_t threads : {1u, 2u, 3u, 8u, 13u}) {
-                if (path == SwCodePath::PLAIN && threads == 1) continue;
                 SCOPED_TRACE(testing::Message() << "code path " << uint32_t(path) << ", threads " << threads);
-                const Picture many = Draw(threads, c.seed, c.steps, c.alpha_target, c.kind, 12, path);
-                EXPECT_EQ(many.pixels, one.pixels);
-                EXPECT_EQ(FirstDifference(many.colour, one.colour), one.colour.size());
-                EXPECT_TRUE(std::memcmp(many.depth.data(), one.depth.data(), one.depth.size() * sizeof(float)) == 0);
+                expect_same(Draw(threads, c.seed, c.steps, c.alpha_target, c.kind, 12, path));
+            }
+        }
+        // Small tiles put tile edges through most primitives.
+        for (uint32_t tile_size : {8u, 16u, 32u, 128u}) {
+            for (uint32_t threads : {1u, 3u}) {
+                SCOPED_TRACE(testing::Message() << "tile size " << tile_size << ", threads " << threads);
+                expect_same(Draw(threads, c.seed, c.steps, c.alpha_target, c.kind, 12, SwBestCodePath(), tile_size));
             }
         }
     }
