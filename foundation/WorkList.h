@@ -59,6 +59,25 @@ public:
         return pole[index];
     }
     int Size() const { return len; }
+    int Capacity() const { return aloc; }
+    // Removes element `index` by moving the last element into its place (the order is not kept).
+    void RemoveMovingLast(int index)
+    {
+        assert(index >= 0 && index < len);
+        pole[index] = pole[len - 1];
+        len--;
+    }
+    // Gives back `n` elements of room that are not in use (never below the elements held, nor below N).
+    void ShrinkBy(int n)
+    {
+        const int target = std::max({aloc - n, len, N});
+        if (target >= aloc) return;
+        T* smaller = new T[target];
+        std::copy(pole, pole + len, smaller);
+        delete[] pole;
+        pole = smaller;
+        aloc = target;
+    }
     // Empties the list, keeping its array (the physics mesh empties its lists between builds).
     void Clear() { len = 0; }
 

@@ -206,19 +206,3 @@ void CInterface::InitEditor()
     SetInfoText();
     SetCountText();
 }
-
-_D3DVECTOR CInterface::GetWorldMousePosition()
-{
-    const VIEWINFO* info = GetViewInfo(active_view);
-    if (!info || active_view > 2) return _D3DVECTOR(0.0f, 0.0f, 0.0f);
-    const float u = float(SnappedValue(*info, info->view_position.x + last_position.x));
-    const float v = float(SnappedValue(*info, info->view_position.y + last_position.y));
-    switch (active_view) {
-        case 0:
-            return _D3DVECTOR(u, 0.0f, -v);
-        case 1:
-            return _D3DVECTOR(u, -v, 0.0f);
-        default:
-            return _D3DVECTOR(0.0f, -v, u);
-    }
-}
