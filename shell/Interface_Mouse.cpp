@@ -181,7 +181,10 @@ void CInterface::MouseLeftButtonDown(uint32_t flags, CPoint point)
         }
         return;
     }
-    if (movie_editing && ctrl && !shift) return;  // path points by mouse belong to movie editing
+    if (movie_editing && ctrl && !shift) {
+        InsertPathPoint(false);  // nothing in the perspective view
+        return;
+    }
     if (!ctrl && perspective && editor_state == ES_VERTEX) {
         last_world_position = GetCrossPlaneIntersection(point);
         editor_state = ES_VERTEX_MOVE;
@@ -386,7 +389,10 @@ void CInterface::MouseRightButtonDown(uint32_t flags, CPoint point)
         return;
     }
     if (editing_clip_box) return;
-    if (movie_editing && ctrl && !shift) return;  // target points by mouse belong to movie editing
+    if (movie_editing && ctrl && !shift) {
+        InsertPathPoint(true);  // nothing in the perspective view
+        return;
+    }
     if (editor_state == ES_EXTRUDABLE) {
         left_button_pressed = 0;
         mouse_release = 1;
@@ -419,7 +425,10 @@ void CInterface::MouseRightButtonDown(uint32_t flags, CPoint point)
         StartMultiSelection();
         return;
     }
-    if (!movie_editing && ctrl) return;  // placing the entity page's template belongs to entity placement
+    if (!movie_editing && ctrl) {
+        PlaceEntity();  // nothing in the perspective view
+        return;
+    }
     if (editor_state != ES_NONE) Cancel();
 }
 

@@ -8,6 +8,17 @@
 
 DlgExtendedSelect* extended_sel_dlg = nullptr;
 
+void DlgExtendedSelect::UpdateETypesAdd(const char* type)
+{
+    if (type == nullptr) return;
+    for (const EntityType& t : types)
+        if (bh::EqualsIgnoreCase(t.text, type)) return;
+    std::string upper(type);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    types.push_back({upper, false});
+}
+
 void DlgExtendedSelect::UpdateETypesRemove(const char* type)
 {
     if (type == nullptr) return;

@@ -11,6 +11,8 @@ public:
     DlgExtendedSelect() = default;
     virtual ~DlgExtendedSelect() = default;
 
+    // Adds `type` upper-cased unless the list has it already (ignoring case).
+    void UpdateETypesAdd(const char* type);
     // Removes `type` from the list when no remaining entity of the scene has that type (ignoring case).
     void UpdateETypesRemove(const char* type);
     // Unmarks every type, then marks the type of each selected entity.
