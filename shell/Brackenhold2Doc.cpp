@@ -243,7 +243,10 @@ bool CBrackenhold2Doc::OnFileSave()
 {
     if (!theInterface) return false;
     if (!theInterface->project_file_has_name) return OnFileSaveAs();
-    return SaveProject(theInterface->project_file_path, theInterface->project_file_name, true);
+    if (!SaveProject(theInterface->project_file_path, theInterface->project_file_name, true)) return false;
+    // While movies are edited the movie is saved with the project.
+    if (movie_editing && theMainFrame) theMainFrame->SaveMovie();
+    return true;
 }
 
 bool CBrackenhold2Doc::OnFileSaveAs()
@@ -254,6 +257,7 @@ bool CBrackenhold2Doc::OnFileSaveAs()
     std::string folder, name;
     SplitPath(chosen, folder, name);
     if (!SaveProject(folder.c_str(), name.c_str(), true)) return false;
+    if (movie_editing && theMainFrame) theMainFrame->SaveMovieAs();
     recent_file_list.Add(chosen);
     return true;
 }

@@ -11,6 +11,8 @@
 
 #include <string>
 
+class World;
+
 class CBrackenhold2Doc {
 public:
     // Writes the scene to filepath + "\" + filename (unused materials dropped from the scene's table first).
@@ -47,6 +49,20 @@ public:
     // outcome is in the project state.
     bool OnOpenDocument(const char* path);
     void OnFileImport() {}
+
+    // --- decal merge and export (Brackenhold2Doc_Export.cpp)
+    // Replaces the scene's decals by those of the project file `filename` (nothing else of it is read), marks
+    // the project changed and says how many came. A file that cannot be opened as a chunk file changes
+    // nothing and says nothing; a damaged decal list changes nothing and says so. The count added, or -1.
+    static int MergeDecals(const char* filename);
+    // The export command: the save dialog, then ExportVRML.
+    void OnFileExport();
+    // Writes the VRML 2.0 text of the scene's textured brush surfaces to `path` (through a temporary file, so
+    // a failed write keeps the file that was there; it says so). True when written.
+    static bool ExportVRML(const char* path);
+    // The VRML 2.0 text: the header, then one block per flat or curved surface with a material of each
+    // brush that is not a portal or occluder; z negated and triangles listed backwards.
+    static std::string BuildVRML(World& scene);
 
     // The next incremental name of `name` with ".bhp": the trailing number counted up without adding a
     // digit, or "_0000" appended when the name ends in no digit. False (out untouched) when the count would

@@ -12,6 +12,7 @@
 #include "platform/sw/SwDirectDraw.h"
 #include "renderer/gx.h"
 #include "scene/World.h"
+#include "shell/ConnectionLines.h"
 #include "shell/MainFrame.h"
 #include "shell/OrthoView.h"
 #include "shell/PerspectiveView.h"
@@ -256,6 +257,7 @@ CInterface::~CInterface()
 {
     ReleaseRendererObjects();
     DeleteOwnedWindows();
+    DeleteAllCables();
     if (write_settings_back) WriteSettings();
     if (created_world && world == created_world) world = nullptr;
     delete created_world;

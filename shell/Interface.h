@@ -36,6 +36,8 @@ class EntityParser;
 class CScriptSyntax;
 class World;
 class Brush;
+class Entity;
+class BaseObject;
 class ActorDefGroup;
 struct VIEWINFO;
 namespace bh::sw {
@@ -284,8 +286,47 @@ public:
     void ShowPortals(unsigned char show);
     // One line in the view being drawn, in whatever state is current.
     void DrawLine3D(_D3DVECTOR start, _D3DVECTOR end, unsigned long start_color, unsigned long end_color);
-    // Empty until the connection lines of entities are drawn.
-    void RenderConnectionLines() {}
+    // --- connection lines and 3D utilities (Interface_Connections.cpp)
+    // In the view being drawn (with show_links on): an arrow for every link of a shown brush or entity to a
+    // shown object, the ropes of linked cable entities (built, updated or dropped on the way), and arrows
+    // from each selected trigger to the brushes and entities its commands name.
+    void RenderConnectionLines();
+    // The unsnapped world point of pixel (point_x, point_y) of flat view 0..2, depth 0; (0, 0, 0) for the
+    // perspective view. GetWorldMousePosition is the point of the last mouse position in the active view.
+    _D3DVECTOR GetWorldPositionAtPoint(unsigned long view, int point_x, int point_y);
+    // Pans flat view 0..2 so that `center` is in its middle (a view without width or height is left).
+    void CenterViewToPoint(_D3DVECTOR& center, unsigned long view);
+    // The top, left and front views centred on the selection box; all views redrawn.
+    void CenterToSelection();
+
+    // --- path points and entity placement by mouse (Interface_Placement.cpp)
+    // The Ctrl click of movie editing in a flat view: a new "object_point" (target false) or "target_point"
+    // key inserted into the path or target path of the selected object's path owner, after the selected key
+    // (at the front when the owner itself is selected). No undo action.
+    void InsertPathPoint(bool target);
+    // Ctrl and the right button in a flat view outside movie editing: a copy of the entity page's template
+    // at the clicked grid point (keeping the depth of the last placement), selected, with a create undo
+    // action. Nothing without a chosen template.
+    void PlaceEntity();
+
+    // --- movies (Interface_Movie.cpp)
+    // Writes every object's path and target path as a movie file (through a temporary file: a failed write
+    // keeps the previous file). 0 on success, -1 for no name or a failed write.
+    int SaveMovie(const char* filename);
+    // Adds the paths of a movie file to the scene's objects (a path of an object that no longer exists goes
+    // to a new "dummy" entity) and selects their owners. 0 on success; -1 for a file that cannot be opened
+    // or has no "General" chunk, -2 for another signature: the scene unchanged.
+    int LoadMovie(const char* filename);
+    // The first path of a movie file onto the one selected object; 0 after refusing any other selection.
+    int LoadMovieForSelection(const char* filename);
+    // Deletes the keys of every path but those of the object `dont_delete_id`.
+    void ClearAnimation(unsigned long dont_delete_id);
+
+    // --- reports (Interface_Reports.cpp)
+    // Brush counts by property, entity counts by type, items by class and type, actors by model script.
+    void GetLevelSummary(std::string& summary);
+    // Every entity's parameters (or only its script parameters) into "Brackenhold\entity_params.log".
+    void LogEntities(bool scripts_only);
     // Advances `anim_time` by the ticks since `last_tick` (unsigned 32-bit difference, in seconds) while
     // `playing` is set; the idle handler calls it.
     void ProcessAnimation();
@@ -548,6 +589,16 @@ private:
     void DeselectSOEdges();
     bool SOVertexReference(_D3DVECTOR& reference) const;
     void ApplySOVertexMove(const _D3DVECTOR& change);
+
+    // Connection lines: the display switches' verdict on an entity kind, and the arrows of one object.
+    bool EntityKindShown(const Entity* e) const;
+    void DrawLinksOf(BaseObject* source, const _D3DVECTOR& from, const Entity* source_entity);
+    // Placement: the path owner of the selection and the key insertion shared by both clicks.
+    BaseObject* FindPathOwner(BaseObject*& selected) const;
+    bool InsertKeyIntoPath(Entity* key, bool target, bool clear_first);
+    void FinishPlacement();
+    // The end of a movie load: the selection box of the owners, the size and count texts, the views.
+    void FinishMovieLoad();
 
     void ReleaseRendererObjects();
     void DeleteOwnedWindows();

@@ -6,6 +6,7 @@
 // background-colour commands. The main window widget implements MainFrameHost and shows this state.
 
 #include "platform/Rect.h"
+#include "shell/PathCommands.h"
 
 #include <cstdint>
 #include <functional>
@@ -94,6 +95,36 @@ public:
     bool OnCommand(uint32_t id);
     // The update rule of command `id` as the menus and toolbars show it now.
     CommandState OnUpdateCommand(uint32_t id) const;
+
+    // --- path, movie-file and object commands (MainFrame_ObjectCommands.cpp)
+    // Copy Path: the clipboard takes copies of the keys of the first selected brush, else of the path owner
+    // of the last selected entity (the entity itself without one). Nothing selected keeps the clipboard.
+    void OnEditCopypath();
+    // Paste Path: every selected brush and every selected entity that is no path key gets new keys copied
+    // from the clipboard in place of its own.
+    void OnEditPastepath();
+    // Align Time Of Points: AlignPaths on the paths of each selected object (a key's owner for a key).
+    void OnMovieAligntimeofpoints();
+    // New ids 1, 2, 3 ... for the entities, then the brushes; links, paths and path owners follow them, the
+    // undo records (which name old ids) are dropped, the project is marked changed.
+    void OnToolsReindexallobjectids();
+    void OnFileNewmovie();
+    void OnFileLoadmovie();
+    void OnFileMergemovie();
+    void OnFileLoadmovieforselection();
+    // Saves the movie under the scene's movie name (Save As without one); false when nothing was written.
+    bool SaveMovie();
+    bool SaveMovieAs();
+    void OnFileMergeDecals();
+    // F11: the object with the entered id joins the selection; Alt+F11: that id is the traced entity.
+    void OnSelectId();
+    void OnTraceId();
+    // The colour dialog for the decal colour (decal mode) or the selected brushes' colour.
+    void OnBrushColor();
+
+    // The path clipboard: detached copies of the keys of the copied path and target path.
+    EntityCopies m_object_path;
+    EntityCopies m_target_path;
 
     // The compiled map's system path, "Maps\<map file>.hxm".
     static std::string CompiledMapPath();

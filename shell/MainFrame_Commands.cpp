@@ -13,6 +13,7 @@
 #include "shell/Brackenhold2Doc.h"
 #include "shell/Interface.h"
 #include "shell/MainFrame.h"
+#include "shell/PathCommands.h"
 #include "shell/PerspectiveView.h"
 #include "shell/RecentFileList.h"
 #include "windows/TextureDlg.h"
@@ -388,22 +389,37 @@ const std::unordered_map<uint32_t, Entry>& Table()
 #undef SHOW_TOGGLE
 #undef TEMPLATE
 
+// The entry of command `id`: this table's, else that of the path, movie and object commands.
+const Entry* FindEntry(uint32_t id)
+{
+    const auto found = Table().find(id);
+    if (found != Table().end()) return &found->second;
+    static const std::unordered_map<uint32_t, Entry> objects = [] {
+        std::unordered_map<uint32_t, Entry> table;
+        for (const auto& [command, entry] : ObjectCommandEntries())
+            table.emplace(command, Entry{entry.run, entry.update});
+        return table;
+    }();
+    const auto object = objects.find(id);
+    return object != objects.end() ? &object->second : nullptr;
+}
+
 }  // namespace
 
 bool CMainFrame::OnCommand(uint32_t id)
 {
     if (!theInterface || !world) return false;
-    const auto found = Table().find(id);
-    if (found == Table().end()) return false;
+    const Entry* found = FindEntry(id);
+    if (found == nullptr) return false;
     if (!OnUpdateCommand(id).enabled) return false;
-    found->second.run(*this);
+    found->run(*this);
     return true;
 }
 
 CommandState CMainFrame::OnUpdateCommand(uint32_t id) const
 {
     if (!theInterface || !world) return CommandState{};
-    const auto found = Table().find(id);
-    if (found == Table().end()) return CommandState{};
-    return found->second.update ? found->second.update() : Enabled();
+    const Entry* found = FindEntry(id);
+    if (found == nullptr) return CommandState{};
+    return found->update ? found->update() : Enabled();
 }

@@ -59,3 +59,26 @@ public:
 
 // The copies the last copy dialog asked for; 0 after Cancel.
 extern int copy_count;
+
+// The read-only level summary ("Summary info"): the text the level summary command fills.
+class DlgSummary : public DialogModel {
+public:
+    static constexpr int TEMPLATE_ID = 260;
+    explicit DlgSummary(const std::string& text) : sum_text(text) {}
+    int GetTemplateID() const override { return TEMPLATE_ID; }
+    const char* GetDialogName() const override { return "DlgSummary"; }
+
+    std::string sum_text;
+};
+
+// The object id prompt ("Get object ID"): `m_obj_id` is the edit's text; ObjectID() its decimal value (C
+// library conversion: 0 for no number), taken on OK.
+class DlgObjectID : public DialogModel {
+public:
+    static constexpr int TEMPLATE_ID = 261;
+    int GetTemplateID() const override { return TEMPLATE_ID; }
+    const char* GetDialogName() const override { return "DlgObjectID"; }
+    int ObjectID() const { return bh::Atoi(m_obj_id.c_str()); }
+
+    std::string m_obj_id;
+};
