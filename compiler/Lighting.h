@@ -14,6 +14,7 @@
 // Lighting_Illumination.cpp (the light model, blur, packing), Brush_Lighting.cpp (the per-brush driver and
 // the layouts), Lightmap_Pages.cpp (pages), World_Lighting.cpp (the driver of the run).
 
+#include "compiler/OctalTreeWalk.h"
 #include "foundation/SpecialMath.h"
 
 #include <cstdint>
@@ -129,7 +130,7 @@ struct SeeThroughHits {
 // A worker's scratch of the shadow walk: the leaves met so far and, per brush, the segment that last found
 // it neither blocking nor see-through (such a brush is not tested again in a later leaf of that segment).
 struct ShadowScratch {
-    std::vector<int> leaves;
+    std::vector<OctalWalkPiece> walk_stack;
     std::vector<uint32_t> clear_for;
     uint32_t segment = 0;
     // Trace-log lines of walks that did not reach their end leaf; the run writes them in brush order.
@@ -179,17 +180,17 @@ public:
 
 private:
     friend class TreeWalk;
-    int FindLeaf(const _D3DVECTOR& point) const;
-    float LeafExit(const _D3DVECTOR& from, const _D3DVECTOR& inv_dir, float eps, int leaf) const;
     void CaptureMaterials(World& scene);
     void CaptureGeometry(World& scene);
     void CaptureCompileState(World& scene, WorldSubdivide* subdivide);
     LightingMaterial default_material;
-    // Per tree entry: its centre and, per octant, the child to descend into (a node) or ~leaf (the end).
+    // Per tree entry: its centre, whether it is a node, and per octant its child (-1 missing).
     struct WalkNode {
-        float hx, hy, hz;
-        int32_t next[8];
+        float hx = 0.0f, hy = 0.0f, hz = 0.0f;
+        bool node = false;
+        int32_t child[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     };
+    struct WalkTree;
     std::vector<WalkNode> walk_nodes;
 };
 

@@ -1,6 +1,7 @@
 // Shadow segments through the octal tree and the tint of see-through texels. Everything here reads only the
 // frozen LightingScene and writes only the caller's hit list, so any number of threads trace at once.
 #include "compiler/Lighting.h"
+#include "compiler/OctalTreeWalk.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,9 +13,8 @@ namespace {
 
 // Crossings this near the sample (squared distance) are the sample's own surface.
 constexpr float SELF_SHADOW_DISTANCE2 = 64.0f;
-constexpr int MAX_TREE_STEPS = 2048;
+constexpr int MAX_TREE_LEAVES = 2048;  // the compiler's walk lists as many
 constexpr float INV_255 = 0.003921569f;
-constexpr float FAR_AWAY = 1000000.0f;
 
 // The fractional part brought into 0..1; a coordinate that is not finite reads the first texel.
 float WrapCoordinate(float u)
@@ -74,111 +74,70 @@ void LightingScene::PrepareTree()
         const ShadowLeaf& l = tree[i];
         WalkNode& w = walk_nodes[i];
         w.hx = l.half.x, w.hy = l.half.y, w.hz = l.half.z;
+        w.node = l.type == 0;
         for (int k = 0; k < 8; k++) {
             const int child = l.child[k];
-            // A node without its child ends the descent at itself.
-            if (l.type != 0 || child <= 0 || child >= int(tree.size()))
-                w.next[k] = ~int32_t(i);
-            else
-                w.next[k] = tree[size_t(child)].type != 0 ? ~child : child;
+            w.child[k] = w.node && child > 0 && child < int(tree.size()) ? child : -1;
         }
     }
 }
 
-int LightingScene::FindLeaf(const _D3DVECTOR& point) const
-{
-    if (walk_nodes.size() != tree.size()) return 0;
-    int node = 0;
-    for (int depth = 0; depth < 64; depth++) {
-        const WalkNode& w = walk_nodes[size_t(node)];
-        const bool high_x = !(point.x < w.hx), high_z = !(point.z < w.hz);
-        int octant = high_x ? (high_z ? 1 : 2) : (high_z ? 0 : 3);
-        if (point.y < w.hy) octant += 4;
-        const int next = w.next[octant];
-        if (next < 0) return ~next;
-        node = next;
+// The frozen tree as the segment walk reads it: the compact copy made by PrepareTree.
+struct LightingScene::WalkTree {
+    const std::vector<WalkNode>& nodes;
+    bool IsNode(int i) const { return nodes[size_t(i)].node; }
+    _D3DVECTOR Half(int i) const
+    {
+        const WalkNode& w = nodes[size_t(i)];
+        return {w.hx, w.hy, w.hz};
     }
-    return node;
-}
+    int Child(int i, int k) const { return nodes[size_t(i)].child[k]; }
+};
 
-float LightingScene::LeafExit(const _D3DVECTOR& from, const _D3DVECTOR& inv_dir, float eps, int leaf) const
-{
-    const ShadowLeaf& l = tree[size_t(leaf)];
-    const float f[3] = {from.x, from.y, from.z}, inv[3] = {inv_dir.x, inv_dir.y, inv_dir.z};
-    const float lo[3] = {l.min.x, l.min.y, l.min.z}, hi[3] = {l.max.x, l.max.y, l.max.z};
-    // A NaN (a start on a grown face along an axis the segment does not move on) never wins.
-    float best = std::numeric_limits<float>::infinity();
-    for (int axis = 0; axis < 3; axis++) {
-        float t = FAR_AWAY;
-        if (inv[axis] > 0.0f) t = (hi[axis] + eps - f[axis]) * inv[axis];
-        if (inv[axis] < 0.0f) t = (lo[axis] - eps - f[axis]) * inv[axis];
-        if (t < best) best = t;
-    }
-    return best;
-}
-
-// The leaves of one segment in the order the walk meets them, one at a time, so that a shadow segment
-// stops walking at its first blocking brush.
+// The terminal leaves of one segment in the order the walk meets them, one at a time, so that a shadow
+// segment stops walking at its first blocking brush. Nothing when the end lies outside the root cube.
 class TreeWalk {
 public:
     TreeWalk(const LightingScene& s, const _D3DVECTOR& start, const _D3DVECTOR& end, ShadowScratch& scratch)
-        : s(s), start(start), dir(end - start), scratch(scratch)
+        : s(s), start(start), end(end), scratch(scratch), tree{s.walk_nodes},
+          walk(tree, start, end, scratch.walk_stack)
     {
-        scratch.leaves.clear();
         const ShadowLeaf& root = s.tree.empty() ? ShadowLeaf{} : s.tree[0];
-        done = s.tree.empty() || end.x < root.min.x || end.y < root.min.y || end.z < root.min.z || end.x > root.max.x ||
-               end.y > root.max.y || end.z > root.max.z;
-        if (done) return;
-        inv = {Inverse(dir.x), Inverse(dir.y), Inverse(dir.z)};
-        leaf = s.FindLeaf(start);
-        end_leaf = s.FindLeaf(end);
+        done = s.tree.empty() || s.walk_nodes.size() != s.tree.size() || end.x < root.min.x ||
+               end.y < root.min.y || end.z < root.min.z || end.x > root.max.x || end.y > root.max.y ||
+               end.z > root.max.z;
     }
 
-    // The next terminal leaf not met before, or -1 at the end of the walk.
+    // The next terminal leaf, or -1 at the end of the walk.
     int Next()
     {
         while (!done) {
-            if (step++ == MAX_TREE_STEPS) {
-                done = true;
+            const int leaf = walk.Next();
+            if (leaf < 0) break;
+            if (s.tree[size_t(leaf)].type != 2) continue;
+            if (listed++ == MAX_TREE_LEAVES) {
+                // As many leaves as the compiler's list holds: the leaves beyond are not met.
                 char line[192];
                 std::snprintf(line, sizeof line,
                               "Endless loop: s.x = %.3f, s.y = %.3f, s.z = %.3f, e.x = %.3f, e.y = %.3f, e.z = %.3f",
-                              double(start.x), double(start.y), double(start.z), double(start.x + dir.x),
-                              double(start.y + dir.y), double(start.z + dir.z));
+                              double(start.x), double(start.y), double(start.z), double(end.x), double(end.y),
+                              double(end.z));
                 scratch.log.emplace_back(line);
                 break;
             }
-            const int current = leaf;
-            const bool is_new =
-                s.tree[size_t(current)].type == 2 &&
-                std::find(scratch.leaves.begin(), scratch.leaves.end(), current) == scratch.leaves.end();
-            if (current == end_leaf) {
-                done = true;
-            } else {
-                const float t = s.LeafExit(start, inv, 1.0f, current);
-                if (t > 1.0f)
-                    done = true;
-                else
-                    leaf = s.FindLeaf(start + dir * t);
-            }
-            if (is_new) {
-                scratch.leaves.push_back(current);
-                return current;
-            }
+            return leaf;
         }
+        done = true;
         return -1;
     }
 
 private:
-    static float Inverse(float d)
-    {
-        return d == 0.0f ? std::copysign(std::numeric_limits<float>::infinity(), d) : 1.0f / d;
-    }
-
     const LightingScene& s;
-    _D3DVECTOR start, dir, inv = _D3DVECTOR(0.0f);
+    const _D3DVECTOR start, end;
     ShadowScratch& scratch;
-    int leaf = 0, end_leaf = 0, step = 0;
+    const LightingScene::WalkTree tree;
+    OctalSegmentWalk<LightingScene::WalkTree> walk;
+    int listed = 0;
     bool done = true;
 };
 
@@ -186,9 +145,8 @@ void LightingScene::TraceOctalTree(const _D3DVECTOR& start, const _D3DVECTOR& en
 {
     ShadowScratch scratch;
     TreeWalk walk(*this, start, end, scratch);
-    while (walk.Next() >= 0) {
-    }
-    leaves = scratch.leaves;
+    leaves.clear();
+    for (int leaf = walk.Next(); leaf >= 0; leaf = walk.Next()) leaves.push_back(leaf);
 }
 
 bool LightingScene::IntersectFast(int index, const _D3DVECTOR& b, const _D3DVECTOR& position,

@@ -18,6 +18,7 @@
 // Brush); the octal tree, sound tracing, render groups and entities of a cell, the map writers and the
 // message drain live in files of their own.
 
+#include "compiler/OctalTreeWalk.h"
 #include "foundation/Selection.h"
 #include "foundation/SimpleList.h"
 #include "foundation/SpecialMath.h"
@@ -201,7 +202,8 @@ public:
     void ChildLeafRecursive(int parent, _D3DVECTOR& min, _D3DVECTOR& max);
     int FindLeafRecursive(_D3DVECTOR& point, int parent);
     float ProjectVectorInOctalLeaf(const _D3DVECTOR& from, const _D3DVECTOR& inv_dir, float eps, int octal_leaf);
-    // The terminal leaves met by the segment, in order, each once: `node_selection`, overwritten by the next
+    // The terminal leaves the segment passes through, in order, each once, none skipped (OctalTreeWalk.h);
+    // empty when `end` lies outside the root cube. The result is `node_selection`, overwritten by the next
     // call.
     Selection* TraceOctalTree(_D3DVECTOR& start, _D3DVECTOR& end);
     // Null outside the tree.
@@ -271,6 +273,7 @@ public:
     std::vector<Selection> cell_eye;     // per cell, the entity indices of its visibility eyes
     std::vector<OCTAL_LEAF> octal_tree;  // leaf 0 is the root; at most MAX_OCTAL_TREE_SIZE
     Selection node_selection;            // result of TraceOctalTree (a fixed list of NODE_SELECTION_SIZE)
+    std::vector<OctalWalkPiece> walk_stack;  // TraceOctalTree's work list, kept from walk to walk
     Selection removed_brush_list;        // outside the clip box in a clip-box compilation
     Selection removed_entity_list;
     Selection separated_brush_list;                  // work list of render-group building

@@ -8,6 +8,7 @@
 // the build says once that the tree is full.
 #include "compiler/WorldSubdivide.h"
 
+#include "compiler/OctalTreeWalk.h"
 #include "compiler/ProgressDlg.h"
 #include "entities/Entity.h"
 #include "objects/Brush.h"
@@ -25,8 +26,6 @@ namespace {
 constexpr float ROOT_MARGIN = 32.0f;
 constexpr float SPLIT_SIZE = 128.0f;  // a leaf splits only when wider than this ...
 constexpr size_t SPLIT_BRUSHES = 16;  // ... and touched by more brushes than this
-constexpr float WALK_STEP = 1.0f;     // the walk steps this far beyond each leaf's exit face
-constexpr int WALK_PASSES = 2048;
 constexpr float FAR_AWAY = 1000000.0f;
 
 // Octant k is high (at or above the centre) on x, y and z as this table says.
@@ -100,12 +99,6 @@ int OctantOf(const _D3DVECTOR& p, const _D3DVECTOR& centre)
     int k = high_x ? (high_z ? 1 : 2) : (high_z ? 0 : 3);
     if (p.y < centre.y) k += 4;
     return k;
-}
-
-float Inverse(float d)
-{
-    if (d == 0.0f) return std::copysign(std::numeric_limits<float>::infinity(), d);
-    return 1.0f / d;
 }
 
 bool IsOutside(const _D3DVECTOR& p, const OCTAL_LEAF& root)
@@ -247,25 +240,38 @@ float WorldSubdivide::ProjectVectorInOctalLeaf(const _D3DVECTOR& from, const _D3
     return best;
 }
 
+namespace {
+
+// The compiler's tree as the segment walk reads it.
+struct CompilerTree {
+    const std::vector<OCTAL_LEAF>& leaves;
+    bool IsNode(int i) const { return leaves[size_t(i)].type == OCTAL_NODE; }
+    _D3DVECTOR Half(int i) const { return leaves[size_t(i)].half; }
+    int Child(int i, int k) const
+    {
+        const int c = leaves[size_t(i)].child[k];
+        return c > 0 && c < int(leaves.size()) ? c : -1;
+    }
+};
+
+}  // namespace
+
 Selection* WorldSubdivide::TraceOctalTree(_D3DVECTOR& start, _D3DVECTOR& end)
 {
     node_selection.ClearListCount();
     if (octal_tree.empty() || IsOutside(end, octal_tree[0])) return &node_selection;
-    const _D3DVECTOR dir = end - start;
-    const _D3DVECTOR inv = {Inverse(dir.x), Inverse(dir.y), Inverse(dir.z)};
-    int leaf = FindLeafRecursive(start, 0);
-    const int end_leaf = FindLeafRecursive(end, 0);
-    for (int pass = 0; pass < WALK_PASSES; pass++) {
-        if (octal_tree[size_t(leaf)].type == OCTAL_TERMINAL && node_selection.TestItem(leaf) < 0)
-            node_selection.AddItemStatic(leaf);
-        if (leaf == end_leaf) return &node_selection;
-        const float t = ProjectVectorInOctalLeaf(start, inv, WALK_STEP, leaf);
-        if (t > 1.0f) return &node_selection;
-        _D3DVECTOR next = start + dir * t;
-        leaf = FindLeafRecursive(next, 0);
+    const CompilerTree tree{octal_tree};
+    OctalSegmentWalk<CompilerTree> walk(tree, start, end, walk_stack);
+    for (int leaf = walk.Next(); leaf >= 0; leaf = walk.Next()) {
+        if (octal_tree[size_t(leaf)].type != OCTAL_TERMINAL) continue;
+        if (node_selection.GetItemCount() == NODE_SELECTION_SIZE) {
+            // The list is full: the leaves beyond are not listed.
+            LOG("Endless loop: s.x = %.3f, s.y = %.3f, s.z = %.3f, e.x = %.3f, e.y = %.3f, e.z = %.3f", start.x,
+                start.y, start.z, end.x, end.y, end.z);
+            break;
+        }
+        node_selection.AddItemStatic(leaf);
     }
-    LOG("Endless loop: s.x = %.3f, s.y = %.3f, s.z = %.3f, e.x = %.3f, e.y = %.3f, e.z = %.3f", start.x, start.y,
-        start.z, end.x, end.y, end.z);
     return &node_selection;
 }
 

@@ -289,3 +289,27 @@ TEST_F(LightingShadowsTest, TheFrozenTreeIsWalkedLikeTheCompilersAndRaysAgreeWit
     }
     EXPECT_GT(blocked, 300);
 }
+
+TEST_F(LightingShadowsTest, ABrushInALeafTheSegmentCutsAcrossByLessThanAUnitStillBlocks)
+{
+    // The compiler's tree of a 164-unit cube cut once at 50: the outer box and the little boxes at the
+    // centre reach every leaf, the blocker only the leaf of high x, low y and high z.
+    AddBox({0, 0, 0}, {100, 100, 100});
+    for (int k = 0; k < 20; k++) AddBox({49, 49, 49}, {51, 51, 51});
+    AddBox({50.1f, 30, 55}, {70, 49.9f, 65});
+    WorldSubdivide& compile = globals.Subdivide();
+    compile.BuildOctalTree();
+    ASSERT_EQ(compile.GetOctalLeafCount(), 9);
+    LightingScene s;
+    s.Capture(*scene, &compile);
+    SeeThroughHits hits;
+    ShadowScratch scratch;
+    // The segment passes x = 50 at y = 49.5 and y = 50 at x = 50.5, through the blocker's corner.
+    const _D3DVECTOR light(40, 39.5f, 60), sample(60, 59.5f, 60);
+    ASSERT_EQ(BruteForce(*scene, light, sample), 1);
+    EXPECT_TRUE(s.RayTraceFast(sample, light, sample - light, hits, scratch));
+    // Just above the blocker's top face the light comes through.
+    const _D3DVECTOR sample2(60, 60.1f, 60), light2(40, 40.1f, 60);
+    ASSERT_EQ(BruteForce(*scene, light2, sample2), 0);
+    EXPECT_FALSE(s.RayTraceFast(sample2, light2, sample2 - light2, hits, scratch));
+}

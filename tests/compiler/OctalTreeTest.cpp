@@ -1,5 +1,5 @@
 // The octal tree: its root cube, when leaves split, which brushes the leaves list, the cap on its size, and
-// the walk along a segment, checked against a walk that finds each leaf by scanning every leaf.
+// the walk along a segment, checked against every leaf's box.
 
 #include "compiler/ProgressDlg.h"
 #include "compiler/SceneOfBoxes.h"
@@ -215,38 +215,6 @@ int ScanForLeaf(WorldSubdivide& tree, const _D3DVECTOR& p)
     return -1;
 }
 
-bool IsOutsideRoot(WorldSubdivide& tree, const _D3DVECTOR& p)
-{
-    const OCTAL_LEAF& root = *tree.GetOctalLeaf(0);
-    for (int a = 0; a < 3; a++)
-        if (p[a] < root.min[a] || p[a] > root.max[a]) return true;
-    return false;
-}
-
-// The walk written plainly: from the leaf of the start, on to the leaf holding the point one unit beyond
-// the current leaf's exit face, until the end's leaf or the segment's end; every leaf found by scanning.
-std::vector<int> ReferenceWalk(WorldSubdivide& tree, const _D3DVECTOR& s, const _D3DVECTOR& e)
-{
-    std::vector<int> met;
-    if (IsOutsideRoot(tree, e)) return met;
-    const _D3DVECTOR d = e - s;
-    int leaf = ScanForLeaf(tree, s);
-    const int end_leaf = ScanForLeaf(tree, e);
-    for (int pass = 0; pass < 2048 && leaf >= 0; pass++) {
-        const OCTAL_LEAF& box = *tree.GetOctalLeaf(leaf);
-        if (box.type == OCTAL_TERMINAL && std::find(met.begin(), met.end(), leaf) == met.end()) met.push_back(leaf);
-        if (leaf == end_leaf) break;
-        float exit = INFINITY;
-        for (int a = 0; a < 3; a++) {
-            if (d[a] > 0) exit = std::min(exit, (box.max[a] + 1.0f - s[a]) * (1.0f / d[a]));
-            if (d[a] < 0) exit = std::min(exit, (box.min[a] - 1.0f - s[a]) * (1.0f / d[a]));
-        }
-        if (exit > 1.0f) break;
-        leaf = ScanForLeaf(tree, s + d * exit);
-    }
-    return met;
-}
-
 // The parameter range in which the segment s + d * t, 0 <= t <= 1, lies in the box grown by `grow`; empty
 // (first > second) when it misses it.
 std::pair<float, float> SegmentInBox(const OCTAL_LEAF& box, const _D3DVECTOR& s, const _D3DVECTOR& d, float grow)
@@ -316,45 +284,84 @@ TEST_F(RandomLevelTest, EveryLeafListsExactlyTheBrushesThatTouchItAndSplitsByThe
     EXPECT_GT(terminal, 100);
 }
 
-TEST_F(RandomLevelTest, TheWalkMeetsTheLeavesThatAPlainWalkOverScannedLeavesMeets)
+TEST_F(RandomLevelTest, TheWalkMeetsEveryLeafTheSegmentPassesThroughInOrderAndNoOther)
 {
     std::mt19937 rng(20261219);
     BuildRandomLevel(rng, 400);
     std::uniform_real_distribution<float> inside(-60.0f, 690.0f);
-    std::uniform_int_distribution<int> shape(0, 3);
-    int listed = 0;
-    for (int ray = 0; ray < 3000; ray++) {
+    std::uniform_int_distribution<int> shape(0, 4);
+    int listed = 0, near_corners = 0;
+    for (int ray = 0; ray < 4000; ray++) {
         _D3DVECTOR s = {inside(rng), inside(rng), inside(rng)}, e = {inside(rng), inside(rng), inside(rng)};
-        // A quarter each: free, along a plane, along an axis, and ending outside the cube.
+        // A fifth each: free, along a plane, along an axis, ending outside the cube, and short segments
+        // across the corner of a leaf's box, where a step beyond the exit face cuts across a neighbour.
         const int kind = shape(rng);
         if (kind == 1) e.y = s.y;
         if (kind == 2) e.y = s.y, e.z = s.z;
         if (kind == 3) e.z = 5000.0f;
+        if (kind == 4) {
+            const int pick = ScanForLeaf(compiler, s);
+            const OCTAL_LEAF& box = *compiler.GetOctalLeaf(pick);
+            std::uniform_real_distribution<float> off(-0.6f, 0.6f), along(-3.0f, 3.0f);
+            const _D3DVECTOR corner = {box.max.x + off(rng), box.max.y + off(rng), box.min.z + off(rng)};
+            const _D3DVECTOR d = {along(rng), along(rng), along(rng)};
+            s = corner - d, e = corner + d;
+        }
         SCOPED_TRACE(::testing::Message() << "ray " << ray << " kind " << kind);
 
-        const std::vector<int> want = ReferenceWalk(compiler, s, e);
         const std::vector<int> got = Trace(s, e);
-        ASSERT_EQ(got, want);
+        std::set<int> unique(got.begin(), got.end());
+        ASSERT_EQ(unique.size(), got.size()) << "each leaf once";
         if (kind == 3) {
             EXPECT_TRUE(got.empty());
+            continue;
         }
         listed += int(got.size());
 
-        // Each leaf met holds a point of the segment, and they come in the order the segment enters them.
+        // Every terminal leaf whose box holds a piece of the segment longer than rounding is met ...
+        const _D3DVECTOR d = e - s;
+        const float length = Magnitude(d);
+        for (int i = 0; i < compiler.GetOctalLeafCount(); i++) {
+            const OCTAL_LEAF& leaf = *compiler.GetOctalLeaf(i);
+            if (leaf.type != OCTAL_TERMINAL) continue;
+            const auto [t0, t1] = SegmentInBox(leaf, s, d, 0.0f);
+            if ((t1 - t0) * length > 0.01f) {
+                EXPECT_TRUE(unique.count(i)) << "leaf " << i << " passed for " << (t1 - t0) * length << " units";
+                near_corners += kind == 4 && (t1 - t0) * length < 1.0f;
+            }
+        }
+        // ... and each leaf met holds a point of the segment, in the order the segment enters them.
         float last_entry = -1.0f;
         for (int leaf : got) {
-            const auto [t0, t1] = SegmentInBox(*compiler.GetOctalLeaf(leaf), s, e - s, 1e-3f);
+            ASSERT_EQ(compiler.GetOctalLeaf(leaf)->type, OCTAL_TERMINAL);
+            const auto [t0, t1] = SegmentInBox(*compiler.GetOctalLeaf(leaf), s, d, 1e-3f);
             EXPECT_LE(t0, t1);
             EXPECT_GE(t0, last_entry - 1e-4f);
             last_entry = t0;
         }
         const int start_leaf = ScanForLeaf(compiler, s);
-        if (kind != 3 && compiler.GetOctalLeaf(start_leaf)->type == OCTAL_TERMINAL) {
+        if (compiler.GetOctalLeaf(start_leaf)->type == OCTAL_TERMINAL) {
             ASSERT_FALSE(got.empty());
             EXPECT_EQ(got.front(), start_leaf);
         }
     }
-    EXPECT_GT(listed, 6000);  // the walks cross several leaves each
+    EXPECT_GT(listed, 6000);       // the walks cross several leaves each
+    EXPECT_GT(near_corners, 100);  // and often cut a leaf's corner by less than a unit
+}
+
+TEST_F(OctalTreeTest, ASegmentCuttingAcrossTheCornerOfALeafMeetsThatLeaf)
+{
+    AddBox({0, 0, 0}, {100, 100, 100});
+    AddBoxesAround({50, 50, 50}, 20);
+    compiler.BuildOctalTree();
+    const OCTAL_LEAF& root = *compiler.GetOctalLeaf(0);
+    // At z = 60 the segment crosses x = 50 at y = 49.5 and y = 50 at x = 50.5: it passes through the leaf
+    // of high x and low y for 0.7 units, less than a step of one unit beyond the first leaf's exit face.
+    EXPECT_EQ(Trace({40, 39.5f, 60}, {60, 59.5f, 60}), (std::vector<int>{root.child[4], root.child[5], root.child[1]}));
+    // Backwards the same leaves come in the other order.
+    EXPECT_EQ(Trace({60, 59.5f, 60}, {40, 39.5f, 60}), (std::vector<int>{root.child[1], root.child[5], root.child[4]}));
+    // Along the centre plane x = 50 the segment keeps to the high side, where a point on the plane belongs.
+    EXPECT_EQ(Trace({50, 60, 60}, {50, 60, 40}), (std::vector<int>{root.child[1], root.child[2]}));
 }
 
 TEST_F(OctalTreeTest, AFullTreeStopsSplittingWithOneMessageAndKeepsEveryChildItPromised)
