@@ -3,11 +3,14 @@
 // when it is installed, and whole lighting runs of the level with each method on 1 and all threads.
 #include <benchmark/benchmark.h>
 
+#include "bench/RoomsLevel.h"
+#include "compiler/CompileDriver.h"
 #include "compiler/Lighting.h"
 #include "compiler/WorldSubdivide.h"
 #include "entities/Entity.h"
 #include "entities/EntityParser.h"
 #include "foundation/CommonUtility.h"
+#include "renderer/gx.h"
 #include "scene/World.h"
 #include "shell/Interface.h"
 #include "shell/ProjectFile.h"
@@ -308,5 +311,32 @@ void BM_DemoLevelLighting(benchmark::State& state)
     lighting_thread_count = 0;
 }
 BENCHMARK(BM_DemoLevelLighting)->Apply(MethodsAndThreads);
+
+// The whole compile of the demo level (CInterface::Compile with every stage, the map written into the
+// copy's "Maps") with each method, its lighting on one thread or on every core.
+void BM_DemoLevelCompile(benchmark::State& state)
+{
+    static DemoLevel demo;
+    demo.Install();
+    if (!demo.loaded) return state.SkipWithError("the demo level did not load");
+    if (!bh_bench::StartRenderer()) return state.SkipWithError("no device");
+    const bool all_cores = state.range(1) != 0;
+    lighting_thread_count = all_cores ? Cores() : 1;
+    theInterface->lighting_method = int(state.range(0));
+    theInterface->write_settings_back = 0;
+    bkp_before_compile = 0;
+    for (auto _ : state) {
+        theInterface->Compile();
+        if (GetLastCompileResult() != COMPILE_SUCCEEDED) {
+            state.SkipWithError("compile failed");
+            break;
+        }
+    }
+    state.counters["threads"] = lighting_thread_count;
+    state.counters["pages"] = world->lightmap_count;
+    lighting_thread_count = 0;
+    gxRelease();
+}
+BENCHMARK(BM_DemoLevelCompile)->Apply(MethodsAndThreads);
 
 }  // namespace

@@ -362,14 +362,35 @@ void Brush::CalculateLightmapUV4CurvesT1(int detail, unsigned char smooth, int s
 
 namespace {
 
+// The unit normal of a curved surface's first vertex (zero when it has none): what a sample whose own
+// normal vanishes is lit by.
+_D3DVECTOR FirstVertexNormal(const Brush& b, int surface)
+{
+    const std::vector<_D3DVECTOR>& normals = b.curved_surface_normal[size_t(surface)];
+    return normals.empty() ? _D3DVECTOR(0.0f) : SafeNormalize(normals[0]);
+}
+
 // Sizes of a curved map from its two extents.
 tagSIZE CurveSize(float ext_u, float ext_v, int detail)
 {
     return {LightmapSize(ext_u, detail), LightmapSize(ext_v, detail)};
 }
 
-// Positions and normals of a 3 x 3 net (T3 as it is, T4 through its middle row).
-void PatchSamples(const _D3DVECTOR* cp, tagSIZE size, int e, bool ruled, _D3DVECTOR* points, _D3DVECTOR* normals)
+// Whether the tangents tu and tv of a patch give it no direction: one of them vanishes against the size of
+// the net (at a cone's apex, where a whole row of control points is one point) or they are parallel. Rounding
+// leaves such a cross product a few units of the last place off zero, in any direction.
+bool TangentsVanish(const _D3DVECTOR& tu, const _D3DVECTOR& tv, float scale)
+{
+    const float lu = Magnitude(tu), lv = Magnitude(tv);
+    const float least = 1e-5f * scale;
+    if (!(lu > least && lv > least)) return true;
+    return !(Magnitude(CrossProduct(tv, tu)) > 1e-4f * lu * lv);
+}
+
+// Positions and normals of a 3 x 3 net (T3 as it is, T4 through its middle row). A sample whose tangents
+// vanish takes `fallback`.
+void PatchSamples(const _D3DVECTOR* cp, tagSIZE size, int e, bool ruled, const _D3DVECTOR& fallback, _D3DVECTOR* points,
+                  _D3DVECTOR* normals)
 {
     const int W = size.cx * e, H = size.cy * e;
     _D3DVECTOR net[9];
@@ -381,6 +402,8 @@ void PatchSamples(const _D3DVECTOR* cp, tagSIZE size, int e, bool ruled, _D3DVEC
     } else {
         std::copy(cp, cp + 9, net);
     }
+    float scale = 0.0f;
+    for (int i = 1; i < 9; i++) scale = std::max(scale, Magnitude(net[i] - net[0]));
     for (int r = 0; r < H; r++) {
         const float vr = CurveSample(r, e, size.cy), vn = CurveNormalSample(r, e, size.cy);
         float bv[3], bvn[3], dvn[3];
@@ -402,7 +425,7 @@ void PatchSamples(const _D3DVECTOR* cp, tagSIZE size, int e, bool ruled, _D3DVEC
                 tv = tv + Curve3(net + 3 * j, bun) * dvn[j];
             }
             points[r * W + c] = p;
-            normals[r * W + c] = SafeNormalize(CrossProduct(tv, tu));
+            normals[r * W + c] = TangentsVanish(tu, tv, scale) ? fallback : SafeNormalize(CrossProduct(tv, tu));
         }
     }
 }
@@ -425,7 +448,7 @@ void Brush::CalculateLightmapUV4CurvesT3(int detail, unsigned char smooth, int s
                         0.33333334f;
     const tagSIZE size = CurveSize(ext_u, ext_v, detail);
     curved_surface_lightmap_size[size_t(surface)] = size;
-    PatchSamples(cp, size, smooth ? 2 : 1, false, texelpoints, texelnormals);
+    PatchSamples(cp, size, smooth ? 2 : 1, false, FirstVertexNormal(*this, surface), texelpoints, texelnormals);
 }
 
 void Brush::CalculateLightmapUV4CurvesT4(int detail, unsigned char smooth, int surface)
@@ -436,7 +459,7 @@ void Brush::CalculateLightmapUV4CurvesT4(int detail, unsigned char smooth, int s
     const float ext_v = (Length(cp[0], cp[3]) + Length(cp[1], cp[4]) + Length(cp[2], cp[5])) * 0.33333334f;
     const tagSIZE size = CurveSize(ext_u, ext_v, detail);
     curved_surface_lightmap_size[size_t(surface)] = size;
-    PatchSamples(cp, size, smooth ? 2 : 1, true, texelpoints, texelnormals);
+    PatchSamples(cp, size, smooth ? 2 : 1, true, FirstVertexNormal(*this, surface), texelpoints, texelnormals);
 }
 
 void Brush::CalculateLightmapUV4CurvesT2(int detail, unsigned char smooth, int surface)
@@ -470,7 +493,12 @@ void Brush::CalculateLightmapUV4CurvesT2(int detail, unsigned char smooth, int s
             }
         }
     }
-    for (int i = 0; i < W * H; i++) texelnormals[i] = SafeNormalize(texelnormals[i]);
+    // A sample that only degenerate triangles reach takes the surface's first vertex normal.
+    const _D3DVECTOR fallback = FirstVertexNormal(*this, surface);
+    for (int i = 0; i < W * H; i++) {
+        const _D3DVECTOR n = SafeNormalize(texelnormals[i]);
+        texelnormals[i] = n == _D3DVECTOR(0.0f) ? fallback : n;
+    }
     // The outermost e rows and columns repeat the ones inside them.
     for (int r = 0; r < H; r++) {
         const int from = SweptBorderSample(r, H, e);

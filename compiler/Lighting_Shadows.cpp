@@ -99,13 +99,17 @@ struct LightingScene::WalkTree {
 class TreeWalk {
 public:
     TreeWalk(const LightingScene& s, const _D3DVECTOR& start, const _D3DVECTOR& end, ShadowScratch& scratch)
-        : s(s), start(start), end(end), scratch(scratch), tree{s.walk_nodes},
-          walk(tree, start, end, scratch.walk_stack)
+        : s(s),
+          start(start),
+          end(end),
+          scratch(scratch),
+          tree{s.walk_nodes},
+          walk(tree, s.tree.empty() ? _D3DVECTOR(0.0f) : s.tree[0].min,
+               s.tree.empty() ? _D3DVECTOR(0.0f) : s.tree[0].max, start, end, scratch.walk_stack)
     {
         const ShadowLeaf& root = s.tree.empty() ? ShadowLeaf{} : s.tree[0];
-        done = s.tree.empty() || s.walk_nodes.size() != s.tree.size() || end.x < root.min.x ||
-               end.y < root.min.y || end.z < root.min.z || end.x > root.max.x || end.y > root.max.y ||
-               end.z > root.max.z;
+        done = s.tree.empty() || s.walk_nodes.size() != s.tree.size() || end.x < root.min.x || end.y < root.min.y ||
+               end.z < root.min.z || end.x > root.max.x || end.y > root.max.y || end.z > root.max.z;
     }
 
     // The next terminal leaf, or -1 at the end of the walk.

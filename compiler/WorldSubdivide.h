@@ -270,11 +270,11 @@ public:
     std::vector<PORTAL> portal;                  // portal number = position
     std::vector<OCCLUDER> occluder;              // occluder face number = position
     std::vector<CELL> cell;
-    std::vector<Selection> cell_eye;     // per cell, the entity indices of its visibility eyes
-    std::vector<OCTAL_LEAF> octal_tree;  // leaf 0 is the root; at most MAX_OCTAL_TREE_SIZE
-    Selection node_selection;            // result of TraceOctalTree (a fixed list of NODE_SELECTION_SIZE)
+    std::vector<Selection> cell_eye;         // per cell, the entity indices of its visibility eyes
+    std::vector<OCTAL_LEAF> octal_tree;      // leaf 0 is the root; at most MAX_OCTAL_TREE_SIZE
+    Selection node_selection;                // result of TraceOctalTree (a fixed list of NODE_SELECTION_SIZE)
     std::vector<OctalWalkPiece> walk_stack;  // TraceOctalTree's work list, kept from walk to walk
-    Selection removed_brush_list;        // outside the clip box in a clip-box compilation
+    Selection removed_brush_list;            // outside the clip box in a clip-box compilation
     Selection removed_entity_list;
     Selection separated_brush_list;                  // work list of render-group building
     std::vector<std::vector<int32_t>> render_group;  // brush indices per group

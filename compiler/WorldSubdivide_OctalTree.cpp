@@ -261,7 +261,7 @@ Selection* WorldSubdivide::TraceOctalTree(_D3DVECTOR& start, _D3DVECTOR& end)
     node_selection.ClearListCount();
     if (octal_tree.empty() || IsOutside(end, octal_tree[0])) return &node_selection;
     const CompilerTree tree{octal_tree};
-    OctalSegmentWalk<CompilerTree> walk(tree, start, end, walk_stack);
+    OctalSegmentWalk<CompilerTree> walk(tree, octal_tree[0].min, octal_tree[0].max, start, end, walk_stack);
     for (int leaf = walk.Next(); leaf >= 0; leaf = walk.Next()) {
         if (octal_tree[size_t(leaf)].type != OCTAL_TERMINAL) continue;
         if (node_selection.GetItemCount() == NODE_SELECTION_SIZE) {

@@ -358,3 +358,52 @@ TEST_F(LightingIlluminationTest, CurvedSamplesAreLitWithTheirOwnNormals)
     const uint32_t foot = out.curved[0].texels[size_t(row * size.cx + 1)] & 0xFF;
     EXPECT_GT(top, foot + 20);
 }
+
+TEST_F(LightingIlluminationTest, ASampleAtAConeApexIsLitByTheFirstVertexNormal)
+{
+    // A flat three-cornered patch on the ground whose first row of control points is one point, as a cone's
+    // apex is: the tangent along that row vanishes there, and the samples of the apex row would get no
+    // direction (zero, or whatever rounding leaves). They take the surface's first vertex normal instead.
+    for (int cp_count : {9, 6}) {
+        SCOPED_TRACE(cp_count);
+        GlobalReset();
+        Brush* fan = new Brush;
+        fan->type = BRUSH_PATCH;
+        fan->curved_surface_count = 1;
+        fan->AllocMemoryForBrushData();
+        const float rows = cp_count == 9 ? 3.0f : 2.0f;
+        for (int j = 0; j < int(rows); j++) {
+            const float z = 192.0f * float(j) / (rows - 1.0f), half = 128.0f * float(j) / (rows - 1.0f);
+            for (float x : {-half, 0.0f, half}) fan->curved_surface_cp[0].push_back({128.0f + x, 0.0f, z});
+        }
+        fan->curved_surface_cp_count[0] = cp_count;
+        fan->curved_surface_texture[0].index = 1;
+        fan->ChangeCurveDetail(0);
+        fan->ComputeNormals();
+        fan->RecalcBBox();
+        ASSERT_TRUE(scene->AddBrush(fan));
+        fan->GenerateNewObjectID();
+        ASSERT_FALSE(fan->curved_surface_normal[0].empty());
+        ASSERT_NEAR(fan->curved_surface_normal[0][0].y, 1.0f, 1e-4f);
+        LightSpec s;
+        s.position = {128, 300, 96};
+        s.range = 900;
+        AddLight(s);
+        const BrushLightmaps out = LightOne(fan, 1);
+        const tagSIZE size = fan->curved_surface_lightmap_size[0];
+        ASSERT_GT(size.cx * size.cy, 0);
+        // Row 0 takes its normal from beyond the apex, where the patch continues turned over; from row 1
+        // (the apex itself) on, the normals lie on the patch and all face up.
+        ASSERT_GT(size.cy, 2);
+        for (int r = 1; r < size.cy; r++)
+            for (int c = 0; c < size.cx; c++) {
+                SCOPED_TRACE(testing::Message() << "row " << r << " column " << c);
+                const _D3DVECTOR n = work->texelnormals[size_t(r * size.cx + c)];
+                EXPECT_NEAR(n.x, 0.0f, 1e-3f);
+                EXPECT_NEAR(n.y, 1.0f, 1e-3f);
+                EXPECT_NEAR(n.z, 0.0f, 1e-3f);
+                // No dark apex row: lit from above.
+                EXPECT_GT(out.curved[0].texels[size_t(r * size.cx + c)] & 0xFF, 40u);
+            }
+    }
+}

@@ -312,7 +312,12 @@ TEST_F(RandomLevelTest, TheWalkMeetsEveryLeafTheSegmentPassesThroughInOrderAndNo
         const std::vector<int> got = Trace(s, e);
         std::set<int> unique(got.begin(), got.end());
         ASSERT_EQ(unique.size(), got.size()) << "each leaf once";
-        if (kind == 3) {
+        // A segment ending outside the root cube finds nothing (corner segments at the cube's faces too).
+        const OCTAL_LEAF& root = *compiler.GetOctalLeaf(0);
+        bool end_outside = false;
+        for (int a = 0; a < 3; a++) end_outside = end_outside || e[a] < root.min[a] || e[a] > root.max[a];
+        EXPECT_TRUE(end_outside || kind != 3);
+        if (end_outside) {
             EXPECT_TRUE(got.empty());
             continue;
         }
@@ -340,7 +345,7 @@ TEST_F(RandomLevelTest, TheWalkMeetsEveryLeafTheSegmentPassesThroughInOrderAndNo
             last_entry = t0;
         }
         const int start_leaf = ScanForLeaf(compiler, s);
-        if (compiler.GetOctalLeaf(start_leaf)->type == OCTAL_TERMINAL) {
+        if (start_leaf >= 0 && compiler.GetOctalLeaf(start_leaf)->type == OCTAL_TERMINAL) {
             ASSERT_FALSE(got.empty());
             EXPECT_EQ(got.front(), start_leaf);
         }
