@@ -165,6 +165,13 @@ struct DemoLevel {
     bool loaded = false;
 };
 
+// One copy of the demo for every benchmark that uses it (the copy's folder is named by the process).
+DemoLevel& Demo()
+{
+    static DemoLevel demo;
+    return demo;
+}
+
 BenchLevel& Level()
 {
     static BenchLevel level;
@@ -295,7 +302,7 @@ BENCHMARK(BM_LightingRun)->Apply(MethodsAndThreads);
 // on every core, after its octal tree, as the compile runs it.
 void BM_DemoLevelLighting(benchmark::State& state)
 {
-    static DemoLevel demo;
+    DemoLevel& demo = Demo();
     demo.Install();
     if (!demo.loaded) {
         state.SkipWithError("the demo level did not load");
@@ -316,7 +323,7 @@ BENCHMARK(BM_DemoLevelLighting)->Apply(MethodsAndThreads);
 // copy's "Maps") with each method, its lighting on one thread or on every core.
 void BM_DemoLevelCompile(benchmark::State& state)
 {
-    static DemoLevel demo;
+    DemoLevel& demo = Demo();
     demo.Install();
     if (!demo.loaded) return state.SkipWithError("the demo level did not load");
     if (!bh_bench::StartRenderer()) return state.SkipWithError("no device");
