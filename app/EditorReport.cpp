@@ -67,12 +67,18 @@ void EditorReport::Write()
         std::snprintf(line, sizeof(line), "state %u\nundo %d\nbrushes %d\n", theInterface->editor_state,
                       world->undo_buffer.GetActionCount(), world->brush_count);
         text += line;
-        for (int i = 0; i < world->brush_count && i < 16; ++i) {
+        for (int i = 0; i < world->brush_count && i < 64; ++i) {
             const _D3DVECTOR* b = world->brush[i]->GetBBox();
             std::snprintf(line, sizeof(line), "brush %d %g %g %g %g %g %g\n", i, double(b[7].x), double(b[7].y),
                           double(b[7].z), double(b[1].x), double(b[1].y), double(b[1].z));
             text += line;
         }
+        // The selected brushes by index, and whether the controller shows the selection box.
+        text += "selection " + std::to_string(int(theInterface->selection_box_active)) + " " +
+                std::to_string(world->brush_selection.GetItemCount());
+        for (int k = 0; k < world->brush_selection.GetItemCount(); ++k)
+            text += " " + std::to_string(world->brush_selection.GetItem(k));
+        text += "\n";
     }
     if (!WriteFile(report_path + ".bgra", pixels)) return;
     WriteFile(report_path, text);

@@ -6,6 +6,7 @@
 #include "platform/KeyState.h"
 #include "scene/UndoAction.h"
 #include "scene/World.h"
+#include "shell/Brackenhold2Doc.h"
 #include "shell/PerspectiveView.h"
 #include "shell/ViewInfo.h"
 
@@ -73,6 +74,7 @@ void CInterface::ChangeCursor()
 void CInterface::MarkModified()
 {
     project_file_need_save = 1;
+    CBrackenhold2Doc::MarkFileAsDirty(true);
 }
 
 void CInterface::RebuildSharedVertices()

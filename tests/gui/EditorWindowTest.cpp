@@ -92,6 +92,8 @@ struct Report {
     int brush_count = -1, entity_count = -1, modified = -1;  // the scene's counts and the project's modified mark
     ViewPlace views[4];
     std::vector<BrushBox> brushes;
+    int box_shown = -1;         // the controller's selection box is drawn
+    std::vector<int> selected;  // indices of the selected brushes
     std::vector<uint8_t> back;  // X8R8G8B8, little-endian
 
     // 0xRRGGBB of the back buffer at screen pixel (x, y) of the main window's client area.
@@ -130,6 +132,14 @@ bool ReadReport(const std::string& path, Report& report)
             BrushBox b;
             in >> i >> b.lo[0] >> b.lo[1] >> b.lo[2] >> b.hi[0] >> b.hi[1] >> b.hi[2];
             r.brushes.push_back(b);
+        } else if (word == "selection") {
+            int count = 0;
+            in >> r.box_shown >> count;
+            for (int k = 0; k < count && in; ++k) {
+                int index = -1;
+                in >> index;
+                r.selected.push_back(index);
+            }
         } else if (word == "counts") {
             in >> r.brush_count >> r.entity_count >> r.modified;
         } else if (word == "view") {
@@ -343,6 +353,43 @@ protected:
         std::this_thread::sleep_for(300ms);
         ASSERT_EQ(RunToEnd({"xdotool", "type", "--delay", "20", name}, DisplayEnv()), 0);
         ASSERT_EQ(RunToEnd({"xdotool", "key", "Return"}, DisplayEnv()), 0);
+    }
+
+    // Answers the open "Do you want to save active project?" box with `key` ("y", "n" or "Escape").
+    void AnswerQuestion(const std::string& key)
+    {
+        std::string box;
+        for (int i = 0; i < 100 && box.empty(); ++i) {
+            box = Capture({"xdotool", "search", "--onlyvisible", "--name", "^Brackenhold 2000$"}, DisplayEnv());
+            if (box.empty()) std::this_thread::sleep_for(100ms);
+        }
+        ASSERT_FALSE(box.empty()) << "no question\n" << Log();
+        box = box.substr(0, box.find('\n'));
+        RunToEnd({"xdotool", "windowfocus", "--sync", box}, DisplayEnv());
+        std::this_thread::sleep_for(300ms);
+        ASSERT_EQ(RunToEnd({"xdotool", "key", key}, DisplayEnv()), 0);
+    }
+
+    // The settings scripts/run-demo.sh gives the demo: the start-up reopens the demo level.
+    void WriteDemoSettings()
+    {
+        fs::create_directories(work.Path() + "/config/Tallowin");
+        std::ofstream(work.Path() + "/config/Tallowin/Brackenhold.settings")
+            << "[HKEY_CURRENT_USER\\Software\\Tallowin\\Brackenhold]\n\"AutoLoadProject\"=dword:00000001\n"
+            << "[HKEY_CURRENT_USER\\Software\\Local AppWizard-Generated Applications\\Brackenhold2\\Recent File List]\n"
+            << "\"File1\"=\"Brackenhold\\\\Projects\\\\demo.bhp\"\n";
+    }
+
+    // `after` when `done` holds for it, else the reports after it until `done` holds for one (at most 50
+    // more); the last one read.
+    template <typename Done>
+    Report ReportUntil(const Report& after, Done done)
+    {
+        Report r = after;
+        for (int i = 0; i < 50 && !done(r); ++i) {
+            if (!NextReport(r.sequence, r)) break;
+        }
+        return r;
     }
 
     bh_test::TempDir work{false};
@@ -561,12 +608,7 @@ TEST_F(EditorWindowTest, TheDemoLevelOpensIsEditedUndoneSavedUnderANewNameAndReo
 
 TEST_F(EditorWindowTest, WithReloadLastProjectTheStartUpOpensTheFirstRecentFile)
 {
-    // The settings scripts/run-demo.sh gives the demo: the start-up reopens the demo level.
-    fs::create_directories(work.Path() + "/config/Tallowin");
-    std::ofstream(work.Path() + "/config/Tallowin/Brackenhold.settings")
-        << "[HKEY_CURRENT_USER\\Software\\Tallowin\\Brackenhold]\n\"AutoLoadProject\"=dword:00000001\n"
-        << "[HKEY_CURRENT_USER\\Software\\Local AppWizard-Generated Applications\\Brackenhold2\\Recent File List]\n"
-        << "\"File1\"=\"Brackenhold\\\\Projects\\\\demo.bhp\"\n";
+    WriteDemoSettings();
     StartEditor();
     EXPECT_EQ(WaitForTitle("Brackenhold 2000 - demo.bhp"), "Brackenhold 2000 - demo.bhp") << Log();
     Report loaded = report;
@@ -626,4 +668,151 @@ TEST_F(EditorWindowTest, TheToolWindowComesWithTAndGoesWithTheGraveAccentKey)
     RunToEnd({"xdotool", "windowfocus", "--sync", again}, DisplayEnv());
     ASSERT_EQ(RunToEnd({"xdotool", "key", "e"}, DisplayEnv()), 0);
     EXPECT_TRUE(visible_console(false).empty()) << "E on the entity page hides it";
+}
+
+namespace {
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// The designer's round on the demo level as scripts/run-demo.sh opens it: a brush picked with a Shift box in
+// the top view, dragged, the drag undone with Ctrl+Z, dragged again, saved with Ctrl+S, compiled with F7;
+// the saved file reopens with the brush where it was dragged.
+TEST_F(EditorWindowTest, TheDemoLevelOpenedAtStartUpIsEditedUndoneSavedCompiledAndReopened)
+{
+    WriteDemoSettings();
+    const std::string project = game + "/Brackenhold/Projects/demo.bhp";
+    const std::string original = FileBytes(project);
+    ASSERT_FALSE(original.empty());
+    fs::remove_all(game + "/Maps");
+    StartEditor();
+    ASSERT_EQ(WaitForTitle("Brackenhold 2000 - demo.bhp"), "Brackenhold 2000 - demo.bhp") << Log();
+    Report opened = ReportUntil(report, [](const Report& r) { return r.brush_count > 30; });
+    ASSERT_GT(opened.brush_count, 30);
+    ASSERT_EQ(int(opened.brushes.size()), opened.brush_count);
+
+    // The terrain reaches furthest south, out of every room: a box there touches it alone.
+    int terrain = 0;
+    for (int i = 1; i < int(opened.brushes.size()); ++i)
+        if (opened.brushes[size_t(i)].lo[2] < opened.brushes[size_t(terrain)].lo[2]) terrain = i;
+    const BrushBox start = opened.brushes[size_t(terrain)];
+    ASSERT_LT(start.lo[2], -100.0f) << "the demo level's terrain reaches south of the rooms";
+    const ViewPlace& top = opened.views[0];
+    ASSERT_EQ(top.zoom_in, 1);
+    const int per = top.zoom_out;  // world units per pixel
+    const auto at = [&](float x, float z) {
+        return std::make_pair(std::to_string(opened.origin_x + top.left + int(x) / per - top.px),
+                              std::to_string(opened.origin_y + top.top - int(z) / per - top.py));
+    };
+    const auto xdotool = [&](std::vector<std::string> steps) {
+        steps.insert(steps.begin(), "xdotool");
+        ASSERT_EQ(RunToEnd(steps, DisplayEnv()), 0);
+    };
+    const float mid_x = (start.lo[0] + start.hi[0]) / 2, south_z = start.lo[2] + 64;
+    {
+        const auto [ax, ay] = at(mid_x - 48, south_z + 48);
+        const auto [mx, my] = at(mid_x, south_z);
+        const auto [bx, by] = at(mid_x + 48, south_z - 48);
+        xdotool({"mousemove", "--sync",    ax,       ay,    "keydown", "shift", "mousedown", "1",         "sleep",
+                 "0.2",       "mousemove", "--sync", mx,    my,        "sleep", "0.1",       "mousemove", "--sync",
+                 bx,          by,          "sleep",  "0.2", "mouseup", "1",     "keyup",     "shift"});
+    }
+    Report picked = ReportUntil(opened, [](const Report& r) { return r.state == 3; });
+    ASSERT_EQ(picked.state, 3) << Log();
+    ASSERT_EQ(picked.selected, std::vector<int>{terrain});
+    EXPECT_EQ(picked.box_shown, 1);
+
+    // Dragged from inside the selection by 64 units east: the brush moves by 64, one undo action more, and
+    // the title shows the changed mark.
+    const auto drag_east = [&] {
+        const auto [ax, ay] = at(mid_x, south_z);
+        const auto [mx, my] = at(mid_x + 32, south_z);
+        const auto [bx, by] = at(mid_x + 64, south_z);
+        xdotool({"mousemove", "--sync", ax,          ay,       "sleep", "0.2", "mousedown", "1",
+                 "sleep",     "0.2",    "mousemove", "--sync", mx,      my,    "sleep",     "0.1",
+                 "mousemove", "--sync", bx,          by,       "sleep", "0.3", "mouseup",   "1"});
+    };
+    drag_east();
+    Report moved = ReportUntil(picked, [&](const Report& r) { return r.undo > picked.undo && r.state == 3; });
+    ASSERT_EQ(moved.undo, picked.undo + 1);
+    EXPECT_EQ(moved.brushes[size_t(terrain)].lo[0], start.lo[0] + 64);
+    EXPECT_EQ(moved.brushes[size_t(terrain)].lo[2], start.lo[2]);
+    EXPECT_EQ(WaitForTitle("Brackenhold 2000 - demo.bhp *"), "Brackenhold 2000 - demo.bhp *");
+    ExpectScreenShowsBackBuffer(moved, Shoot("demo-moved"));
+
+    Key("ctrl+z");
+    Report undone = ReportUntil(moved, [&](const Report& r) { return r.undo < moved.undo; });
+    ASSERT_EQ(undone.undo, picked.undo);
+    EXPECT_EQ(undone.brushes[size_t(terrain)].lo[0], start.lo[0]);
+    EXPECT_EQ(undone.brushes[size_t(terrain)].hi[0], start.hi[0]);
+
+    drag_east();
+    Report again = ReportUntil(undone, [&](const Report& r) { return r.undo > undone.undo; });
+    ASSERT_EQ(again.brushes[size_t(terrain)].lo[0], start.lo[0] + 64);
+
+    // Ctrl+S writes the open project over its file; the title loses its mark.
+    Key("ctrl+s");
+    EXPECT_EQ(WaitForTitle("Brackenhold 2000 - demo.bhp "), "Brackenhold 2000 - demo.bhp ");
+    const std::string saved = FileBytes(project);
+    EXPECT_FALSE(saved.empty());
+    EXPECT_NE(saved, original);
+
+    // F7 compiles the level into Maps; Escape closes the compile window once the compile is done.
+    Key("F7");
+    bool compiled = false;
+    for (int i = 0; i < 600 && !compiled; ++i) {
+        compiled = RunToEnd({"sh", "-c", "test -s '" + game + "/Maps/demo.hxm'"}) == 0;
+        if (!compiled) std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(compiled) << Log();
+    bool closed = false;
+    for (int i = 0; i < 100 && !closed; ++i) {
+        RunToEnd({"xdotool", "key", "Escape"}, DisplayEnv());
+        std::this_thread::sleep_for(200ms);
+        closed = RunToEnd({"xdotool", "search", "--onlyvisible", "--name", "^Map Compilation$"}, DisplayEnv()) != 0;
+    }
+    ASSERT_TRUE(closed) << "the compile window stayed";
+    EXPECT_EQ(FileBytes(project), saved) << "the compile's backup goes to its own file";
+
+    // The lighting evened the terrain's seams, which counts as a change: File New asks first, and No
+    // empties the scene without saving. The saved file reopens with the brush where it was dragged.
+    Key("ctrl+n");
+    AnswerQuestion("n");
+    ASSERT_EQ(WaitForTitle("Brackenhold 2000 - Untitled"), "Brackenhold 2000 - Untitled") << Log();
+    EXPECT_EQ(FileBytes(project), saved);
+    Key("ctrl+o");
+    AnswerFileDialog("demo.bhp");
+    ASSERT_EQ(WaitForTitle("Brackenhold 2000 - demo.bhp"), "Brackenhold 2000 - demo.bhp");
+    Report reopened = ReportUntil(again, [&](const Report& r) {
+        return r.brush_count == opened.brush_count && int(r.brushes.size()) == r.brush_count && r.undo == 0;
+    });
+    ASSERT_EQ(reopened.brush_count, opened.brush_count);
+    EXPECT_EQ(reopened.entity_count, opened.entity_count);
+    EXPECT_EQ(reopened.brushes[size_t(terrain)].lo[0], start.lo[0] + 64);
+    EXPECT_EQ(reopened.brushes[size_t(terrain)].hi[0], start.hi[0] + 64);
+    EXPECT_EQ(reopened.brushes[size_t(terrain)].lo[2], start.lo[2]);
+    ExpectScreenShowsBackBuffer(reopened, Shoot("demo-reopened"));
+
+    // A loaded project counts as changed: closing the window asks. Cancel keeps the editor with the level;
+    // No ends it without writing the project.
+    Key("alt+F4");
+    AnswerQuestion("Escape");
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(::waitpid(editor, nullptr, WNOHANG), 0) << "Cancel must keep the editor open";
+    EXPECT_EQ(WaitForTitle("Brackenhold 2000 - demo.bhp"), "Brackenhold 2000 - demo.bhp");
+    Key("alt+F4");
+    AnswerQuestion("n");
+    int status = -1;
+    for (int i = 0; i < 200 && editor > 0; ++i) {
+        if (::waitpid(editor, &status, WNOHANG) == editor) editor = -1;
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_EQ(editor, -1) << "No must end the editor";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Log();
+    EXPECT_EQ(FileBytes(project), saved);
 }

@@ -301,3 +301,37 @@ TEST_F(SceneViewsTest, TheDemoDecalsLoadWithTheirTexturesAndLieOnTheWalls)
 
 }  // namespace
 }  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+// Every flat view keeps its grid whatever view was drawn before it: the perspective view's textured drawing
+// leaves the device's states as the level's materials want them, and the grid must not inherit them.
+TEST_F(SceneViewsTest, TheFlatViewsShowTheirGridAfterThePerspectiveViewWasDrawn)
+{
+    // Inside the hall, looking at the lamp and the door, as the demo level's stored camera does.
+    perspective->viewinfo.camera_position = {256.0f, 128.0f, 40.0f};
+    perspective->viewinfo.camera_rotation = {0.0f, 0.0f, 0.0f};
+    for (int round = 0; round < 2; ++round)
+        for (unsigned long first = 0; first < 4; ++first) {
+            theInterface->RedrawView(3);
+            theInterface->RedrawView(first);
+            if (first == 3) continue;
+            const RECT r = windows[first]->screen;
+            const VIEWINFO& info = first == 0 ? top->viewinfo : first == 1 ? front->viewinfo : left->viewinfo;
+            // Grid 8 at 1:4 is a line every 2 pixels: a row near the view's top, clear of the level, shows the
+            // minor colour at every other pixel.
+            int y = r.top + MARGIN;
+            while ((info.view_position.y + (y - r.top)) % 2 == 0) ++y;
+            int grid = 0, columns = 0;
+            for (int x = r.left + MARGIN; x < r.left + MARGIN + 40; ++x) {
+                if ((info.view_position.x + (x - r.left)) % 2 != 0) continue;
+                ++columns;
+                grid += BackPixel(x, y) != 0;
+            }
+            EXPECT_EQ(grid, columns) << "view " << first << " round " << round;
+        }
+}
+
+}  // namespace
+}  // namespace shelltest
