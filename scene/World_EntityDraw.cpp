@@ -114,6 +114,12 @@ void BitmapCube(const _D3DVECTOR& p, const _D3DVECTOR& s, uint32_t bitmap, uint3
     gxEnd(0);
 }
 
+// A batch holds GX_DRAW_BUFFER_SIZE bytes of vertices (24 each here: position, colour, one coordinate pair)
+// and GX_INDEX_BUFFER_SIZE indices. A surface that does not fit is drawn in parts of MESH_PART_TRIANGLES
+// triangles, each part with its own copies of the corners it uses; an overflowing batch would be dropped.
+constexpr size_t MESH_VERTEX_BYTES = 24;
+constexpr size_t MESH_PART_TRIANGLES = 8192;
+
 void DrawMesh(Entity* e, const _D3DVECTOR& p, uint32_t color)
 {
     const Mesh* mesh = e->GetMesh();
@@ -132,22 +138,40 @@ void DrawMesh(Entity* e, const _D3DVECTOR& p, uint32_t color)
             gxColorOp(OP_DISABLE, ARG_TEXTURE, ARG_DIFFUSE, 0);
         }
         const auto& vertices = mesh->vertices[si];
+        const auto& triangles = mesh->tri_indices[si];
         const bool has_uv = si < mesh->uv.size() && mesh->uv[si].size() >= vertices.size();
-        gxBeginIndexed(VT_XYZ | VT_DIFFUSE | VT_TEX1, PT_TRI_LIST);
-        for (size_t v = 0; v < vertices.size(); v++) {
+        auto corner = [&](size_t v) {
             const _D3DVECTOR& q = vertices[v];
             gxiDiffuse(color);
             if (has_uv) gxUV(mesh->uv[si][v].u, mesh->uv[si][v].v);
             gxXYZ(p.x + q.x * cs - q.z * sn, p.y + q.y, p.z + q.z * cs + q.x * sn);
+        };
+        // Indices past the surface's vertices would draw from another batch's memory.
+        auto valid = [&](const TRIANGLE& t) {
+            return t.i[0] < vertices.size() && t.i[1] < vertices.size() && t.i[2] < vertices.size();
+        };
+        if (vertices.size() * MESH_VERTEX_BYTES <= GX_DRAW_BUFFER_SIZE &&
+            triangles.size() * 3 <= GX_INDEX_BUFFER_SIZE) {
+            gxBeginIndexed(VT_XYZ | VT_DIFFUSE | VT_TEX1, PT_TRI_LIST);
+            for (size_t v = 0; v < vertices.size(); v++) corner(v);
+            for (const TRIANGLE& t : triangles)
+                if (valid(t)) gxIndexFace(t.i[0], t.i[1], t.i[2]);
+            gxEnd(0);
+            continue;
         }
-        for (const TRIANGLE& t : mesh->tri_indices[si]) {
-            // Indices past the surface's vertices would draw from another batch's memory.
-            if (t.i[0] >= vertices.size() || t.i[1] >= vertices.size() || t.i[2] >= vertices.size()) continue;
-            gxIndex(t.i[0]);
-            gxIndex(t.i[1]);
-            gxIndex(t.i[2]);
+        for (size_t next = 0; next < triangles.size();) {
+            gxBeginIndexed(VT_XYZ | VT_DIFFUSE | VT_TEX1, PT_TRI_LIST);
+            uint16_t written = 0;
+            for (size_t taken = 0; next < triangles.size() && taken < MESH_PART_TRIANGLES; next++) {
+                const TRIANGLE& t = triangles[next];
+                if (!valid(t)) continue;
+                for (uint16_t k : t.i) corner(k);
+                gxIndexFace(written, uint16_t(written + 1), uint16_t(written + 2));
+                written = uint16_t(written + 3);
+                taken++;
+            }
+            gxEnd(0);
         }
-        gxEnd(0);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "scene/World.h"
 
 #include "entities/Entity.h"
+#include "entities/Mesh.h"
 #include "objects/BrushRenderSetup.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +127,47 @@ TEST_F(EntityDrawTest, DragBoxesTakeBoxAndMeshModelsOfTheFirstTypeTaken)
     mouse.show_entities = 0;
     EXPECT_FALSE(scene.EntityDragBoxSelection(box, VIEW_FRONT, 0, 0));
     EXPECT_TRUE(scene.EntityDragBoxSelection(box, VIEW_FRONT, 0, 1));
+}
+
+// A preview mesh too big for one batch (more indices, or more vertex bytes, than a batch holds) is drawn in
+// parts instead of being dropped whole: every cell of a 150 x 100 grid shows, first and last alike.
+TEST_F(EntityDrawTest, AMeshTooBigForOneBatchIsDrawnWhole)
+{
+    struct Case {
+        const char* name;
+        size_t unused_vertices;  // appended after the grid's, never named by a triangle
+    };
+    for (const Case& k : {Case{"90,000 indices", 0}, Case{"50,000 more vertices than the grid", 50000}}) {
+        SCOPED_TRACE(k.name);
+        while (scene.GetEntityCount() > 0) scene.DeleteEntity(0);
+        const int columns = 150, rows = 100;
+        std::vector<_D3DVECTOR> corners;
+        for (int y = 0; y <= rows; y++)
+            for (int x = 0; x <= columns; x++) corners.push_back({float(x - 75), float(y - 50), 0.0f});
+        corners.resize(corners.size() + k.unused_vertices, _D3DVECTOR(1000, 1000, 0));
+        std::vector<TRIANGLE> triangles;
+        for (int y = 0; y < rows; y++)
+            for (int x = 0; x < columns; x++) {
+                const uint16_t a = uint16_t(y * (columns + 1) + x), b = uint16_t(a + 1);
+                const uint16_t c = uint16_t(a + columns + 1), d = uint16_t(c + 1);
+                triangles.push_back({{a, c, b}});
+                triangles.push_back({{b, c, d}});
+            }
+        ASSERT_EQ(triangles.size() * 3, 90000u);
+        Mesh* mesh = new Mesh;
+        const size_t n = corners.size();
+        mesh->AddSurface(corners, std::vector<UVVector>(n, UVVector{0, 0}),
+                         std::vector<_D3DVECTOR>(n, _D3DVECTOR(0, 0, -1)), triangles, GX_NO_TEXTURE);
+        Entity* e = Add({0, 0, 0}, "STATUE");
+        e->SetModel(EM_MESH);
+        e->SetMesh(mesh);
+        DrawFront();
+        // The grid covers pixels 53..203 x 78..178 of the front view.
+        for (auto [x, y] : {std::pair{54u, 177u}, {202u, 79u}, {128u, 128u}, {54u, 79u}, {202u, 177u}})
+            EXPECT_EQ(ColourAt(x, y), 0xFFFFFFu) << x << ", " << y;
+        EXPECT_EQ(ColourAt(40, 128), 0u);
+        EXPECT_GE(CountColours()[0xFFFFFF], 150u * 100u);
+    }
 }
 
 }  // namespace
