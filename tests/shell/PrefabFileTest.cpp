@@ -224,28 +224,64 @@ TEST_F(PrefabFileTest, AnOlderPrefabStoresOneEntityIndexPerObject)
 {
     BuildSelection();
     Scene().SavePrefab("room.bhk", "");
-    std::vector<Chunk> chunks = ReadChunks("room.bhk");
-    Find(chunks, "FormatID")->arrays[0] = Text("Brackenhold2000 Prefab");
-    // Brush 0: the link count becomes the index of the scene's medkit (entity 1), the id array goes.
-    Chunk* first = Find(chunks, "BrushData", 0);
-    bh::WriteI32LE(&first->arrays[0][140], 1);
-    first->arrays.erase(first->arrays.begin() + 1);
-    // Brush 1 links to no entity (-1); the entity record's link count becomes -1 with no id array.
-    bh::WriteI32LE(&Find(chunks, "BrushData", 1)->arrays[0][140], -1);
-    Chunk* light = Find(chunks, "EntityData");
-    light->arrays[4] = U32(0xFFFFFFFF);
-    light->arrays.erase(light->arrays.begin() + 5);
-    WriteChunks("old.bhk", chunks);
+    const std::vector<Chunk> saved = ReadChunks("room.bhk");
+    // Version 0x101 is "Brackenhold2000 Prefab" in any case; no "FormatID" or any other text is 0x100. Both
+    // store one link value per object, an entity index of the scene.
+    struct Case {
+        const char* name;
+        const char* format;  // null: no "FormatID" chunk
+    };
+    for (const Case& k :
+         {Case{"0x101", "Brackenhold2000 Prefab"}, Case{"0x101 in other case", "BRACKENHOLD2000 prefab"},
+          Case{"0x100 without FormatID", nullptr}, Case{"0x100 of another text", "Prefab 1.0"}}) {
+        SCOPED_TRACE(k.name);
+        std::vector<Chunk> chunks = saved;
+        if (k.format)
+            Find(chunks, "FormatID")->arrays[0] = Text(k.format);
+        else
+            chunks.erase(chunks.begin());
+        // Brush 0: the link count becomes the index of the scene's medkit (entity 1), the id array goes.
+        Chunk* first = Find(chunks, "BrushData", 0);
+        bh::WriteI32LE(&first->arrays[0][140], 1);
+        first->arrays.erase(first->arrays.begin() + 1);
+        // Brush 1 links to no entity (-1); the entity record's link count becomes -1 with no id array.
+        bh::WriteI32LE(&Find(chunks, "BrushData", 1)->arrays[0][140], -1);
+        Chunk* light = Find(chunks, "EntityData");
+        light->arrays[4] = U32(0xFFFFFFFF);
+        light->arrays.erase(light->arrays.begin() + 5);
+        WriteChunks("old.bhk", chunks);
 
+        Scene().ClearSelection();
+        const int brushes = Scene().brush_count;
+        Scene().PlacePrefab("old.bhk", {0.0f, 0.0f, 0.0f});
+        ASSERT_EQ(Scene().brush_count, brushes + 2);
+        Brush* a = Scene().brush[brushes];
+        ASSERT_EQ(a->GetLinkedObjectsCount(), 1);
+        EXPECT_EQ(a->GetLinkedObjectID(0), Scene().entity[1]->GetObjectID()) << "index 1 is the scene's medkit";
+        EXPECT_EQ(Scene().brush[brushes + 1]->GetLinkedObjectsCount(), 0);
+        EXPECT_EQ(Scene().entity[Scene().entity_count - 1]->GetLinkedObjectsCount(), 0);
+    }
+}
+
+TEST_F(PrefabFileTest, AStoredMaterialPositionOutsideThePrefabsListBecomesNoMaterial)
+{
+    BuildSelection();
+    Scene().SavePrefab("room.bhk", "");
+    std::vector<Chunk> chunks = ReadChunks("room.bhk");
+    // Brush 1 has no links, so its surfaces start after the head and six counts records; the mapping is the
+    // seventh array of each surface, its material index at byte 31.
+    Chunk* second = Find(chunks, "BrushData", 1);
+    bh::WriteI32LE(&second->arrays[1 + 6 + 6][31], 99);
+    bh::WriteI32LE(&second->arrays[1 + 6 + 7 + 6][31], -1);
+    WriteChunks("odd.bhk", chunks);
     Scene().ClearSelection();
     const int brushes = Scene().brush_count;
-    Scene().PlacePrefab("old.bhk", {0.0f, 0.0f, 0.0f});
+    Scene().PlacePrefab("odd.bhk", {0.0f, 0.0f, 0.0f});
     ASSERT_EQ(Scene().brush_count, brushes + 2);
-    Brush* a = Scene().brush[brushes];
-    ASSERT_EQ(a->GetLinkedObjectsCount(), 1);
-    EXPECT_EQ(a->GetLinkedObjectID(0), Scene().entity[1]->GetObjectID()) << "index 1 is the scene's medkit";
-    EXPECT_EQ(Scene().brush[brushes + 1]->GetLinkedObjectsCount(), 0);
-    EXPECT_EQ(Scene().entity[Scene().entity_count - 1]->GetLinkedObjectsCount(), 0);
+    const Brush* placed = Scene().brush[brushes + 1];
+    EXPECT_EQ(placed->surface_texture[0].index, 0);
+    EXPECT_EQ(placed->surface_texture[1].index, 0);
+    EXPECT_EQ(placed->surface_texture[2].index, 1) << "stone, as saved";
 }
 
 TEST_F(PrefabFileTest, AnEntityOfAnUnknownTemplateIsLeftOutAndGroupsStillNameTheRest)
@@ -308,6 +344,14 @@ TEST_F(PrefabFileTest, DamagedPrefabsAreRefusedWholeAndTheSceneStays)
         {"an entity record cut short", [](std::vector<Chunk>& c) { Find(c, "EntityData")->arrays.resize(3); }},
         {"a group array of odd length", [](std::vector<Chunk>& c) { Find(c, "GroupInfo")->arrays[0].resize(5); }},
         {"a group with one half", [](std::vector<Chunk>& c) { Find(c, "GroupInfo")->arrays.pop_back(); }},
+        {"a brush type past the last",
+         [](std::vector<Chunk>& c) { bh::WriteU32LE(&Find(c, "BrushData", 1)->arrays[0][0], 15); }},
+        {"a link count past its ids",
+         [](std::vector<Chunk>& c) { bh::WriteI32LE(&Find(c, "BrushData", 0)->arrays[0][140], 5); }},
+        {"a negative surface count",
+         [](std::vector<Chunk>& c) { bh::WriteI32LE(&Find(c, "BrushData", 1)->arrays[0][132], -1); }},
+        {"an edge index past its surface",
+         [](std::vector<Chunk>& c) { bh::WriteU16LE(&Find(c, "BrushData", 1)->arrays[1 + 6 + 5][0], 400); }},
     };
     for (const Case& k : cases) {
         std::vector<Chunk> chunks = good;
