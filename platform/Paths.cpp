@@ -129,6 +129,12 @@ bool IsRegularFile(std::string_view path)
     return StatPath(path, st) && S_ISREG(st.st_mode);
 }
 
+bool IsReadOnlyFile(std::string_view path)
+{
+    struct stat st;
+    return StatPath(path, st) && S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
 bool MakeDirectory(std::string_view path)
 {
     std::string resolved = ResolvePath(path);

@@ -25,6 +25,8 @@ std::string ResolvePath(std::string_view path);
 
 bool IsDirectory(std::string_view path);
 bool IsRegularFile(std::string_view path);
+// A regular file that nobody may write (no write bit set); false for a missing file.
+bool IsReadOnlyFile(std::string_view path);
 
 // Creates one folder inside an existing folder (matched ignoring case). False when the parent is missing or
 // an entry of that name (ignoring case) already exists, as the original's CreateDirectory did.

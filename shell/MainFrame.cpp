@@ -37,14 +37,6 @@ uint32_t SwapRedBlue(uint32_t c)
     return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
 }
 
-bool IsReadOnlyFile(const std::string& system_path)
-{
-    struct stat info;
-    const std::string path = bh::ResolvePath(system_path.c_str());
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-}
-
 }  // namespace
 
 CMainFrame::CMainFrame()
@@ -233,7 +225,7 @@ void CMainFrame::OnGamemode()
 bool CMainFrame::OnCompile()
 {
     const std::string map = CompiledMapPath();
-    if (IsReadOnlyFile(map)) {
+    if (bh::IsReadOnlyFile(map)) {
         const std::string name = world ? world->map_file : "";
         const std::string text = "Warning target file: \"" + name +
                                  ".hxm\" is read only.\nPlease, remove read-only flag (or use Vaultrun)\n"
