@@ -29,6 +29,7 @@
 #include "windows/SplashWnd.h"
 #include "windows/ui/ConsoleWidget.h"
 #include "windows/ui/SplashWndWidget.h"
+#include "windows/ui/TrackDlgWidget.h"
 
 #include <clocale>
 #include <cmath>
@@ -97,6 +98,7 @@ int RunEditor(int argc, char** argv)
     CPerspectiveView perspective;
     auto window = std::make_unique<bh::ui::MainFrameWidget>(&frame, &present);
     bh::qt::QtDialogHost dialogs(window.get());
+    bh::ui::RegisterTrackWindows();
     InstallDialogHost(&dialogs);
     bh::qt::QtTextPainter captions(int(std::lround(CAPTION_PIXELS * dpr)));
     bh::InstallTextPainter(&captions);

@@ -277,6 +277,8 @@ public:
     // For each selected brush without a linked "pivot" entity: a "target_position" entity 50 above its pivot
     // and a "pivot" entity at it, linked brush -> pivot -> target. The last pivot ends up selected.
     void CreatePivotForSelection();
+    // Runs the Tracks window on the tracklist edited last; the file it ends on is the next one it opens.
+    void OnTrackEdit();
     // A project load replaced `world`, deleting `old_world`: when that was the scene this controller made,
     // the loaded scene is the one it now owns.
     void WorldReplaced(World* old_world);

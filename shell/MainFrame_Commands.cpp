@@ -269,6 +269,7 @@ const std::unordered_map<uint32_t, Entry>& Table()
         {32967, {[](CMainFrame&) { C().CompileEntities(0); }, nullptr}},
         {32969, {[](CMainFrame&) { C().CompileEntities(1); }, nullptr}},
         {32989, {[](CMainFrame&) { C().CreatePivotForSelection(); C().RedrawAllViews(); }, nullptr}},
+        {32995, {[](CMainFrame&) { C().OnTrackEdit(); }, nullptr}},
         {32964, {[](CMainFrame&) { C().SelectRelevant(false); }, nullptr}},
         {33012, {[](CMainFrame&) { C().SelectRelevant(true); }, nullptr}},
         {33008, {[](CMainFrame&) { world->ConvertOldScripts(); }, nullptr}},

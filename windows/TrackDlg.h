@@ -32,9 +32,12 @@ public:
     uint8_t sync_required = 0;
 };
 
-class CTrackDlg {
+// Run modally through the dialog host (the controller's OnTrackEdit); its window closes through Cancel.
+class CTrackDlg : public DialogModel {
 public:
     static constexpr int TEMPLATE_ID = 249;
+    int GetTemplateID() const override { return TEMPLATE_ID; }
+    const char* GetDialogName() const override { return "CTrackDlg"; }
     static constexpr int MIN_ZOOM = 30;
     static constexpr int MAX_ZOOM = 500;
 

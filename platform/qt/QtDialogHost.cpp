@@ -8,6 +8,7 @@
 #include "windows/SmallDialogs.h"
 
 #include <cstdio>
+#include <map>
 #include <string>
 
 namespace bh::qt {
@@ -91,8 +92,25 @@ int QtDialogHost::MessageBox(const char* text, const char* caption, uint32_t typ
     return answers.size() == 1 ? answers[0] : IDCANCEL;
 }
 
+namespace {
+
+std::map<std::string, ModalWindow>& ModalWindows()
+{
+    static std::map<std::string, ModalWindow> windows;
+    return windows;
+}
+
+}  // namespace
+
+void RegisterModalWindow(const char* dialog_name, ModalWindow window)
+{
+    if (dialog_name) ModalWindows()[dialog_name] = std::move(window);
+}
+
 int QtDialogHost::DoModal(DialogModel& dialog)
 {
+    const auto registered = ModalWindows().find(dialog.GetDialogName());
+    if (registered != ModalWindows().end() && registered->second) return registered->second(dialog, parent);
     if (auto* file = dynamic_cast<FileDialogModel*>(&dialog)) return RunFileDialog(*file, parent);
     if (auto* copy = dynamic_cast<CCopyDlg*>(&dialog)) {
         bool accepted = false;

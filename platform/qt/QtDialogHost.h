@@ -4,9 +4,17 @@
 
 #include "platform/DialogHost.h"
 
+#include <functional>
+
 class QWidget;
 
 namespace bh::qt {
+
+// The window of a dialog model, run modally over `parent`; returns the answer (IDOK, IDCANCEL, ...). The
+// widget folders register theirs at start-up under the model's GetDialogName(); a later registration of a
+// name replaces the earlier one.
+using ModalWindow = std::function<int(DialogModel& dialog, QWidget* parent)>;
+void RegisterModalWindow(const char* dialog_name, ModalWindow window);
 
 class QtDialogHost : public DialogHost {
 public:

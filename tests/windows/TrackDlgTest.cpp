@@ -253,3 +253,21 @@ TEST_F(TrackDlgTest, TheEngineUpdateNeedsAFolderAndSaysWhenItCannotWrite)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TrackDlgTest, TheControllerOpensTheLastTracklistAndKeepsTheOneTheWindowEndedOn)
+{
+    theInterface->m_last_track_name = "first.trk";
+    std::string opened;
+    host.QueueDialogAnswer(IDCANCEL, [&opened](DialogModel& model) {
+        auto& tracks = static_cast<CTrackDlg&>(model);
+        opened = tracks.m_track_name;
+        tracks.m_track_name = "second.trk";  // as a Save as in the window would
+    });
+    theInterface->OnTrackEdit();
+    EXPECT_EQ(opened, "first.trk");
+    EXPECT_EQ(theInterface->m_last_track_name, "second.trk");
+}
+
+}  // namespace
