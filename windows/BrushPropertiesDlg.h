@@ -9,6 +9,16 @@
 #include <cstdint>
 #include <string>
 
+// The brush property bits the dialog edits (bits 20 to 31 are kept as they are).
+constexpr int BRUSH_PROPERTY_FLAG_COUNT = 20;
+// Checking "Player Clip", "Ladder" or "Bot Clip" also checks these: "See Through", "No Shadows", "Bot See
+// Through", "Bullet No Clip", "Corona No Clip" and "Grenade No Clip".
+constexpr uint32_t BRUSH_PROPERTY_IMPLIED_BITS = 0x41D80;
+// The check box label of each property bit.
+extern const char* const brush_property_names[BRUSH_PROPERTY_FLAG_COUNT];
+// The choices of "On Death Link Action".
+extern const char* const brush_link_action_names[5];
+
 class BrushPropertiesDlg : public DialogModel {
 public:
     static constexpr int TEMPLATE_ID = 219;
@@ -34,6 +44,44 @@ public:
     // Whether a whole-number field holds a value the brush record keeps (0..65,535); the window refuses
     // OK otherwise.
     static bool IsValidWholeNumber(double value) { return value >= 0.0 && value <= 65535.0; }
+
+    // ----- editing (the window calls these; tests call them as the window would) -------------------------
+    enum Field {
+        FIELD_NAME,
+        FIELD_ENERGY,
+        FIELD_MASS,
+        FIELD_DEATHPART,
+        FIELD_ELASTICITY,
+        FIELD_STATIC_FRICTION,
+        FIELD_DYNAMIC_FRICTION,
+        FIELD_TOUCH_DMG,
+        FIELD_COLL_DMG,
+        FIELD_ROTATION_FACTOR,
+        FIELD_TIME_SCALE,
+        FIELD_COUNT
+    };
+    // Every field shows its value; a field whose brushes differ is read-only; each box takes its state.
+    void OnInitDialog();
+    // A read-only (differing) field becomes editable when it gets the focus.
+    void OnEditSetfocus(Field field) { read_only[field] = false; }
+    // The text of a field changed: it is kept and the field counts as changed.
+    void OnChangeField(Field field, const std::string& text);
+    // A click on the box of property bit `bit` (0..19): cleared becomes set, set or mixed becomes cleared;
+    // the bit counts as changed. Setting "Player Clip", "Ladder" or "Bot Clip" also sets the implied boxes.
+    void OnCheckClick(int bit);
+    // Choosing a link action (0..4).
+    void OnSelchangeDeathlinkaction(int action);
+    // "...": a particle system file below "Models\Particles" becomes the death particle field.
+    void OnDeathpartbrowse();
+    // Takes a chosen path as the death particle when it lies below "Models\Particles\"; false otherwise.
+    bool TakeDeathParticlePath(const std::string& path);
+    // Reads the fields into the values; false (with a message, the dialog stays) when a changed number
+    // field holds no number or a whole number outside 0..65,535.
+    bool OnOK();
+
+    std::string field_text[FIELD_COUNT];
+    bool read_only[FIELD_COUNT] = {};
+    unsigned char check_state[BRUSH_PROPERTY_FLAG_COUNT] = {};  // 0 cleared, 1 set, 2 mixed
 
     // What the window shows: per field its value and whether the brushes agree.
     unsigned char name_equal = 1, death_particle_equal = 1, energy_equal = 1, mass_equal = 1;
