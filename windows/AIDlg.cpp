@@ -173,8 +173,7 @@ void AIDlg::OnGroupRename()
 void AIDlg::OnGroupDelete()
 {
     const std::string name = ChosenName();
-    if (IsReservedName(name.c_str()))
-        return ShowError("You cannot delete reserved group (\"Player\" or \"Bots\").");
+    if (IsReservedName(name.c_str())) return ShowError("You cannot delete reserved group (\"Player\" or \"Bots\").");
     if (!world || chosen < 0) return LoadGroups();
     SimpleList<CActorGroup*>* groups = world->GetActorGroups();
     int deleted = -1;

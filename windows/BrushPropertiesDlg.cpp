@@ -8,10 +8,10 @@
 #include <cstring>
 
 const char* const brush_property_names[BRUSH_PROPERTY_FLAG_COUNT] = {
-    "Dynamic",         "Player Clip",       "Ladder",         "Environment",    "Player No Clip",
-    "Hidden",          "Destroyable",       "See Through",    "No Shadows",     "Always Visible",
-    "Bot See Through", "Bullet No Clip",    "Corona No Clip", "Cross Portals",  "Bot Clip",
-    "Trigger Activator", "Bot No Clip",     "Fast Transform", "Grenade No Clip", "No Projector",
+    "Dynamic",         "Player Clip",   "Ladder",     "Environment",       "Player No Clip",  "Hidden",
+    "Destroyable",     "See Through",   "No Shadows", "Always Visible",    "Bot See Through", "Bullet No Clip",
+    "Corona No Clip",  "Cross Portals", "Bot Clip",   "Trigger Activator", "Bot No Clip",     "Fast Transform",
+    "Grenade No Clip", "No Projector",
 };
 
 const char* const brush_link_action_names[5] = {"None", "Activate", "Deactivate", "Show", "Hide"};
@@ -114,8 +114,8 @@ void BrushPropertiesDlg::OnInitDialog()
     field_text[FIELD_COLL_DMG] = FloatText(brush_coll_dmg);
     field_text[FIELD_ROTATION_FACTOR] = FloatText(brush_rotation_factor);
     field_text[FIELD_TIME_SCALE] = FloatText(brush_time_scale);
-    const unsigned char equal[FIELD_COUNT] = {name_equal,      energy_equal,     mass_equal,         death_particle_equal,
-                                              elasticity_equal, sfriction_equal, dfriction_equal,    touch_damage_equal,
+    const unsigned char equal[FIELD_COUNT] = {name_equal,       energy_equal,    mass_equal,      death_particle_equal,
+                                              elasticity_equal, sfriction_equal, dfriction_equal, touch_damage_equal,
                                               col_damage_equal, rot_fact_equal,  time_scale_equal};
     for (int f = 0; f < FIELD_COUNT; f++) read_only[f] = !equal[f];
     for (int b = 0; b < BRUSH_PROPERTY_FLAG_COUNT; b++) check_state[b] = property_bits[b] > 2 ? 2 : property_bits[b];
@@ -125,10 +125,10 @@ void BrushPropertiesDlg::OnChangeField(Field field, const std::string& text)
 {
     if (field < 0 || field >= FIELD_COUNT) return;
     field_text[field] = text;
-    unsigned char* changed[FIELD_COUNT] = {&brush_name_changed,  &energy_changed,     &mass_changed,
-                                           &death_part_changed,  &elasticity_changed, &sfriction_changed,
-                                           &dfriction_changed,   &touch_damage_changed, &col_damage_changed,
-                                           &rot_fact_changed,    &time_scale_changed};
+    unsigned char* changed[FIELD_COUNT] = {&brush_name_changed, &energy_changed,       &mass_changed,
+                                           &death_part_changed, &elasticity_changed,   &sfriction_changed,
+                                           &dfriction_changed,  &touch_damage_changed, &col_damage_changed,
+                                           &rot_fact_changed,   &time_scale_changed};
     *changed[field] = 1;
 }
 

@@ -134,8 +134,7 @@ void DlgSpecialEntSelection::OnOK()
     for (int i = 0; i < world->GetEntityCount(); i++) {
         Entity* e = world->GetEntity(i);
         if (!type.empty() && !(e->GetTypeStr() && bh::StrICmp(e->GetTypeStr(), type.c_str()) == 0)) continue;
-        if (!m_entname.empty() &&
-            !(e->GetVariableName() && bh::StrICmp(e->GetVariableName(), m_entname.c_str()) == 0))
+        if (!m_entname.empty() && !(e->GetVariableName() && bh::StrICmp(e->GetVariableName(), m_entname.c_str()) == 0))
             continue;
         if (!m_entparam.empty() || !m_entval.empty()) {
             bool found = false;

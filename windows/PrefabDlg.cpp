@@ -90,7 +90,8 @@ bool PrefabDlg::LoadThumbnail(const std::string& path, Thumbnail& thumbnail)
             } else {
                 b = p[0], g = p[1], r = p[2];
             }
-            thumbnail.pixels[size_t(y) * THUMBNAIL_SIZE + x] = 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+            thumbnail.pixels[size_t(y) * THUMBNAIL_SIZE + x] =
+                0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
         }
     }
     return true;

@@ -43,7 +43,12 @@ public:
     static constexpr int THUMBNAIL_SIZE = 64;
     static constexpr size_t MAX_DESCRIPTION = 255;
     // The tree's images.
-    enum TreeImage { IMAGE_CLOSED_FOLDER = 0, IMAGE_OPEN_FOLDER = 1, IMAGE_PREFAB_DIRECTORY = 3, IMAGE_BRUSH_DIRECTORY = 4 };
+    enum TreeImage {
+        IMAGE_CLOSED_FOLDER = 0,
+        IMAGE_OPEN_FOLDER = 1,
+        IMAGE_PREFAB_DIRECTORY = 3,
+        IMAGE_BRUSH_DIRECTORY = 4
+    };
 
     // One thumbnail: 64 x 64 pixels 0xFFRRGGBB, rows from the top.
     struct Thumbnail {

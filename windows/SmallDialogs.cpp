@@ -95,7 +95,7 @@ void MyFileDialog::SelectFolder(int index)
         file.name = info->name;
         if (info->flags & 1)
             file.mark = bh::IsRegularFile(bh::ResolvePath(folder + "\\" + file.name)) ? MARK_DISK_AND_LIBRARY
-                                                                                       : MARK_LIBRARY_ONLY;
+                                                                                      : MARK_LIBRARY_ONLY;
         else
             file.mark = MARK_DISK_ONLY;
         files.push_back(std::move(file));

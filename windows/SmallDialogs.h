@@ -34,7 +34,9 @@ public:
     static constexpr int MAX_DEPTH = 64;
 
     MyFileDialog(const char* root, const char* initial, const char* file_pattern)
-        : pattern(file_pattern ? file_pattern : "*"), rootdir(root ? root : ""), defaultdir(initial ? initial : ""),
+        : pattern(file_pattern ? file_pattern : "*"),
+          rootdir(root ? root : ""),
+          defaultdir(initial ? initial : ""),
           const_values_defined(root != nullptr)
     {
     }
@@ -45,7 +47,7 @@ public:
     struct Folder {
         std::string path;  // "<root>\a\b"
         std::string name;
-        int parent = -1;   // index in `dirs`, -1 below the root
+        int parent = -1;  // index in `dirs`, -1 below the root
         int depth = 0;
     };
     struct File {

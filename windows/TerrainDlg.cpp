@@ -53,7 +53,8 @@ const char* TerrainDlg::CheckNumbers() const
     if (m_size_y < 0) return "The terrain size Y must not be negative.";
     if (m_seg_x <= 0 || m_seg_y <= 0) return "The terrain needs at least one segment along X and along Y.";
     if (m_detail <= 0) return "The terrain detail must be greater than 0.";
-    if ((long long)m_seg_x * m_seg_y > World::MAX_BRUSHES) return "The terrain has more segments than a level can hold.";
+    if ((long long)m_seg_x * m_seg_y > World::MAX_BRUSHES)
+        return "The terrain has more segments than a level can hold.";
     // The builder's grid of one segment: one column per `detail` units, at least one.
     const double qx = double(m_size_x) / m_seg_x / m_detail, qz = double(m_size_z) / m_seg_y / m_detail;
     const long long xs = qx < 1.0 ? 1 : (long long)qx, zs = qz < 1.0 ? 1 : (long long)qz;

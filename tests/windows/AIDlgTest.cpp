@@ -126,7 +126,8 @@ TEST_F(AIDlgTest, CreatingRefusesEmptyAndReservedNamesAndAllowsTwins)
         EXPECT_EQ(page.m_new_name, "");
     }
     EXPECT_TRUE(host.asked.empty());
-    EXPECT_EQ(Names(), (std::vector<std::string>{"Player", "Bots", "guards", "rebels", "civilians", "snipers", "snipers"}));
+    EXPECT_EQ(Names(),
+              (std::vector<std::string>{"Player", "Bots", "guards", "rebels", "civilians", "snipers", "snipers"}));
     EXPECT_EQ(page.chosen, 6) << "the new group is chosen";
     EXPECT_EQ(page.m_relations.size(), 7u);
 }

@@ -140,8 +140,8 @@ TEST_F(BrushPropertiesDlgTest, WholeNumbersOutsideTheirRangeAreRefusedAndFractio
         bool taken;
         float mass;
     };
-    const Case cases[] = {{"2.9", true, 2.0f}, {"65535", true, 65535.0f}, {"0", true, 0.0f},
-                          {"70000", false, 5.0f}, {"-1", false, 5.0f},    {"heavy", false, 5.0f}};
+    const Case cases[] = {{"2.9", true, 2.0f},    {"65535", true, 65535.0f}, {"0", true, 0.0f},
+                          {"70000", false, 5.0f}, {"-1", false, 5.0f},       {"heavy", false, 5.0f}};
     for (const Case& k : cases) {
         a->mass = b->mass = 5.0f;
         host.asked.clear();
@@ -202,7 +202,8 @@ TEST_F(BrushPropertiesDlgTest, OkGivesEveryBoxNotClearedAndTheLinkAction)
         d.OnSelchangeDeathlinkaction(3);
         d.OnChangeField(BrushPropertiesDlg::FIELD_NAME, "crate");
         EXPECT_TRUE(d.OnOK());
-        EXPECT_EQ(d.brush_properties & 0xFFFFF, uint32_t(BRUSH_PROP_HIDDEN | BRUSH_PROP_DYNAMIC)) << "mixed boxes give their bits";
+        EXPECT_EQ(d.brush_properties & 0xFFFFF, uint32_t(BRUSH_PROP_HIDDEN | BRUSH_PROP_DYNAMIC))
+            << "mixed boxes give their bits";
     });
     EXPECT_EQ(a->link_action, 3);
     EXPECT_EQ(b->link_action, 3);

@@ -117,7 +117,7 @@ TEST_F(FilePickerTest, ARootWithoutFoldersGivesAnEmptyTreeAndNoFile)
 
 TEST_F(FilePickerTest, AFolderLinkBackUpTheTreeIsEnteredOnce)
 {
-    std::filesystem::create_directory_symlink("..", "Models/Items/up");         // back to Models
+    std::filesystem::create_directory_symlink("..", "Models/Items/up");  // back to Models
     std::filesystem::create_directory_symlink("../../Models", "Models/weapons/loop");
     MyFileDialog d("Models", nullptr, "*");
     d.OnInitDialog();

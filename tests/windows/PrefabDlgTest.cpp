@@ -42,8 +42,8 @@ std::string Tga(int width, int height, int bits, const std::vector<uint8_t>& pix
 void WritePrefab(const std::string& path, const bh_test::Bytes& description)
 {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    bh_test::WriteChunks(path, {Chunk{"FormatID", 0, {Text("Brackenhold2000 Prefab v2.0")}},
-                                Chunk{"Description", 7, {description}}});
+    bh_test::WriteChunks(
+        path, {Chunk{"FormatID", 0, {Text("Brackenhold2000 Prefab v2.0")}}, Chunk{"Description", 7, {description}}});
 }
 
 class PrefabDlgTest : public bh_test::GlobalStateTest {

@@ -140,8 +140,8 @@ TEST_F(PreferencesDlgTest, UndoStatesOutsideTheRangeAreRefused)
         bool taken;
         int stored;
     };
-    const Case cases[] = {{"0", true, 0}, {"100", true, 100}, {"55", true, 55}, {"101", false, 55},
-                          {"-1", false, 55}, {"", false, 55},  {"4x", false, 55}, {"99999999999", false, 55}};
+    const Case cases[] = {{"0", true, 0},    {"100", true, 100}, {"55", true, 55},  {"101", false, 55},
+                          {"-1", false, 55}, {"", false, 55},    {"4x", false, 55}, {"99999999999", false, 55}};
     for (const Case& k : cases) {
         host.asked.clear();
         EXPECT_EQ(page.OnChangeUndoStates(k.text), k.taken) << k.text;

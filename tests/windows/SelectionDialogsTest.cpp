@@ -54,13 +54,15 @@ protected:
     std::vector<int> EntitySelection()
     {
         std::vector<int> s;
-        for (int i = 0; i < world->GetEntitySelection()->GetItemCount(); i++) s.push_back(world->GetEntitySelection()->GetItem(i));
+        for (int i = 0; i < world->GetEntitySelection()->GetItemCount(); i++)
+            s.push_back(world->GetEntitySelection()->GetItem(i));
         return s;
     }
     std::vector<int> BrushSelection()
     {
         std::vector<int> s;
-        for (int i = 0; i < world->GetBrushSelection()->GetItemCount(); i++) s.push_back(world->GetBrushSelection()->GetItem(i));
+        for (int i = 0; i < world->GetBrushSelection()->GetItemCount(); i++)
+            s.push_back(world->GetBrushSelection()->GetItem(i));
         return s;
     }
 
@@ -85,11 +87,25 @@ TEST_F(SelectionDialogsTest, ParamValueEqualsByType)
         bool match;
     };
     const Case cases[] = {
-        {&b, "True", true},          {&b, "TRUE", true},        {&b, "False", false},   {&b, "1", false},
-        {&i, "42", true},            {&i, "042", true},         {&i, "+42", false},     {&i, "42.0", false},
-        {&i, "4x", false},           {&f, "2", true},           {&f, "2.0", false},     {&f, "2.5", false},
-        {&c, "255, 127, 0, 255", true}, {&c, "255,127,0,255", true}, {&c, "255 127 0 255", false},
-        {&s, "lamp one", true},      {&s, "Lamp", false},       {&v, "0 0 0", false},   {&v, "", false},
+        {&b, "True", true},
+        {&b, "TRUE", true},
+        {&b, "False", false},
+        {&b, "1", false},
+        {&i, "42", true},
+        {&i, "042", true},
+        {&i, "+42", false},
+        {&i, "42.0", false},
+        {&i, "4x", false},
+        {&f, "2", true},
+        {&f, "2.0", false},
+        {&f, "2.5", false},
+        {&c, "255, 127, 0, 255", true},
+        {&c, "255,127,0,255", true},
+        {&c, "255 127 0 255", false},
+        {&s, "lamp one", true},
+        {&s, "Lamp", false},
+        {&v, "0 0 0", false},
+        {&v, "", false},
     };
     for (const Case& k : cases) EXPECT_EQ(DlgSpecialEntSelection::ParamValueEquals(k.p, k.text), k.match) << k.text;
     b.p_bool = 0;
@@ -112,19 +128,20 @@ TEST_F(SelectionDialogsTest, ScriptReferencesValueLooksAtObjectParametersOfKnown
         {"attack GUARD1", true},
         {"Attack ? 3", false},
         {"Attack ?guard1", false},
-        {"! Attack guard1", false},          // a "!" standing alone names no command
-        {"Say guard1 hello", false},         // the first parameter is a String
+        {"! Attack guard1", false},   // a "!" standing alone names no command
+        {"Say guard1 hello", false},  // the first parameter is a String
         {"Say \"hello there\" guard1", true},
-        {"Wait guard1", false},              // no Object parameter
+        {"Wait guard1", false},  // no Object parameter
         {"Unknown guard1", false},
-        {"Attack x 3 guard1", false},        // beyond the command's parameters
-        {"Wait 1\r\nSay hi, guard1;", true}, // line by line, commas and semicolons separate
+        {"Attack x 3 guard1", false},         // beyond the command's parameters
+        {"Wait 1\r\nSay hi, guard1;", true},  // line by line, commas and semicolons separate
         {"// Attack guard1\nWait 2", false},
         {"Attack (guard1)", false},
         {"", false},
     };
     for (const Case& k : cases)
-        EXPECT_EQ(DlgSpecialEntSelection::ScriptReferencesValue(syntax.get(), k.script, "guard1"), k.refers) << k.script;
+        EXPECT_EQ(DlgSpecialEntSelection::ScriptReferencesValue(syntax.get(), k.script, "guard1"), k.refers)
+            << k.script;
     EXPECT_FALSE(DlgSpecialEntSelection::ScriptReferencesValue(nullptr, "Attack guard1", "guard1"));
     EXPECT_TRUE(DlgSpecialEntSelection::IsScriptParameterName("OnDeath"));
     EXPECT_FALSE(DlgSpecialEntSelection::IsScriptParameterName("Ondeath"));
@@ -137,8 +154,8 @@ TEST_F(SelectionDialogsTest, EntitiesAreSelectedWhenEveryGivenCriterionHolds)
     AddEntity("light", "lamp1", {MakeParameter("range", 100), MakeParameter("dir", EPT_VECTOR3)});
     AddEntity("LIGHT", "lamp2", {MakeParameter("range", 200)});
     AddEntity("actor", "bob", {MakeParameter("OnDeath", EPT_STRING, "Say bye guard1")});
-    AddEntity("actor", "guard1", {MakeParameter("script", EPT_STRING, "Attack bob"),
-                                   MakeParameter("note", EPT_STRING, "Attack lamp1")});
+    AddEntity("actor", "guard1",
+              {MakeParameter("script", EPT_STRING, "Attack bob"), MakeParameter("note", EPT_STRING, "Attack lamp1")});
     windows_test::AddBox(0.0f);
     windows_test::SelectBrush(0);
 
@@ -156,18 +173,13 @@ TEST_F(SelectionDialogsTest, EntitiesAreSelectedWhenEveryGivenCriterionHolds)
         std::vector<int> selected;
     };
     const Case cases[] = {
-        {0, "", "", "", "", {0, 1, 2, 3}},
-        {2, "", "", "", "", {0, 1}},
-        {0, "LAMP2", "", "", "", {1}},
-        {0, "", "range", "", "", {0, 1}},
-        {0, "", "", "200", "", {1}},
-        {0, "", "RANGE", "100", "", {0}},
+        {0, "", "", "", "", {0, 1, 2, 3}}, {2, "", "", "", "", {0, 1}},
+        {0, "LAMP2", "", "", "", {1}},     {0, "", "range", "", "", {0, 1}},
+        {0, "", "", "200", "", {1}},       {0, "", "RANGE", "100", "", {0}},
         {0, "", "dir", "0", "", {}},  // a vector's value never matches
-        {0, "", "", "", "guard1", {2}},
-        {0, "", "", "", "bob", {3}},
+        {0, "", "", "", "guard1", {2}},    {0, "", "", "", "bob", {3}},
         {0, "", "", "", "lamp1", {}},  // "note" is no script
-        {1, "", "", "", "bob", {3}},
-        {2, "", "", "", "bob", {}},
+        {1, "", "", "", "bob", {3}},       {2, "", "", "", "bob", {}},
     };
     for (const Case& k : cases) {
         d.type_choice = k.type;
@@ -200,13 +212,9 @@ TEST_F(SelectionDialogsTest, BrushesAreSelectedByAnyCheckedFlagNameAndDamage)
         std::vector<int> selected;
     };
     const Case cases[] = {
-        {{}, false, false, "", {0, 1, 2, 3}},
-        {{2, 5}, false, false, "", {0, 1}},  // Ladder or Hidden
-        {{0}, false, false, "", {1}},
-        {{}, true, false, "", {3}},
-        {{}, false, true, "", {}},
-        {{}, false, false, "spikes", {3}},
-        {{2}, false, false, "spikes", {}},
+        {{}, false, false, "", {0, 1, 2, 3}}, {{2, 5}, false, false, "", {0, 1}},  // Ladder or Hidden
+        {{0}, false, false, "", {1}},         {{}, true, false, "", {3}},         {{}, false, true, "", {}},
+        {{}, false, false, "spikes", {3}},    {{2}, false, false, "spikes", {}},
     };
     for (const Case& k : cases) {
         globals.Controller().SetEditorState(ES_NONE);
@@ -218,7 +226,8 @@ TEST_F(SelectionDialogsTest, BrushesAreSelectedByAnyCheckedFlagNameAndDamage)
         for (int i = 0; i < world->GetBrushCount(); i++)
             EXPECT_EQ(world->GetBrush(i)->is_selected != 0, world->GetBrushSelection()->TestItem(i) >= 0);
         EXPECT_TRUE(EntitySelection().empty()) << "the whole selection was cleared first";
-        EXPECT_EQ(globals.Controller().GetEditorState(), k.selected.empty() ? uint32_t(ES_NONE) : uint32_t(ES_SELECTED));
+        EXPECT_EQ(globals.Controller().GetEditorState(),
+                  k.selected.empty() ? uint32_t(ES_NONE) : uint32_t(ES_SELECTED));
     }
 }
 
@@ -229,10 +238,17 @@ TEST_F(SelectionDialogsTest, ObjectIdsAreUnsigned32BitDecimals)
         bool taken;
         uint32_t id;
     };
-    const Case cases[] = {{"17", true, 17},          {" 17 ", true, 17},         {"0", true, 0},
-                          {"2147483648", true, 2147483648u}, {"4294967295", true, 4294967295u},
-                          {"4294967296", false, 0},  {"-1", false, 0},           {"abc", false, 0},
-                          {"12abc", false, 0},       {"", false, 0},             {"1e3", false, 0}};
+    const Case cases[] = {{"17", true, 17},
+                          {" 17 ", true, 17},
+                          {"0", true, 0},
+                          {"2147483648", true, 2147483648u},
+                          {"4294967295", true, 4294967295u},
+                          {"4294967296", false, 0},
+                          {"-1", false, 0},
+                          {"abc", false, 0},
+                          {"12abc", false, 0},
+                          {"", false, 0},
+                          {"1e3", false, 0}};
     for (const Case& k : cases) {
         uint32_t id = 0;
         EXPECT_EQ(DlgObjectID::ParseObjectID(k.text, id), k.taken) << k.text;
@@ -248,11 +264,13 @@ TEST_F(SelectionDialogsTest, SelectByIdAddsTheEntityElseTheBrushAndIgnoresUnknow
 {
     Brush* b = windows_test::AddBox(0.0f);
     Entity* e = AddEntity("light", "l");
-    host.QueueDialogAnswer(IDOK, [&](DialogModel& m) { static_cast<DlgObjectID&>(m).m_text = std::to_string(b->GetObjectID()); });
+    host.QueueDialogAnswer(
+        IDOK, [&](DialogModel& m) { static_cast<DlgObjectID&>(m).m_text = std::to_string(b->GetObjectID()); });
     EXPECT_TRUE(RunSelectByObjectID());
     EXPECT_EQ(BrushSelection(), (std::vector<int>{0}));
     EXPECT_EQ(b->is_selected, 1);
-    host.QueueDialogAnswer(IDOK, [&](DialogModel& m) { static_cast<DlgObjectID&>(m).m_text = std::to_string(e->GetObjectID()); });
+    host.QueueDialogAnswer(
+        IDOK, [&](DialogModel& m) { static_cast<DlgObjectID&>(m).m_text = std::to_string(e->GetObjectID()); });
     EXPECT_TRUE(RunSelectByObjectID());
     EXPECT_EQ(EntitySelection(), (std::vector<int>{0}));
     EXPECT_EQ(BrushSelection(), (std::vector<int>{0})) << "added to, not replaced";

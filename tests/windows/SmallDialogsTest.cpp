@@ -39,7 +39,7 @@ TEST_F(SmallDialogsTest, SegmentCountsOutsideThreeTo256AreRefused)
         unsigned long stored;
         bool refused;
     };
-    const Case cases[] = {{"12", 12, false}, {"3", 3, false},   {"256", 256, false}, {"2", 256, true},
+    const Case cases[] = {{"12", 12, false},  {"3", 3, false},  {"256", 256, false}, {"2", 256, true},
                           {"257", 256, true}, {"0", 256, true}, {"x", 256, true},    {"", 256, true}};
     for (const Case& k : cases) {
         host.asked.clear();

@@ -85,10 +85,10 @@ TEST_F(TerrainDlgTest, NumbersTheBuilderCannotUseAreRefusedBeforeAnythingIsBuilt
         bool taken;
     };
     const Case cases[] = {
-        {8192, 2048, 8192, 8, 8, 128, true}, {64, 0, 64, 1, 1, 1, true},
-        {0, 2048, 8192, 8, 8, 128, false},   {8192, 2048, -5, 8, 8, 128, false},
-        {8192, -1, 8192, 8, 8, 128, false},  {8192, 2048, 8192, 0, 8, 128, false},
-        {8192, 2048, 8192, 8, -3, 128, false}, {8192, 2048, 8192, 8, 8, 0, false},
+        {8192, 2048, 8192, 8, 8, 128, true},      {64, 0, 64, 1, 1, 1, true},
+        {0, 2048, 8192, 8, 8, 128, false},        {8192, 2048, -5, 8, 8, 128, false},
+        {8192, -1, 8192, 8, 8, 128, false},       {8192, 2048, 8192, 0, 8, 128, false},
+        {8192, 2048, 8192, 8, -3, 128, false},    {8192, 2048, 8192, 8, 8, 0, false},
         {8192, 2048, 8192, 200, 200, 128, false},  // 40,000 segments: more than a level holds
         {65536, 100, 65536, 1, 1, 1, false},       // one segment of 65,537 x 65,537 vertices
         {255, 100, 255, 1, 1, 1, true},            // 256 x 256 vertices: exactly what a segment holds
@@ -104,8 +104,9 @@ TEST_F(TerrainDlgTest, NumbersTheBuilderCannotUseAreRefusedBeforeAnythingIsBuilt
         EXPECT_EQ(d.OnOK(), k.taken) << k.size_x << " " << k.seg_x << " " << k.detail;
         EXPECT_EQ(host.asked.size(), k.taken ? 0u : 1u) << (host.asked.empty() ? "" : host.asked[0].text);
         // What the dialog takes the scene builds.
-        if (k.taken) EXPECT_TRUE(world->GenerateTerrain(d.heightmap.c_str(), float(k.size_x), float(k.size_y),
-                                                        float(k.size_z), k.seg_x, k.seg_y, k.detail));
+        if (k.taken)
+            EXPECT_TRUE(world->GenerateTerrain(d.heightmap.c_str(), float(k.size_x), float(k.size_y), float(k.size_z),
+                                               k.seg_x, k.seg_y, k.detail));
     }
 }
 
