@@ -127,8 +127,9 @@ void SelectByID(uint32_t id)
 bool AskObjectID(uint32_t& id)
 {
     DlgObjectID dialog;
-    if (DoModal(dialog) != IDOK) return false;
-    id = uint32_t(dialog.ObjectID());
+    // Text that is no id (or one past 32 bits) is refused rather than read as another id.
+    if (DoModal(dialog) != IDOK || !dialog.OnOK()) return false;
+    id = dialog.obj_id;
     return true;
 }
 

@@ -58,27 +58,6 @@ public:
     std::string m_name;
 };
 
-class DlgObjectID : public DialogModel {
-public:
-    static constexpr int TEMPLATE_ID = 261;
-    int GetTemplateID() const override { return TEMPLATE_ID; }
-    const char* GetDialogName() const override { return "DlgObjectID"; }
-
-    // Reads the edit as an unsigned 32-bit decimal; false (with a message) for text that is not one.
-    bool OnOK();
-    static bool ParseObjectID(const std::string& text, uint32_t& id);
-
-    std::string m_text;
-    uint32_t obj_id = 0;
-};
-
 // The main frame's commands.
 void RunSpecialEntitySelection();
 void RunSpecialBrushSelection();
-// Asks for an id and selects its entity, else its brush; an id no object has changes nothing. True when
-// something was selected.
-bool RunSelectByObjectID();
-// Asks for an id and stores it as the traced entity id; false after Cancel or bad text.
-bool RunTraceObjectID(uint32_t& traced_id);
-// Selects the object `id` as RunSelectByObjectID does; false when no object has it.
-bool SelectObjectByID(uint32_t id);

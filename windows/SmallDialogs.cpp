@@ -117,6 +117,28 @@ bool MyFileDialog::OnOK()
     return true;
 }
 
+// ----- object id -----------------------------------------------------------------------------------------------
+
+bool DlgObjectID::ParseObjectID(const std::string& text, uint32_t& id)
+{
+    size_t a = 0, b = text.size();
+    while (a < b && bh::AsciiIsSpace((unsigned char)text[a])) a++;
+    while (b > a && bh::AsciiIsSpace((unsigned char)text[b - 1])) b--;
+    return bh::ParseUInt32(std::string_view(text).substr(a, b - a), id);
+}
+
+bool DlgObjectID::OnOK()
+{
+    uint32_t id = 0;
+    if (!ParseObjectID(m_obj_id, id)) {
+        ShowMessageBox("Please enter an object id (a whole number from 0 to 4294967295).", "Brackenhold2",
+                       MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    obj_id = id;
+    return true;
+}
+
 // ----- rotation angle and segments ----------------------------------------------------------------------------
 
 void DlgRotAngle::OnInitDialog()

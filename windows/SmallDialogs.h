@@ -106,16 +106,6 @@ public:
     std::string m_segments;
 };
 
-// A read-only text with an OK button (template 260 "Summary info").
-class DlgSummary : public DialogModel {
-public:
-    static constexpr int TEMPLATE_ID = 260;
-    explicit DlgSummary(std::string text = {}) : sum_text(std::move(text)) {}
-    int GetTemplateID() const override { return TEMPLATE_ID; }
-    const char* GetDialogName() const override { return "DlgSummary"; }
-    std::string sum_text;
-};
-
 // A new name (template 254 "Rename", "Enter New Name:").
 class CRenameDlg : public DialogModel {
 public:
@@ -162,14 +152,18 @@ public:
     std::string sum_text;
 };
 
-// The object id prompt ("Get object ID"): `m_obj_id` is the edit's text; ObjectID() its decimal value (C
-// library conversion: 0 for no number), taken on OK.
+// The object id prompt ("Get object ID"): `m_obj_id` is the edit's text; on OK it is read as an unsigned
+// 32-bit decimal into `obj_id`.
 class DlgObjectID : public DialogModel {
 public:
     static constexpr int TEMPLATE_ID = 261;
     int GetTemplateID() const override { return TEMPLATE_ID; }
     const char* GetDialogName() const override { return "DlgObjectID"; }
-    int ObjectID() const { return bh::Atoi(m_obj_id.c_str()); }
+    // False (with a message, the dialog stays) for text that is not such a number.
+    bool OnOK();
+    // The id of `text` (blanks around it allowed); false for any other text, a sign or a value past 32 bits.
+    static bool ParseObjectID(const std::string& text, uint32_t& id);
 
     std::string m_obj_id;
+    uint32_t obj_id = 0;
 };

@@ -17,6 +17,7 @@
 #include "windows/DlgExtendedSelect.h"
 #include "windows/DlgNamedObjList.h"
 #include "windows/SceneBoxes.h"
+#include "windows/SmallDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -255,36 +256,12 @@ TEST_F(SelectionDialogsTest, ObjectIdsAreUnsigned32BitDecimals)
         if (k.taken) EXPECT_EQ(id, k.id) << k.text;
     }
     DlgObjectID d;
-    d.m_text = "garbage";
+    d.m_obj_id = "garbage";
     EXPECT_FALSE(d.OnOK());
     EXPECT_EQ(host.asked.size(), 1u);
-}
-
-TEST_F(SelectionDialogsTest, SelectByIdAddsTheEntityElseTheBrushAndIgnoresUnknownIds)
-{
-    Brush* b = windows_test::AddBox(0.0f);
-    Entity* e = AddEntity("light", "l");
-    host.QueueDialogAnswer(
-        IDOK, [&](DialogModel& m) { static_cast<DlgObjectID&>(m).m_text = std::to_string(b->GetObjectID()); });
-    EXPECT_TRUE(RunSelectByObjectID());
-    EXPECT_EQ(BrushSelection(), (std::vector<int>{0}));
-    EXPECT_EQ(b->is_selected, 1);
-    host.QueueDialogAnswer(
-        IDOK, [&](DialogModel& m) { static_cast<DlgObjectID&>(m).m_text = std::to_string(e->GetObjectID()); });
-    EXPECT_TRUE(RunSelectByObjectID());
-    EXPECT_EQ(EntitySelection(), (std::vector<int>{0}));
-    EXPECT_EQ(BrushSelection(), (std::vector<int>{0})) << "added to, not replaced";
-    host.QueueDialogAnswer(IDOK, [](DialogModel& m) { static_cast<DlgObjectID&>(m).m_text = "999999"; });
-    EXPECT_FALSE(RunSelectByObjectID());
-    EXPECT_EQ(EntitySelection().size() + BrushSelection().size(), 2u);
-
-    uint32_t traced = 5;
-    host.QueueDialogAnswer(IDOK, [](DialogModel& m) { static_cast<DlgObjectID&>(m).m_text = "3000000000"; });
-    EXPECT_TRUE(RunTraceObjectID(traced));
-    EXPECT_EQ(traced, 3000000000u);
-    host.QueueDialogAnswer(IDCANCEL);
-    EXPECT_FALSE(RunTraceObjectID(traced));
-    EXPECT_EQ(traced, 3000000000u);
+    d.m_obj_id = "2147483648";
+    EXPECT_TRUE(d.OnOK());
+    EXPECT_EQ(d.obj_id, 2147483648u) << "no overflow past 2^31";
 }
 
 TEST_F(SelectionDialogsTest, TheExtendedSelectionWindowListsTypesOnceAndFollowsTheScene)
