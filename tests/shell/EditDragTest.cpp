@@ -255,6 +255,38 @@ TEST_F(EditDragTest, WheelRotationsFlipsAndClonesLeaveNoUndoAction)
     EXPECT_EQ(c->selection_box[1].z, box1.z);
 }
 
+TEST_F(EditDragTest, CtrlWheelTurnsByTheRotationStepOrNinetyWithShiftAndBackwardsTheOtherWay)
+{
+    struct Case {
+        uint32_t flags;
+        int delta;
+        float degrees;  // the turn the wheel must make
+    };
+    const Case cases[] = {{MK_CONTROL, 120, 30.0f},
+                          {MK_CONTROL, -120, -30.0f},
+                          {MK_CONTROL | MK_SHIFT, 120, 90.0f},
+                          {MK_CONTROL | MK_SHIFT, -120, -90.0f}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "flags " << k.flags << " delta " << k.delta);
+        c->InitEditor();
+        scene = world;
+        c->rotation_angle = 30;
+        Brush* b = AddBrush({0, 0, 0}, {64, 16, 16});
+        const std::vector<_D3DVECTOR> before = b->surface_vertices[0];
+        Move(0, 0, 32, 8);
+        top->OnMouseWheel(k.flags, k.delta, Pixel(32, 8));
+        EXPECT_GT(
+            std::fabs(b->surface_vertices[0][0].x - before[0].x) + std::fabs(b->surface_vertices[0][0].z - before[0].z),
+            1.0f)
+            << "the wheel turned the brush";
+        // Turned back by the expected angle, every vertex is where it was: the wheel turned by exactly that.
+        c->RotateBrush(-k.degrees * 6.2831855f / 360.0f);
+        ASSERT_EQ(b->surface_vertices[0].size(), before.size());
+        for (size_t i = 0; i < before.size(); ++i)
+            for (int a = 0; a < 3; ++a) EXPECT_NEAR(b->surface_vertices[0][i][a], before[i][a], 1e-3f) << i;
+    }
+}
+
 TEST_F(EditDragTest, CloneMakesOneCopyAGridStepAwayInEachView)
 {
     struct Case {
