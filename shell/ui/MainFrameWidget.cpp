@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -23,6 +22,7 @@
 #include "shell/OrthoView.h"
 #include "shell/PerspectiveView.h"
 #include "shell/RecentFileList.h"
+#include "shell/ui/AboutDlgWidget.h"
 #include "shell/ui/SplitterWidget.h"
 #include "shell/ui/ToolbarIcons.h"
 #include "shell/ui/ViewWidget.h"
@@ -350,8 +350,7 @@ void MainFrameWidget::RunCommand(uint32_t command)
             close();
             return;
         case ID_APP_ABOUT:
-            QMessageBox::about(this, QStringLiteral("About Brackenhold 2000"),
-                               QStringLiteral("Brackenhold 2000 for Linux\nLevel editor and world compiler"));
+            AboutDlgWidget(this).exec();
             return;
         case ID_VIEW_TOOLBAR:
             for (QToolBar* bar : findChildren<QToolBar*>()) bar->setVisible(!bar->isVisible());

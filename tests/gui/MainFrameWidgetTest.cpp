@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QInputDialog>
 #include <QLabel>
 #include <QTest>
@@ -26,6 +27,7 @@
 #include "shell/ui/ViewWidget.h"
 #include "support/GlobalState.h"
 #include "windows/SmallDialogs.h"
+#include "windows/ui/SplashWndWidget.h"
 
 #include <gtest/gtest.h>
 
@@ -228,6 +230,38 @@ TEST(QtDialogHostTest, TheCopyDialogAsksForANumberOfCopiesFromOneTo30000)
         EXPECT_EQ(host.DoModal(dialog), c.answer);
         EXPECT_EQ(dialog.m_copy_count, c.count);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Help > About shows the splash picture in a modal dialog, which a left click anywhere in it closes.
+TEST_F(MainFrameWidgetTest, TheAboutBoxShowsTheSplashPictureAndALeftClickClosesIt)
+{
+    QAction* about = nullptr;
+    for (QAction* action : window->findChildren<QAction*>())
+        if (action->text() == QStringLiteral("&About Brackenhold 2000...")) about = action;
+    ASSERT_NE(about, nullptr);
+    bool seen = false, still_open = true;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->objectName(), QStringLiteral("AboutDlg"));
+        const QLabel* picture = box->findChild<QLabel*>(QStringLiteral("AboutPicture"));
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->pixmap().toImage().convertToFormat(QImage::Format_RGB32),
+                  bh::ui::SplashPicture().convertToFormat(QImage::Format_RGB32));
+        seen = true;
+        // A right click leaves it; a left click on the picture closes it.
+        QTest::mouseClick(box, Qt::RightButton, {}, picture->geometry().center());
+        still_open = box->isVisible();
+        QTest::mouseClick(box, Qt::LeftButton, {}, picture->geometry().center());
+    });
+    about->trigger();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(still_open);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 }  // namespace
