@@ -28,6 +28,7 @@
 #include "shell/ui/MainFrameWidget.h"
 #include "windows/SplashWnd.h"
 #include "windows/ui/ConsoleWidget.h"
+#include "windows/ui/EntityDlgWidget.h"
 #include "windows/ui/SplashWndWidget.h"
 #include "windows/ui/TrackDlgWidget.h"
 
@@ -135,7 +136,7 @@ int RunEditor(int argc, char** argv)
         theInterface->InitConsole();
         // The tool window belongs to the main window, which deletes it; the pages go into their slots.
         auto* console_window = new bh::ui::ConsoleWidget(theInterface->console, window.get());
-        (void)console_window;
+        console_window->SetPage(CONSOLE_PAGE_ENTITY, new bh::ui::EntityDlgWidget(*theInterface->entity_dlg));
         window->setFocus();
         CBrackenhold2App::ReadStartupFlags();
         frame.save_project = [] { return theDocument->OnFileSave(); };

@@ -17,6 +17,7 @@
 #include "shell/OrthoView.h"
 #include "shell/PerspectiveView.h"
 #include "windows/Console.h"
+#include "windows/EntityDlg.h"
 #include "windows/TextureDlg.h"
 
 #include <sys/stat.h>
@@ -327,6 +328,9 @@ void CInterface::InitConsole()
     texture_dlg = new TextureDlg;
     // Creating the page builds it as its window would: the library scan, the class tree, the first class.
     texture_dlg->OnInitDialog();
+    entity_dlg = new EntityDlg;
+    // The entity tree and the first "POINT_LIGHT" template, from the definitions Init read.
+    entity_dlg->OnInitDialog();
     // The tool window comes after its pages; created hidden, with no page shown until the first SelectTab.
     console = new CConsole;
     console->OnInitDialog();
@@ -342,5 +346,8 @@ void CInterface::DeleteOwnedWindows()
     console = nullptr;
     delete texture_dlg;
     texture_dlg = nullptr;
+    if (entity_dlg) entity_dlg->Destroy();
+    delete entity_dlg;
+    entity_dlg = nullptr;
     owns_tool_windows = false;
 }

@@ -10,6 +10,7 @@
 #include "platform/CaseCompare.h"
 #include "platform/DialogHost.h"
 #include "platform/NumberText.h"
+#include "platform/WindowMessages.h"
 #include "scene/World.h"
 #include "shell/Brackenhold2Doc.h"
 #include "shell/Interface.h"
@@ -26,6 +27,7 @@ namespace {
 
 constexpr const char* CAPTION = "Brackenhold 2000";
 constexpr const char* APPLICATION_TITLE = "Brackenhold2";
+constexpr uint32_t VKEY_TOOL_WINDOW = 0xC0;  // the key left of 1 (grave accent, tilde)
 
 bool LessIgnoringCase(const std::string& a, const std::string& b)
 {
@@ -187,6 +189,11 @@ std::vector<std::string> TrimmedLines(const std::string& text)
 }
 
 }  // namespace
+
+EntityDlg::~EntityDlg()
+{
+    if (host) host->PageGone();
+}
 
 // --- Tree --------------------------------------------------------------------------------------------
 
@@ -560,6 +567,17 @@ void EntityDlg::OnOK()
             if (bh::EqualsIgnoreCase(m_constant[k], m_parameter)) constant_selection = int(k);
     FillParameterList();
     WriteToSelection(ep);
+}
+
+void EntityDlg::OnCancel()
+{
+    if (theInterface) theInterface->Console();
+}
+
+bool EntityDlg::PreTranslateMessage(uint32_t message, uint32_t virtual_key)
+{
+    if (message == WM_KEYDOWN && virtual_key == VKEY_TOOL_WINDOW) OnCancel();
+    return false;
 }
 
 void EntityDlg::OnSelchangeConstant(int index)

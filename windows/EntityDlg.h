@@ -29,6 +29,8 @@ public:
     // The colour dialog, fully open, starting at `gdi_color` (0x00BBGGRR) with the shared custom colours;
     // true and the chosen colour on OK.
     virtual bool ChooseColor(uint32_t& gdi_color) = 0;
+    // The page is being deleted (the controller goes before the windows): nothing may call it any more.
+    virtual void PageGone() = 0;
 };
 
 // One item of the entity tree: a directory (template -1) or a template (directory -1).
@@ -45,7 +47,8 @@ public:
     static constexpr int TEMPLATE_ID = 214;
 
     EntityDlg() = default;
-    virtual ~EntityDlg() = default;
+    // Tells its window that it goes.
+    virtual ~EntityDlg();
     EntityDlg(const EntityDlg&) = delete;
     EntityDlg& operator=(const EntityDlg&) = delete;
 
@@ -78,6 +81,11 @@ public:
     void OnEnChangeName(const std::string& name);
     // Enter: applies the value edit to the chosen parameter.
     void OnOK();
+    // Escape: the controller's tool-window toggle (which hides the tool window).
+    void OnCancel();
+    // A message reaching the page before its controls: a key-down of the tool-window key (0xC0) toggles
+    // the tool window. Returns false: the page's usual handling follows.
+    bool PreTranslateMessage(uint32_t message, uint32_t virtual_key);
     void OnSavetemplate();
     void OnSelchangeTemplate(int index);
     void OnBrowse();

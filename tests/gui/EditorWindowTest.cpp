@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -392,6 +393,16 @@ protected:
         return r;
     }
 
+    // Opens the demo level through Ctrl+O; `opened` is the first report that shows its brushes.
+    void OpenDemoLevel(Report& opened)
+    {
+        Key("ctrl+o");
+        AnswerFileDialog("demo.bhp");
+        ASSERT_EQ(WaitForTitle("Brackenhold 2000 - demo.bhp"), "Brackenhold 2000 - demo.bhp");
+        ASSERT_TRUE(NextReport(report.sequence, opened));
+        for (int i = 0; i < 50 && opened.brush_count <= 0; ++i) ASSERT_TRUE(NextReport(opened.sequence, opened));
+    }
+
     bh_test::TempDir work{false};
     std::string display, game, report_path, window;
     pid_t server = -1, editor = -1;
@@ -558,12 +569,8 @@ TEST_F(EditorWindowTest, TheDemoLevelOpensIsEditedUndoneSavedUnderANewNameAndReo
     EXPECT_EQ(WaitForTitle("Brackenhold 2000 - Untitled"), "Brackenhold 2000 - Untitled");
     EXPECT_EQ(report.brush_count, 0);
 
-    Key("ctrl+o");
-    AnswerFileDialog("demo.bhp");
-    EXPECT_EQ(WaitForTitle("Brackenhold 2000 - demo.bhp"), "Brackenhold 2000 - demo.bhp");
     Report opened;
-    ASSERT_TRUE(NextReport(report.sequence, opened));
-    for (int i = 0; i < 50 && opened.brush_count <= 0; ++i) ASSERT_TRUE(NextReport(opened.sequence, opened));
+    ASSERT_NO_FATAL_FAILURE(OpenDemoLevel(opened));
     EXPECT_GE(opened.brush_count, 30) << "the demo level's rooms, pillars, curves and terrain";
     EXPECT_GE(opened.entity_count, 10);
     Screenshot level = Shoot("demo-opened");
@@ -815,4 +822,112 @@ TEST_F(EditorWindowTest, TheDemoLevelOpenedAtStartUpIsEditedUndoneSavedCompiledA
     ASSERT_EQ(editor, -1) << "No must end the editor";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Log();
     EXPECT_EQ(FileBytes(project), saved);
+}
+
+// The entity page as a designer uses it: the demo level open, a light chosen with Shift and the right button
+// in the top view, E shows the page on it, its range typed in; the range circle around the light in the
+// top view shrinks at once.
+TEST_F(EditorWindowTest, ARangeTypedIntoTheEntityPageRedrawsTheLightsCircleInTheTopView)
+{
+    StartEditor();
+    Report opened;
+    ASSERT_NO_FATAL_FAILURE(OpenDemoLevel(opened));
+    const ViewPlace& top = opened.views[0];
+    ASSERT_EQ(top.zoom_in, 1);
+    // The screen pixel of world point (x, z) in the top view: world = (pan + client) * zoom_out.
+    const auto screen = [&](const Report& r, float x, float z) {
+        return std::make_pair(r.origin_x + top.left + int(x) / top.zoom_out - top.px,
+                              r.origin_y + top.top - int(z) / top.zoom_out - top.py);
+    };
+    // The hall's light stands at (256, 224, 256) with a range of 600.
+    const auto [lx, ly] = screen(opened, 256.0f, 256.0f);
+    ASSERT_EQ(RunToEnd({"xdotool", "mousemove", "--sync", std::to_string(lx), std::to_string(ly), "sleep", "0.2",
+                        "keydown", "shift", "click", "3", "keyup", "shift"},
+                       DisplayEnv()),
+              0);
+    Report chosen;
+    ASSERT_TRUE(NextReport(opened.sequence, chosen));
+    EXPECT_EQ(chosen.state, 3) << Log();
+    // Yellow pixels of the range circle on a ring of `radius` screen pixels around the light.
+    const auto yellow_on_ring = [&](const Report& r, const Screenshot& shot, int radius) {
+        int count = 0;
+        for (int k = 0; k < 360; ++k) {
+            const double a = k * 3.14159265358979 / 180.0;
+            bool hit = false;
+            for (int d = -1; d <= 1 && !hit; ++d) {
+                const int x = lx + int(std::lround((radius + d) * std::cos(a)));
+                const int y = ly + int(std::lround((radius + d) * std::sin(a)));
+                const int bx = x - r.origin_x, by = y - r.origin_y;
+                if (bx < top.left || by < top.top || bx >= top.right || by >= top.bottom) continue;
+                hit = shot.At(x, y) == 0xFFFF00;
+            }
+            count += hit;
+        }
+        return count;
+    };
+    const Screenshot before = Shoot("entity_chosen");
+    EXPECT_GT(yellow_on_ring(chosen, before, 600 / top.zoom_out), 90) << "the circle of the light's range";
+
+    Key("e");
+    std::string console;
+    for (int i = 0; i < 100 && console.empty(); ++i) {
+        console = Capture({"xdotool", "search", "--onlyvisible", "--name", "^Brackenhold Console$"}, DisplayEnv());
+        if (console.empty()) std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_FALSE(console.empty()) << Log();
+    console = console.substr(0, console.find('\n'));
+    std::map<std::string, int> place;
+    std::istringstream geometry(Capture({"xdotool", "getwindowgeometry", "--shell", console}, DisplayEnv()));
+    for (std::string line; std::getline(geometry, line);)
+        if (const size_t eq = line.find('='); eq != std::string::npos)
+            place[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+    std::this_thread::sleep_for(500ms);
+    const Screenshot page = Shoot("entity_page");
+    // The parameter list, as a person finds it: the tall white box three quarters across the tool window,
+    // its lines the bands of dark text in it.
+    const int cx = place["X"] + place["WIDTH"] * 3 / 4;
+    int list_top = -1, list_bottom = -1;
+    for (int y = place["Y"], run = 0; y < place["Y"] + place["HEIGHT"] && list_top < 0; ++y) {
+        run = page.At(cx, y) == 0xFFFFFF ? run + 1 : 0;
+        if (run == 150) list_top = y - run + 1;
+    }
+    ASSERT_GE(list_top, 0) << "no parameter list on the tool window";
+    list_bottom = list_top;
+    while (page.At(cx, list_bottom) == 0xFFFFFF) ++list_bottom;
+    int list_left = cx;
+    while (page.At(list_left - 1, list_top + 2) == 0xFFFFFF) --list_left;
+    std::vector<std::pair<int, int>> lines;  // first and last row of each line of text
+    for (int y = list_top, in_text = 0; y < list_bottom; ++y) {
+        bool dark = false;
+        for (int x = list_left + 2; x < list_left + 120 && !dark; ++x) dark = (page.At(x, y) & 0xFF) < 128;
+        if (dark && !in_text) lines.push_back({y, y});
+        if (dark) lines.back().second = y;
+        in_text = dark;
+    }
+    ASSERT_GE(lines.size(), 3u) << "the light's parameters: color, intensity, range, ...";
+    // A double click on the range line (the third) selects its value for typing.
+    const std::string rx = std::to_string(list_left + 30), ry = std::to_string((lines[2].first + lines[2].second) / 2);
+    const auto keys = [&](std::vector<std::string> steps) {
+        steps.insert(steps.begin(), "xdotool");
+        ASSERT_EQ(RunToEnd(steps, DisplayEnv()), 0);
+    };
+    keys({"mousemove", "--sync", rx, ry, "sleep", "0.2", "click", "--repeat", "2", "--delay", "80", "1"});
+    std::this_thread::sleep_for(300ms);
+    keys({"type", "--delay", "50", "150"});
+    keys({"key", "Return"});
+    std::this_thread::sleep_for(500ms);
+    Shoot("entity_range_typed");
+    keys({"key", "grave"});  // the tool-window key on the page hides the tool window
+    for (int i = 0; i < 100; ++i) {
+        if (Capture({"xdotool", "search", "--onlyvisible", "--name", "^Brackenhold Console$"}, DisplayEnv()).empty())
+            break;
+        std::this_thread::sleep_for(100ms);
+    }
+    Report edited;
+    ASSERT_TRUE(NextReport(chosen.sequence, edited));
+    EXPECT_EQ(edited.modified, 1) << "the project is marked modified";
+    const Screenshot after = Shoot("entity_range_changed");
+    ExpectScreenShowsBackBuffer(edited, after);
+    EXPECT_LT(yellow_on_ring(edited, after, 600 / top.zoom_out), 10) << "the old circle is gone";
+    EXPECT_GT(yellow_on_ring(edited, after, 150 / top.zoom_out), 90) << "the circle of the typed range";
 }

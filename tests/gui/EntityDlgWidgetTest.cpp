@@ -12,13 +12,16 @@
 #include <QTreeWidget>
 
 #include "entities/EntityParser.h"
+#include "gui/OffscreenApplication.h"
 #include "platform/DialogHost.h"
 #include "scene/World.h"
 #include "shell/Interface.h"
 #include "support/GlobalState.h"
 #include "support/TempDir.h"
+#include "windows/Console.h"
 #include "windows/EntityDlg.h"
 #include "windows/SmallDialogs.h"
+#include "windows/ui/ConsoleWidget.h"
 #include "windows/ui/EntityDlgWidget.h"
 
 #include <gtest/gtest.h>
@@ -26,16 +29,6 @@
 #include <memory>
 
 namespace {
-
-QApplication& PageApplication()
-{
-    static int argc = 1;
-    static char name[] = "bh_tests_gui";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* application = qApp ? static_cast<QApplication*>(qApp) : new QApplication(argc, argv);
-    return *application;
-}
 
 const char* const DEFINITIONS =
     "#Lights\\Omni\n#Type <POINT_LIGHT>\n#TraceType <Trace>\n#EntityLocation <Any>\n#EditorImage\n{\n    MODEL BOX\n}\n"
@@ -50,7 +43,7 @@ class EntityDlgWidgetTest : public bh_test::GlobalStateTest {
 protected:
     void SetUp() override
     {
-        PageApplication();
+        bh_test::OffscreenApplication();
         bh_test::WriteBytes("entities.def", DEFINITIONS);
         parser = std::make_unique<EntityParser>("entities.def");
         globals.Controller().entity_parser = parser.get();
@@ -209,6 +202,58 @@ TEST_F(EntityDlgWidgetTest, ClosingADirectoryGivesItTheClosedImage)
     EXPECT_EQ(page.tree[size_t(index)].image, 0);
     lights->setExpanded(true);
     EXPECT_EQ(page.tree[size_t(index)].image, 1);
+}
+
+TEST_F(EntityDlgWidgetTest, InTheToolWindowEnterAppliesTheValueAndTheToolKeyAndEscapeToggleTheWindow)
+{
+    CInterface& controller = globals.Controller();
+    controller.InitConsole();
+    QWidget main_window;
+    main_window.resize(1200, 800);
+    main_window.show();
+    auto* tool_window = new bh::ui::ConsoleWidget(controller.console, &main_window);
+    auto* own = new bh::ui::EntityDlgWidget(*controller.entity_dlg);
+    ASSERT_TRUE(tool_window->SetPage(CONSOLE_PAGE_ENTITY, own));
+    controller.ShowEntityWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tool_window));
+    ASSERT_TRUE(own->isVisible());
+    QListWidget* list = own->ParameterList();
+    ClickRow(list, 0);
+    own->ValueEdit()->setFocus();
+    own->ValueEdit()->selectAll();
+    QTest::keyClicks(own->ValueEdit(), "3");
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(list->item(0)->text(), "intensity = 3.00") << "Enter anywhere on the page applies the value edit";
+    EXPECT_TRUE(tool_window->isVisible());
+
+    own->ValueEdit()->setFocus();
+    QTest::keyClick(own->ValueEdit(), Qt::Key_QuoteLeft);
+    EXPECT_FALSE(controller.console->IsWindowVisible());
+    EXPECT_FALSE(tool_window->isVisible());
+
+    controller.Console();
+    ASSERT_TRUE(tool_window->isVisible());
+    own->NameEdit()->setFocus();
+    QTest::keyClick(own->NameEdit(), Qt::Key_Escape);
+    EXPECT_FALSE(tool_window->isVisible());
+}
+
+TEST_F(EntityDlgWidgetTest, TheWidgetOutlivesItsPageAsTheToolWindowOutlivesTheController)
+{
+    auto own = std::make_unique<EntityDlg>();
+    own->OnInitDialog();
+    auto shown = std::make_unique<bh::ui::EntityDlgWidget>(*own);
+    shown->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.get()));
+    own.reset();
+    // Input after the page went reaches nothing; the widget is deleted last.
+    QTest::mouseClick(shown->AngleButton(2), Qt::LeftButton);
+    QTest::keyClick(shown->ValueEdit(), Qt::Key_Return);
+    shown->PageChanged();
+    QTest::qWait(0);
+    shown->hide();
+    shown.reset();
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 #include "entities/ScriptDialog.h"
 #include "entities/ScriptSyntax.h"
 #include "platform/DialogHost.h"
+#include "platform/WindowMessages.h"
 #include "scene/World.h"
 #include "shell/Interface.h"
 #include "support/GlobalState.h"
 #include "support/TempDir.h"
+#include "windows/Console.h"
 #include "windows/SmallDialogs.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +54,9 @@ public:
         if (chosen) gdi = *chosen;
         return chosen.has_value();
     }
+    void PageGone() override { is_gone = true; }
     int changes = 0;
+    bool is_gone = false;
     std::vector<uint32_t> offered;
     std::optional<uint32_t> chosen;
 };
@@ -499,6 +503,38 @@ TEST_F(EntityDlgTest, AnsweringNoToTheConversionLeavesTheTreeOnTheShownTemplate)
     page.OnSelchangedEntitytree(page.entity_template_tree[2]);
     EXPECT_EQ(page.tree_selection, shown);
     EXPECT_STREQ(page.CurrentTemplate()->GetName(), "Omni");
+}
+
+TEST_F(EntityDlgTest, TheControllersPageTogglesTheToolWindowWithItsKeyAndEscape)
+{
+    CInterface& controller = globals.Controller();
+    controller.InitConsole();
+    EntityDlg* own = controller.entity_dlg;
+    ASSERT_NE(own, nullptr);
+    EXPECT_STREQ(own->CurrentTemplate()->GetName(), "Omni") << "built when the tool window is made";
+    controller.ShowEntityWindow();
+    ASSERT_TRUE(controller.console->IsWindowVisible());
+    ASSERT_TRUE(controller.console->IsPageVisible(CONSOLE_PAGE_ENTITY));
+
+    EXPECT_FALSE(own->PreTranslateMessage(WM_KEYDOWN, 'E')) << "no other hot key on the page";
+    EXPECT_FALSE(own->PreTranslateMessage(WM_KEYUP, 0xC0));
+    EXPECT_TRUE(controller.console->IsWindowVisible());
+    EXPECT_FALSE(own->PreTranslateMessage(WM_KEYDOWN, 0xC0)) << "the page's own handling follows";
+    EXPECT_FALSE(controller.console->IsWindowVisible());
+    EXPECT_EQ(controller.console_onscreen, 0);
+    own->OnCancel();
+    EXPECT_TRUE(controller.console->IsWindowVisible()) << "Escape is the toggle: it shows the window again";
+    EXPECT_TRUE(controller.console->IsPageVisible(CONSOLE_PAGE_ENTITY));
+}
+
+TEST_F(EntityDlgTest, APageThatGoesTellsItsWindow)
+{
+    FakePageHost other;
+    auto gone = std::make_unique<EntityDlg>();
+    gone->SetHost(&other);
+    gone.reset();
+    EXPECT_TRUE(other.is_gone);
+    EXPECT_FALSE(page_host.is_gone);
 }
 
 }  // namespace

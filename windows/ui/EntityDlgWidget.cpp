@@ -1,9 +1,11 @@
 #include "windows/ui/EntityDlgWidget.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,6 +16,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "platform/WindowMessages.h"
+#include "platform/qt/QtKeys.h"
 #include "shell/MainFrame.h"
 
 #include <string>
@@ -73,7 +77,7 @@ void SetRow(QListWidget* list, int row)
 
 }  // namespace
 
-EntityDlgWidget::EntityDlgWidget(EntityDlg& page, QWidget* parent) : QWidget(parent), model(page)
+EntityDlgWidget::EntityDlgWidget(EntityDlg& page, QWidget* parent) : QWidget(parent), model(&page)
 {
     resize(PAGE_WIDTH, PAGE_HEIGHT);
     tree = new QTreeWidget(this);
@@ -103,7 +107,7 @@ EntityDlgWidget::EntityDlgWidget(EntityDlg& page, QWidget* parent) : QWidget(par
         angles->addWidget(angle_buttons[i], 1 + int(i) / 4, int(i) % 4);
         const int angle = ANGLES[i];
         connect(angle_buttons[i], &QPushButton::clicked, this,
-                [this, angle] { Forward([&] { model.OnAngle(angle); }); });
+                [this, angle] { Forward([&] { model->OnAngle(angle); }); });
     }
     angles->setRowStretch(3, 1);
     template_list = new QComboBox(this);
@@ -135,36 +139,44 @@ EntityDlgWidget::EntityDlgWidget(EntityDlg& page, QWidget* parent) : QWidget(par
     layout->addLayout(right, 3);
 
     connect(tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item, QTreeWidgetItem*) {
-        if (item) Forward([&] { model.OnSelchangedEntitytree(item->data(0, Qt::UserRole).toInt()); });
+        if (item) Forward([&] { model->OnSelchangedEntitytree(item->data(0, Qt::UserRole).toInt()); });
     });
     const auto expanded = [this](QTreeWidgetItem* item) {
-        Forward([&] { model.OnItemexpandedEntitytree(item->data(0, Qt::UserRole).toInt()); });
+        Forward([&] { model->OnItemexpandedEntitytree(item->data(0, Qt::UserRole).toInt()); });
     };
     connect(tree, &QTreeWidget::itemExpanded, this, expanded);
     connect(tree, &QTreeWidget::itemCollapsed, this, expanded);
     connect(parameter_list, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0) Forward([&] { model.OnSelchangeParameterlist(row); });
+        if (row >= 0) Forward([&] { model->OnSelchangeParameterlist(row); });
     });
     connect(parameter_list, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem*) { Forward([&] { model.OnDblclkParameterlist(); }); });
-    connect(value_edit, &QLineEdit::textEdited, this, [this](const QString& text) { model.m_parameter = Bytes(text); });
-    connect(value_edit, &QLineEdit::returnPressed, this, [this] { Forward([&] { model.OnOK(); }); });
+            [this](QListWidgetItem*) { Forward([&] { model->OnDblclkParameterlist(); }); });
+    connect(value_edit, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (model) model->m_parameter = Bytes(text);
+    });
     connect(name_edit, &QLineEdit::textEdited, this,
-            [this](const QString& text) { Forward([&] { model.OnEnChangeName(Bytes(text)); }); });
+            [this](const QString& text) { Forward([&] { model->OnEnChangeName(Bytes(text)); }); });
     connect(constant_list, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0) Forward([&] { model.OnSelchangeConstant(row); });
+        if (row >= 0) Forward([&] { model->OnSelchangeConstant(row); });
     });
     connect(template_list, &QComboBox::activated, this,
-            [this](int index) { Forward([&] { model.OnSelchangeTemplate(index); }); });
-    connect(save_button, &QPushButton::clicked, this, [this] { Forward([&] { model.OnSavetemplate(); }); });
+            [this](int index) { Forward([&] { model->OnSelchangeTemplate(index); }); });
+    connect(save_button, &QPushButton::clicked, this, [this] { Forward([&] { model->OnSavetemplate(); }); });
 
-    model.SetHost(this);
+    installEventFilter(this);
+    for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+    model->SetHost(this);
     Refresh();
 }
 
 EntityDlgWidget::~EntityDlgWidget()
 {
-    if (model.GetHost() == this) model.SetHost(nullptr);
+    if (model && model->GetHost() == this) model->SetHost(nullptr);
+}
+
+void EntityDlgWidget::PageGone()
+{
+    model = nullptr;
 }
 
 void EntityDlgWidget::PageChanged()
@@ -185,8 +197,9 @@ bool EntityDlgWidget::ChooseColor(uint32_t& gdi_color)
 void EntityDlgWidget::Refresh()
 {
     is_refresh_pending = false;
+    if (!model) return;
     is_refreshing = true;
-    if (tree_items.size() != model.tree.size()) BuildTree();
+    if (tree_items.size() != model->tree.size()) BuildTree();
     RefreshTree();
     RefreshLists();
     RefreshEdits();
@@ -201,22 +214,51 @@ QTreeWidgetItem* EntityDlgWidget::TreeItem(int index) const
 void EntityDlgWidget::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    model.OnShowWindow(true);
+    if (!model) return;
+    model->OnShowWindow(true);
     Refresh();
 }
 
 void EntityDlgWidget::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    model.OnShowWindow(false);
+    if (model) model->OnShowWindow(false);
+}
+
+void EntityDlgWidget::keyPressEvent(QKeyEvent* event)
+{
+    if (!model) return QWidget::keyPressEvent(event);
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            Forward([&] { model->OnOK(); });
+            break;
+        case Qt::Key_Escape:
+            model->OnCancel();
+            break;
+        default:
+            return QWidget::keyPressEvent(event);
+    }
+    event->accept();
+}
+
+bool EntityDlgWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    // A key goes to the control with the focus first, then to its parents: only that first delivery counts.
+    if (model && event->type() == QEvent::KeyPress && watched == QApplication::focusWidget()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const int vk = qt::VirtualKey(*key);
+        if (vk >= 0 && !key->isAutoRepeat()) model->PreTranslateMessage(WM_KEYDOWN, uint32_t(vk));
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void EntityDlgWidget::BuildTree()
 {
     tree->clear();
     tree_items.clear();
-    for (size_t i = 0; i < model.tree.size(); i++) {
-        const EntityTreeItem& entry = model.tree[i];
+    for (size_t i = 0; i < model->tree.size(); i++) {
+        const EntityTreeItem& entry = model->tree[i];
         // Parents come before their children in the model's tree.
         QTreeWidgetItem* parent =
             entry.parent >= 0 && size_t(entry.parent) < i ? tree_items[size_t(entry.parent)] : nullptr;
@@ -231,15 +273,15 @@ void EntityDlgWidget::RefreshTree()
 {
     // Choosing an item shows it: its closed directory opens, as an expansion by the user would. A directory
     // the user closes stays closed while its template stays chosen.
-    QTreeWidgetItem* current = TreeItem(model.tree_selection);
+    QTreeWidgetItem* current = TreeItem(model->tree_selection);
     const bool is_new_choice = current != tree->currentItem();
     if (current && is_new_choice && current->parent() && !current->parent()->isExpanded()) {
         current->parent()->setExpanded(true);
-        model.OnItemexpandedEntitytree(current->parent()->data(0, Qt::UserRole).toInt());
+        model->OnItemexpandedEntitytree(current->parent()->data(0, Qt::UserRole).toInt());
     }
     const QIcon icons[3] = {style()->standardIcon(QStyle::SP_DirClosedIcon),
                             style()->standardIcon(QStyle::SP_DirOpenIcon), style()->standardIcon(QStyle::SP_FileIcon)};
-    for (size_t i = 0; i < tree_items.size(); i++) tree_items[i]->setIcon(0, icons[model.tree[i].image % 3]);
+    for (size_t i = 0; i < tree_items.size(); i++) tree_items[i]->setIcon(0, icons[model->tree[i].image % 3]);
     if (!is_new_choice) return;
     tree->setCurrentItem(current);
     if (current) tree->scrollToItem(current);  // opens its directories too
@@ -247,29 +289,29 @@ void EntityDlgWidget::RefreshTree()
 
 void EntityDlgWidget::RefreshLists()
 {
-    SetLines(parameter_list, model.m_paramlist, true);
-    SetRow(parameter_list, model.paramlist_selection);
-    SetLines(constant_list, model.m_constant, false);
-    SetRow(constant_list, model.constant_selection);
-    constant_label->setVisible(model.is_constant_shown);
-    constant_list->setVisible(model.is_constant_shown);
-    angle_controls->setVisible(!model.is_constant_shown);
+    SetLines(parameter_list, model->m_paramlist, true);
+    SetRow(parameter_list, model->paramlist_selection);
+    SetLines(constant_list, model->m_constant, false);
+    SetRow(constant_list, model->constant_selection);
+    constant_label->setVisible(model->is_constant_shown);
+    constant_list->setVisible(model->is_constant_shown);
+    angle_controls->setVisible(!model->is_constant_shown);
 
     template_list->clear();
-    for (const std::string& name : model.m_templates) template_list->addItem(Latin1(name));
+    for (const std::string& name : model->m_templates) template_list->addItem(Latin1(name));
     template_list->setCurrentIndex(-1);
 }
 
 void EntityDlgWidget::RefreshEdits()
 {
-    parameter_label->setText(model.m_entity_type.empty() ? QStringLiteral("Parameter list:")
-                                                         : Latin1(model.m_entity_type));
+    parameter_label->setText(model->m_entity_type.empty() ? QStringLiteral("Parameter list:")
+                                                          : Latin1(model->m_entity_type));
     // Only a changed text is set, so the caret stays where the user is typing.
-    if (value_edit->text() != Latin1(model.m_parameter)) value_edit->setText(Latin1(model.m_parameter));
-    if (name_edit->text() != Latin1(model.m_name)) name_edit->setText(Latin1(model.m_name));
-    if (help_edit->toPlainText() != Latin1(model.m_helpline)) help_edit->setPlainText(Latin1(model.m_helpline));
-    if (model.is_value_focused) {
-        model.is_value_focused = false;
+    if (value_edit->text() != Latin1(model->m_parameter)) value_edit->setText(Latin1(model->m_parameter));
+    if (name_edit->text() != Latin1(model->m_name)) name_edit->setText(Latin1(model->m_name));
+    if (help_edit->toPlainText() != Latin1(model->m_helpline)) help_edit->setPlainText(Latin1(model->m_helpline));
+    if (model->is_value_focused) {
+        model->is_value_focused = false;
         value_edit->setFocus();
         value_edit->selectAll();
     }
@@ -278,7 +320,7 @@ void EntityDlgWidget::RefreshEdits()
 template <typename Operation>
 void EntityDlgWidget::Forward(Operation operation)
 {
-    if (is_refreshing) return;
+    if (is_refreshing || !model) return;
     operation();
     Refresh();
 }

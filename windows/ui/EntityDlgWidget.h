@@ -3,7 +3,8 @@
 // list with its label, the value, name and help edits, the constant list or the eight angle buttons, the
 // template files and "Save Templ...") and turns each input into one call on it; everything it shows is read
 // back from the model, which tells it of changes made from outside (the scene's selection) through
-// EntityDlgHost. The colour dialog is the main window's, with the shared custom colours.
+// EntityDlgHost, as it tells of its own end (the controller, which owns it, goes before the windows; the
+// widget then shows nothing more). The colour dialog is the main window's, with the shared custom colours.
 
 #include <QWidget>
 
@@ -33,6 +34,7 @@ public:
 
     void PageChanged() override;
     bool ChooseColor(uint32_t& gdi_color) override;
+    void PageGone() override;
     // Shows the model's members now (PageChanged does it once the event loop runs again).
     void Refresh();
 
@@ -56,6 +58,10 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // Enter (also left over by the edits and lists) applies the value edit; Escape toggles the tool window.
+    void keyPressEvent(QKeyEvent* event) override;
+    // The page sees a key before the control with the focus does (the tool-window key).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildTree();
@@ -66,7 +72,7 @@ private:
     template <typename Operation>
     void Forward(Operation operation);
 
-    EntityDlg& model;
+    EntityDlg* model;  // null once the page is gone
     QTreeWidget* tree;
     QLabel* parameter_label;
     QListWidget* parameter_list;
