@@ -1,5 +1,6 @@
 // The map of a real compile of the two-room level, from the octal tree through the cells to SaveMap, read
 // back by the tests' reader; then the entity-only update of it.
+#include "compiler/Lighting.h"
 #include "compiler/WorldSubdivide.h"
 
 #include <gtest/gtest.h>
@@ -7,9 +8,13 @@
 #include "compiler/CompilerFixture.h"
 #include "compiler/support/MapReader.h"
 #include "objects/PhysicsData.h"
+#include "support/EntityParameters.h"
 #include "support/TempDir.h"
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <thread>
 
 namespace {
 
@@ -33,6 +38,39 @@ protected:
         compiler.BuildOctalTree();
         for (int i = 0; i < scene.brush_count; i++) scene.brush[i]->ComputePhysicsData(1);
         return compiler.SubdivideWorld(float(compiler.settings.voxel_size)) && compiler.SaveMap();
+    }
+
+    // A light in room A with every parameter a light needs.
+    void AddLight(_D3DVECTOR at)
+    {
+        Entity& e = *scene.entity[AddEntity(at, "POINT_LIGHT")];
+        EntityParameter colour = bh_test::MakeParameter("color", EPT_COLOR);
+        colour.p_color = {0, 1.0f, 0.8f, 0.6f, 1.0f};
+        e.AddParameter(colour, nullptr);
+        for (const char* name : {"intensity", "range", "spotlight_angle"}) {
+            EntityParameter p = bh_test::MakeParameter(name, std::strcmp(name, "range") == 0 ? 600.0f : 1.0f);
+            e.AddParameter(p, nullptr);
+        }
+        for (const char* name : {"dynamic", "dynamic_lightmap", "spotlight_enable"}) {
+            EntityParameter p = bh_test::MakeParameter(name, EPT_BOOL);
+            p.p_bool = 0;
+            e.AddParameter(p, nullptr);
+        }
+    }
+
+    // The stages of a full compile with ray-traced lighting on `threads` lighting workers; the map's bytes.
+    std::string CompileLit(int threads)
+    {
+        compiler.BuildOctalTree();
+        for (int i = 0; i < scene.brush_count; i++) scene.brush[i]->ComputePhysicsData(1);
+        if (!compiler.SubdivideWorld(float(compiler.settings.voxel_size))) return {};
+        scene.ComputeLightRange(compiler.settings.voxel_size);
+        lighting_thread_count = threads;
+        const bool lit = scene.CalculateLightmaps(1, 1, 2);
+        lighting_thread_count = 0;
+        if (!lit || !compiler.SaveMap()) return {};
+        std::ifstream in("Maps/Default.hxm", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
     bh_test::TempDir game_folder_;
@@ -73,6 +111,25 @@ TEST_F(MapCompileTest, EntityUpdateOfACompiledMapFollowsTheLayouts)
     for (const std::string& p : bh_test::MapChunkOrderProblems(map, true)) ADD_FAILURE() << p;
     EXPECT_EQ(map.entities.size(), 3u);
     EXPECT_EQ(map.entities[2].position[0], 120.0f);
+}
+
+TEST_F(MapCompileTest, ALitCompileGivesTheSameMapBytesOnOneTwoAndAllLightingThreads)
+{
+    AddLight({-128, 100, 0});
+    const int cores = int(std::max(2u, std::thread::hardware_concurrency()));
+    const std::string one = CompileLit(1);
+    ASSERT_FALSE(one.empty());
+    const bh_test::MapContents map = bh_test::ReadMap("Maps/Default.hxm");
+    for (const std::string& p : map.problems) ADD_FAILURE() << p;
+    // The light reaches the pages: some texel is neither black nor the white of method 0.
+    int lit = 0;
+    for (const std::vector<uint8_t>& page : map.lightmap_pages)
+        for (size_t i = 0; i + 2 < page.size(); i += 3) lit += page[i] > 0 && page[i] < 250;
+    EXPECT_GT(lit, 100);
+    for (int threads : {2, cores}) {
+        SCOPED_TRACE(threads);
+        EXPECT_TRUE(CompileLit(threads) == one);
+    }
 }
 
 }  // namespace
