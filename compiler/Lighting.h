@@ -184,10 +184,11 @@ private:
     void CaptureGeometry(World& scene);
     void CaptureCompileState(World& scene, WorldSubdivide* subdivide);
     LightingMaterial default_material;
-    // Per tree entry: its centre, whether it is a node, and per octant its child (-1 missing).
+    // Per tree entry: its centre, whether it is a node or an empty leaf, and per octant its child (-1
+    // missing).
     struct WalkNode {
         float hx = 0.0f, hy = 0.0f, hz = 0.0f;
-        bool node = false;
+        bool node = false, empty = false;
         int32_t child[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     };
     struct WalkTree;

@@ -75,6 +75,7 @@ void LightingScene::PrepareTree()
         WalkNode& w = walk_nodes[i];
         w.hx = l.half.x, w.hy = l.half.y, w.hz = l.half.z;
         w.node = l.type == 0;
+        w.empty = l.type == 1;
         for (int k = 0; k < 8; k++) {
             const int child = l.child[k];
             w.child[k] = w.node && child > 0 && child < int(tree.size()) ? child : -1;
@@ -86,6 +87,7 @@ void LightingScene::PrepareTree()
 struct LightingScene::WalkTree {
     const std::vector<WalkNode>& nodes;
     bool IsNode(int i) const { return nodes[size_t(i)].node; }
+    bool IsEmpty(int i) const { return nodes[size_t(i)].empty; }
     _D3DVECTOR Half(int i) const
     {
         const WalkNode& w = nodes[size_t(i)];

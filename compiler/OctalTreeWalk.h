@@ -11,9 +11,10 @@
 // leaf by points a little beyond each exit face misses the leaves it cuts across within that step). Only
 // the part of the segment inside the root's box is walked: outside it no brush lies.
 //
-// The tree is read through an adapter with `bool IsNode(int)`, `_D3DVECTOR Half(int)` and `int Child(int
-// node, int octant)` (-1 for a child that is missing); a child is descended into only when its index is
-// above its node's, as depth-first numbering makes it, so a damaged tree cannot make the walk go round.
+// The tree is read through an adapter with `bool IsNode(int)`, `bool IsEmpty(int)` (a leaf without brushes,
+// which the walk passes over), `_D3DVECTOR Half(int)` and `int Child(int node, int octant)` (-1 for a child
+// that is missing); a child is descended into only when its index is above its node's, as depth-first
+// numbering makes it, so a damaged tree cannot make the walk go round.
 #include "foundation/SpecialMath.h"
 
 #include <cmath>
@@ -70,53 +71,51 @@ public:
     }
 
 private:
-    // Octant k is high (at or above the centre) on x, y and z as this table says.
-    static constexpr bool HIGH[8][3] = {
-        {false, true, true},  {true, true, true},  {true, true, false},  {false, true, false},
-        {false, false, true}, {true, false, true}, {true, false, false}, {false, false, false},
-    };
+    // The octant of the sides (high or not) on x, y and z.
+    static int Octant(bool hx, bool hy, bool hz)
+    {
+        const int k = hx ? (hz ? 1 : 2) : (hz ? 0 : 3);
+        return hy ? k : k + 4;
+    }
 
+    // Cuts the node's piece at the centre's planes: the segment starts in the octant of the piece's start
+    // and moves into the next one at each plane it crosses inside the piece, nearest first.
     void Split(const OctalWalkPiece& node)
     {
         const _D3DVECTOR centre = tree_.Half(node.leaf);
         const float c[3] = {centre.x, centre.y, centre.z};
-        // Per axis the piece of the node's part of the segment on the low side and on the high side of the
-        // centre plane; a side the segment does not reach gets an empty piece.
-        float lo[3][2], hi[3][2];
+        bool high[3];
+        float cross[3];
+        int axis[3], crossings = 0;
         for (int a = 0; a < 3; a++) {
             if (!moves_[a]) {
-                const bool high = !(from_[a] < c[a]);
-                lo[a][high] = node.t0, hi[a][high] = node.t1;
-                lo[a][!high] = 1.0f, hi[a][!high] = 0.0f;
+                high[a] = !(from_[a] < c[a]);
                 continue;
             }
-            const float cross = (c[a] - from_[a]) * inv_[a];
-            // Moving up the axis the segment is low before the crossing and high after it.
-            const int before = inv_[a] > 0.0f ? 0 : 1;
-            lo[a][before] = node.t0, hi[a][before] = cross < node.t1 ? cross : node.t1;
-            lo[a][!before] = cross > node.t0 ? cross : node.t0, hi[a][!before] = node.t1;
-        }
-        OctalWalkPiece pieces[8];
-        int count = 0;
-        for (int k = 0; k < 8; k++) {
-            const int x = HIGH[k][0], y = HIGH[k][1], z = HIGH[k][2];
-            float t0 = lo[0][x], t1 = hi[0][x];
-            if (lo[1][y] > t0) t0 = lo[1][y];
-            if (lo[2][z] > t0) t0 = lo[2][z];
-            if (hi[1][y] < t1) t1 = hi[1][y];
-            if (hi[2][z] < t1) t1 = hi[2][z];
-            // A piece without length only touches the child where other children meet; their boxes hold
-            // the touching point. (A segment without length moves along no axis and keeps 0..1.)
-            if (!(t0 < t1)) continue;
-            const int child = tree_.Child(node.leaf, k);
-            if (child <= node.leaf) continue;
-            // Insertion in order of entry; equal entries keep octant order.
-            int at = count++;
-            while (at > 0 && pieces[at - 1].t0 > t0) {
-                pieces[at] = pieces[at - 1];
-                at--;
+            const float t = (c[a] - from_[a]) * inv_[a];
+            // Moving up the axis the segment is low before the crossing and high from it on.
+            high[a] = inv_[a] > 0.0f ? !(t > node.t0) : t > node.t0;
+            if (t > node.t0 && t < node.t1) {
+                int at = crossings++;
+                while (at > 0 && cross[at - 1] > t) {
+                    cross[at] = cross[at - 1], axis[at] = axis[at - 1];
+                    at--;
+                }
+                cross[at] = t, axis[at] = a;
             }
-            pieces[at] = {child, t0, t1};
+        }
+        OctalWalkPiece pieces[4];
+        int count = 0;
+        float from = node.t0;
+        for (int i = 0; i <= crossings; i++) {
+            const float to = i < crossings ? cross[i] : node.t1;
+            // Planes crossed at the same parameter leave no piece between them.
+            if (from < to) {
+                const int child = tree_.Child(node.leaf, Octant(high[0], high[1], high[2]));
+                if (child > node.leaf && !tree_.IsEmpty(child)) pieces[count++] = {child, from, to};
+            }
+            if (i < crossings) high[axis[i]] = !high[axis[i]];
+            from = to;
         }
         for (int i = count - 1; i >= 0; i--) stack_.push_back(pieces[i]);
     }

@@ -246,6 +246,7 @@ namespace {
 struct CompilerTree {
     const std::vector<OCTAL_LEAF>& leaves;
     bool IsNode(int i) const { return leaves[size_t(i)].type == OCTAL_NODE; }
+    bool IsEmpty(int i) const { return leaves[size_t(i)].type == OCTAL_EMPTY; }
     _D3DVECTOR Half(int i) const { return leaves[size_t(i)].half; }
     int Child(int i, int k) const
     {
