@@ -42,8 +42,9 @@ public:
         for (int a = 0; a < 3; a++) {
             from_[a] = s[a];
             const float inv = d[a] == 0.0f ? INFINITY : 1.0f / d[a];
-            // An axis the segment does not move along (or too little for its inverse) keeps one side.
-            moves_[a] = std::isfinite(inv);
+            // An axis the segment does not move along (or too little or too much for its inverse) keeps one
+            // side.
+            moves_[a] = std::isfinite(inv) && inv != 0.0f;
             inv_[a] = moves_[a] ? inv : 0.0f;
             if (!moves_[a]) {
                 if (!(s[a] >= lo[a] && s[a] <= hi[a])) t1 = -1.0f;

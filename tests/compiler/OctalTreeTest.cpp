@@ -365,6 +365,9 @@ TEST_F(OctalTreeTest, ASegmentCuttingAcrossTheCornerOfALeafMeetsThatLeaf)
     EXPECT_EQ(Trace({40, 39.5f, 60}, {60, 59.5f, 60}), (std::vector<int>{root.child[4], root.child[5], root.child[1]}));
     // Backwards the same leaves come in the other order.
     EXPECT_EQ(Trace({60, 59.5f, 60}, {40, 39.5f, 60}), (std::vector<int>{root.child[1], root.child[5], root.child[4]}));
+    // A start that is no number, or infinitely far, gives no segment to walk.
+    EXPECT_TRUE(Trace({NAN, 60, 60}, {60, 60, 60}).empty());
+    EXPECT_TRUE(Trace({-INFINITY, 60, 60}, {60, 60, 60}).empty());
     // Along the centre plane x = 50 the segment keeps to the high side, where a point on the plane belongs.
     EXPECT_EQ(Trace({50, 60, 60}, {50, 60, 40}), (std::vector<int>{root.child[1], root.child[2]}));
 }
