@@ -11,6 +11,7 @@
 #include "compiler/ProgressDlg.h"
 #include "compiler/ui/ProblemsDlgWidget.h"
 #include "compiler/ui/ProgressDlgWidget.h"
+#include "entities/ui/ScriptDialogWidget.h"
 #include "platform/DialogHost.h"
 #include "platform/TextPainter.h"
 #include "platform/qt/QtDialogHost.h"
@@ -100,6 +101,7 @@ int RunEditor(int argc, char** argv)
     auto window = std::make_unique<bh::ui::MainFrameWidget>(&frame, &present);
     bh::qt::QtDialogHost dialogs(window.get());
     bh::ui::RegisterTrackWindows();
+    bh::ui::RegisterScriptWindows();
     InstallDialogHost(&dialogs);
     bh::qt::QtTextPainter captions(int(std::lround(CAPTION_PIXELS * dpr)));
     bh::InstallTextPainter(&captions);

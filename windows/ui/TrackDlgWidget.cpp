@@ -17,8 +17,10 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "entities/ScriptDialog.h"
 #include "platform/NumberText.h"
 #include "platform/qt/QtDialogHost.h"
+#include "shell/Interface.h"
 #include "windows/TrackDlg.h"
 #include "windows/ui/TrackWidget.h"
 
@@ -100,7 +102,16 @@ int RunKeyPoint(CKeyPointProperties& model, QWidget* parent)
     script->setReadOnly(true);
     form->addRow(script);
     auto* edit_script = new QPushButton(QStringLiteral("Edit Script"), &dialog);
-    edit_script->setEnabled(false);  // the script editor is not built yet
+    edit_script->setAutoDefault(false);
+    std::string edited = model.m_script;
+    QObject::connect(edit_script, &QPushButton::clicked, &dialog, [&edited, script] {
+        CScriptDialog editor;
+        editor.SetScript(edited);
+        editor.SetScriptSyntax(theInterface ? theInterface->GetCommandSyntax() : nullptr);
+        if (DoModal(editor) != IDOK) return;
+        edited = editor.GetScript();
+        script->setPlainText(FromScript(edited));
+    });
     auto* sync = new QPushButton(QStringLiteral("Sync. Next Keypoint"), &dialog);
     sync->setCheckable(true);
     auto* row = new QHBoxLayout;
@@ -114,6 +125,7 @@ int RunKeyPoint(CKeyPointProperties& model, QWidget* parent)
     if (dialog.exec() != QDialog::Accepted) return IDCANCEL;
     model.m_color = color;
     model.m_comment = comment->text().toStdString();
+    model.m_script = edited;
     model.sync_required = sync->isChecked() ? 1 : 0;
     return IDOK;
 }
