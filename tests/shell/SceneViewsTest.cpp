@@ -297,6 +297,20 @@ TEST_F(SceneViewsTest, TheDemoDecalsLoadWithTheirTexturesAndLieOnTheWalls)
             on_floor += list.Get(k)->GetID() == 1 && std::fabs(world->brush[i]->bbox[1].y) < 1e-3f;
     }
     EXPECT_GE(on_floor, 1);
+
+    // Seen from above, the middle of the scorch mark is much darker than the floor beside it.
+    perspective->viewinfo.camera_position = {200.0f, 200.0f, 360.0f};
+    perspective->viewinfo.camera_rotation = {-1.5707964f, 0.0f, 0.0f};
+    theInterface->RedrawView(3);
+    KeepImage("scorch");
+    const RECT r = windows[3]->screen;
+    auto brightness = [&](int x, int y) {
+        const uint32_t c = BackPixel(x, y);
+        return int((c >> 16) & 0xFF) + int((c >> 8) & 0xFF) + int(c & 0xFF);
+    };
+    const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+    const int mark = brightness(cx, cy), floor = brightness(r.left + MARGIN + 4, cy);
+    EXPECT_LT(mark * 2, floor) << mark << " against " << floor;
 }
 
 }  // namespace

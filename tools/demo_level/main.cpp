@@ -6,13 +6,13 @@
 // definitions (Brackenhold\entities.def) and the material library (Scripts\Materials, Textures), builds three
 // rooms joined by portals, lights, entities of the main kinds, curved brushes, a terrain patch, decals and groups,
 // and writes the project. The intro camera's movie path (its keys are not part of a project) is written beside it
-// as the movie file "Anim\intro.mvi" that the camera names. The same folder gives the same bytes on every run.
+// as the movie file "Anim\intro.mvi" that the camera names, by the editor's movie writer. The same folder gives
+// the same bytes on every run.
 #include "entities/DecalTemplate.h"
 #include "entities/Entity.h"
 #include "entities/EntityParser.h"
 #include "foundation/CommonUtility.h"
 #include "foundation/Selection.h"
-#include "foundation/UChunkFile.h"
 #include "objects/Brush.h"
 #include "platform/Paths.h"
 #include "renderer/gx.h"
@@ -253,22 +253,6 @@ int MakePrefab(const char* path)
     return written ? 0 : 1;
 }
 
-// The movie file "Anim\intro.mvi": its "General" chunk ("MINA", version 0x00010000) and the "Path" chunk of
-// every object with path keys, as the editor's movie commands write it.
-bool WriteMovie(World& scene)
-{
-    UChunkFile file("Anim\\intro.mvi", CFM_Create);
-    if (!file.IsValid() || !file.CreateChunk("General", 0xFFFFFFFFu)) return false;
-    const uint8_t signature[4] = {'M', 'I', 'N', 'A'};
-    const uint8_t version[4] = {0x00, 0x00, 0x01, 0x00};
-    file.WriteArray(signature, 4);
-    file.WriteArray(version, 4);
-    bool ok = file.CloseChunk();
-    for (int i = 0; i < scene.brush_count && ok; i++) ok = scene.brush[i]->SavePath(&file) == 0;
-    for (int i = 0; i < scene.entity_count && ok; i++) ok = scene.entity[i]->SavePath(&file) == 0;
-    return file.CloseChunkFile() && ok;
-}
-
 int main(int argc, char** argv)
 {
     const bool prefab = argc == 3 && std::strcmp(argv[1], "--prefab") == 0;
@@ -330,7 +314,8 @@ int main(int argc, char** argv)
             crates.push_back(scene->GetBrushIndex(b));
         }
     }
-    // A terrain patch in the yard: a gentle hill from a generated height map.
+    // A terrain patch by the yard: a gentle hill from a generated height map, south of the yard's wall (a segment
+    // runs from its start towards +x and -z).
     {
         std::vector<unsigned char> hmap(32 * 32);
         for (int y = 0; y < 32; y++)
@@ -435,7 +420,8 @@ int main(int argc, char** argv)
     centre(views.views[VIEW_LEFT], 256, 128);
     views.views[VIEW_PERSPECTIVE].camera_position = {40.0f, 128.0f, 256.0f};
     views.views[VIEW_PERSPECTIVE].camera_rotation = {0.0f, -1.5707964f, 0.0f};
-    const bool written = level.ok && WriteProjectFile(argv[1], *scene, views, false) && WriteMovie(*scene);
+    const bool written =
+        level.ok && WriteProjectFile(argv[1], *scene, views, false) && controller.SaveMovie("Anim\\intro.mvi") == 0;
     if (!written) std::fprintf(stderr, "bh_demo_level: the level was not written\n");
     delete scene;
     world = nullptr;
