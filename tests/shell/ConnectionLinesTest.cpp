@@ -113,7 +113,9 @@ TEST(ConnectionLinesRulesTest, ArrowHeadSitsBeforeTheMiddleAndItsBarbsOpenBackwa
             EXPECT_NEAR(Magnitude(sideways[b]), Magnitude(sideways[0]), 1e-3f);
         }
         const int on_axis = (back.x == 0) + (back.y == 0) + (back.z == 0);
-        if (on_axis == 2) EXPECT_NEAR(Magnitude(sideways[0]), 10.0f, 1e-4f);
+        if (on_axis == 2) {
+            EXPECT_NEAR(Magnitude(sideways[0]), 10.0f, 1e-4f);
+        }
         // Two opposite pairs, at right angles to each other.
         EXPECT_NEAR(Magnitude(sideways[0] + sideways[1]), 0.0f, 1e-3f);
         EXPECT_NEAR(Magnitude(sideways[2] + sideways[3]), 0.0f, 1e-3f);

@@ -4,6 +4,7 @@
 
 #include "foundation/UChunkFile.h"
 #include "platform/FileDialog.h"
+#include "shell/Brackenhold2Doc.h"
 #include "shell/MovieFile.h"
 #include "shell/support/MovieFixture.h"
 #include "support/ChunkList.h"
@@ -359,6 +360,26 @@ TEST_F(MovieFileTest, MovieCommandsAskForFilesAndReportFailures)
     ASSERT_EQ(host.asked.size(), before + 1);
     EXPECT_FALSE(host.asked.back().is_dialog);
     EXPECT_EQ(host.asked.back().text, "Exactly one object must be selected.");
+}
+
+TEST_F(MovieFileTest, SavingTheProjectWhileMoviesAreEditedSavesTheMovieToo)
+{
+    Brush* brush = AddBoxBrush(BRUSH_BOX, 0.0f);
+    AddKey(brush, false, {0, 0, 0});
+    AddKey(brush, false, {10, 0, 0});
+    world->SetMovieName("walk.mvi");
+    CBrackenhold2Doc doc;
+    ASSERT_TRUE(CBrackenhold2Doc::SaveProject(".", "level.bhp", true));
+    ASSERT_FALSE(std::filesystem::exists("walk.mvi"));
+    movie_editing = 1;
+    EXPECT_TRUE(doc.OnFileSave());
+    movie_editing = 0;
+    ASSERT_TRUE(std::filesystem::exists("walk.mvi"));
+    EXPECT_EQ(bh_test::ReadChunks("walk.mvi").size(), 2u);
+    // Outside movie editing the movie is left alone.
+    std::filesystem::remove("walk.mvi");
+    EXPECT_TRUE(doc.OnFileSave());
+    EXPECT_FALSE(std::filesystem::exists("walk.mvi"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "compiler/WorldSubdivide.h"
 #include "shell/PathCommands.h"
 #include "shell/support/MovieFixture.h"
+#include "windows/SmallDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -228,6 +229,62 @@ TEST_F(PathCommandsTest, ReindexRenumbersEntitiesThenBrushesAndEveryReferenceFol
     EXPECT_EQ(BaseObject::GetObjectFromID(5), brush);
     EXPECT_EQ(BaseObject::GetObjectFromID(3), key);
     traceing_id = 0xFFFFFFFF;
+}
+
+TEST_F(PathCommandsTest, SelectByIdAddsTheObjectToTheSelectionAndTheColourCommandColoursIt)
+{
+    Brush* brush = AddBoxBrush(BRUSH_BOX, 0.0f);
+    Entity* lamp = AddFromTemplate("light", {0, 0, 0});
+    Entity* other = AddFromTemplate("light", {50, 0, 0});
+    SelectEntity(other);
+    const auto ask = [&](const std::string& typed, int answer = IDOK) {
+        host.QueueDialogAnswer(answer, [typed](DialogModel& m) { static_cast<DlgObjectID&>(m).m_obj_id = typed; });
+    };
+    ask(std::to_string(lamp->GetObjectID()));
+    ASSERT_TRUE(frame->OnCommand(33007));
+    EXPECT_EQ(host.asked.back().caption, "DlgObjectID");
+    EXPECT_EQ(world->entity_selection.GetItemCount(), 2) << "added to what was selected";
+    EXPECT_GE(world->entity_selection.TestItem(world->GetEntityIndex(lamp)), 0);
+    EXPECT_EQ(c->editor_state, ES_SELECTED);
+    ask(std::to_string(brush->GetObjectID()));
+    ASSERT_TRUE(frame->OnCommand(33007));
+    EXPECT_TRUE(brush->is_selected);
+    EXPECT_EQ(world->brush_selection.GetItemCount(), 1);
+    // Again, an id nobody has, or Cancel: nothing changes.
+    ask(std::to_string(brush->GetObjectID()));
+    ASSERT_TRUE(frame->OnCommand(33007));
+    EXPECT_EQ(world->brush_selection.GetItemCount(), 1);
+    c->editor_state = ES_NONE;
+    ask("999999");
+    ASSERT_TRUE(frame->OnCommand(33007));
+    ask(std::to_string(other->GetObjectID()), IDCANCEL);
+    ASSERT_TRUE(frame->OnCommand(33007));
+    EXPECT_EQ(c->editor_state, ES_NONE);
+    EXPECT_EQ(world->entity_selection.GetItemCount(), 2);
+    // Alt+F11 sets the traced entity.
+    ask("77");
+    ASSERT_TRUE(frame->OnCommand(33010));
+    EXPECT_EQ(traceing_id, 77u);
+    traceing_id = 0xFFFFFFFF;
+
+    // The colour dialog starts at the current colour and colours the selected brushes with the chosen one.
+    c->active_brush_color = {1.0f, 0.5f, 0.0f, 1.0f};
+    const uint32_t chosen = 0x00332211;  // GDI order: red 0x11, green 0x22, blue 0x33
+    frame_host.chosen = &chosen;
+    ASSERT_TRUE(frame->OnCommand(32812));
+    EXPECT_EQ(frame_host.offered, 0x00007FFFu);
+    EXPECT_FLOAT_EQ(c->active_brush_color.r, 0x11 / 255.0f);
+    EXPECT_FLOAT_EQ(c->active_brush_color.b, 0x33 / 255.0f);
+    EXPECT_EQ(brush->GetColor() & 0x00FFFFFF, 0x00112233u);
+    EXPECT_TRUE(c->project_file_need_save);
+    // In decal mode it is the decal colour.
+    c->editor_state = ES_DECAL;
+    ASSERT_TRUE(frame->OnCommand(32812));
+    EXPECT_EQ(world->GetCurrentDecalColor().dw_color, 0x00112233u);
+    EXPECT_FLOAT_EQ(world->GetCurrentDecalColor().g, 0x22 / 255.0f);
+    EXPECT_EQ(world->GetCurrentDecalColor().a, 0.0f);
+    c->editor_state = ES_NONE;
+    frame_host.chosen = nullptr;
 }
 
 }  // namespace
