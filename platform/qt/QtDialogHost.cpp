@@ -1,8 +1,14 @@
 #include "platform/qt/QtDialogHost.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "platform/qt/QtFileDialog.h"
 #include "windows/SmallDialogs.h"
@@ -118,6 +124,30 @@ int QtDialogHost::DoModal(DialogModel& dialog)
                                                copy->Count(), 1, CCopyDlg::MAX_COPIES, 1, &accepted);
         if (!accepted) return IDCANCEL;
         copy->m_copy_count = std::to_string(count);
+        return IDOK;
+    }
+    if (auto* id = dynamic_cast<DlgObjectID*>(&dialog)) {
+        bool accepted = false;
+        const QString text =
+            QInputDialog::getText(parent, QStringLiteral("Get object ID"), QStringLiteral("Object id:"),
+                                  QLineEdit::Normal, QString::fromStdString(id->m_obj_id), &accepted);
+        if (!accepted) return IDCANCEL;
+        id->m_obj_id = text.toStdString();
+        return IDOK;
+    }
+    if (auto* summary = dynamic_cast<DlgSummary*>(&dialog)) {
+        QDialog window(parent);
+        window.setWindowTitle(QStringLiteral("Summary info"));
+        auto* layout = new QVBoxLayout(&window);
+        auto* text = new QPlainTextEdit(QString::fromStdString(summary->sum_text), &window);
+        text->setReadOnly(true);
+        text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        text->setMinimumSize(360, 320);
+        layout->addWidget(text);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &window);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &window, &QDialog::accept);
+        layout->addWidget(buttons);
+        window.exec();
         return IDOK;
     }
     std::fprintf(stderr, "brackenhold2: the dialog %s has no window yet\n", dialog.GetDialogName());

@@ -553,6 +553,75 @@ TEST_F(EditorWindowTest, ALeftDragInTheTopViewMakesABrushAndASecondDragMovesItWi
     ExpectScreenShowsBackBuffer(moved, Shoot("brush_moved"));
 }
 
+TEST_F(EditorWindowTest, InMovieEditingCtrlClicksInTheTopViewAddPathPointsToTheSelectedBrush)
+{
+    StartEditor();
+    const ViewPlace& top = report.views[0];
+    ASSERT_EQ(report.grid, 8);
+    const auto screen = [&](const Report& r, int x, int z) {
+        return std::make_pair(r.origin_x + top.left + x - top.px, r.origin_y + top.top - z - top.py);
+    };
+    const auto xdotool = [&](std::vector<std::string> steps) {
+        steps.insert(steps.begin(), "xdotool");
+        ASSERT_EQ(RunToEnd(steps, DisplayEnv()), 0);
+    };
+    const auto at = [&](int x, int z) {
+        const auto [sx, sy] = screen(report, x, z);
+        return std::vector<std::string>{"mousemove", "--sync", std::to_string(sx), std::to_string(sy)};
+    };
+    // A box dragged out in the top view is the selected object the keys belong to.
+    std::vector<std::string> drag = at(0, 0);
+    for (const char* s : {"sleep", "0.2", "mousedown", "1", "sleep", "0.2"}) drag.push_back(s);
+    for (const std::string& s : at(64, 64)) drag.push_back(s);
+    for (const char* s : {"sleep", "0.2", "mouseup", "1"}) drag.push_back(s);
+    xdotool(drag);
+    Report made;
+    ASSERT_TRUE(NextReport(report.sequence, made));
+    for (int i = 0; i < 20 && made.brush_count != 1; ++i) ASSERT_TRUE(NextReport(made.sequence, made));
+    ASSERT_EQ(made.brush_count, 1) << Log();
+    ASSERT_EQ(made.entity_count, 0);
+
+    Key("ctrl+m");  // movie editing: the grid turns grey
+    Report movie;
+    ASSERT_TRUE(NextReport(made.sequence, movie));
+
+    // Ctrl and a left click: a path key where the grid point under the mouse is.
+    const auto ctrl_click = [&](int x, int z) {
+        std::vector<std::string> steps = at(x, z);
+        for (const char* s :
+             {"sleep", "0.2", "keydown", "ctrl", "sleep", "0.1", "click", "1", "sleep", "0.1", "keyup", "ctrl"})
+            steps.push_back(s);
+        xdotool(steps);
+    };
+    ctrl_click(160, 40);
+    Report one;
+    ASSERT_TRUE(NextReport(movie.sequence, one));
+    for (int i = 0; i < 20 && one.entity_count != 1; ++i) ASSERT_TRUE(NextReport(one.sequence, one));
+    ASSERT_EQ(one.entity_count, 1) << Log();
+    EXPECT_EQ(one.state, 3) << "the new key is selected";
+    EXPECT_EQ(one.modified, 1);
+    EXPECT_EQ(WaitForTitle("Brackenhold 2000 - Untitled"), "Brackenhold 2000 - Untitled") << "no project name yet";
+
+    ctrl_click(240, -80);
+    Report two;
+    ASSERT_TRUE(NextReport(one.sequence, two));
+    for (int i = 0; i < 20 && two.entity_count != 2; ++i) ASSERT_TRUE(NextReport(two.sequence, two));
+    ASSERT_EQ(two.entity_count, 2) << Log();
+    const Screenshot shot = Shoot("movie_keys");
+    ExpectScreenShowsBackBuffer(two, shot);
+    // The first key, no longer selected, shows as its magenta marker around the clicked point.
+    const auto [kx, ky] = screen(two, 160, 40);
+    int magenta = 0;
+    for (int y = ky - 12; y <= ky + 12; ++y)
+        for (int x = kx - 12; x <= kx + 12; ++x) magenta += shot.At(x, y) == 0xFF00FF;
+    EXPECT_GT(magenta, 8) << "the key's marker";
+    int far = 0;
+    const auto [fx, fy] = screen(two, -160, 40);
+    for (int y = fy - 12; y <= fy + 12; ++y)
+        for (int x = fx - 12; x <= fx + 12; ++x) far += shot.At(x, y) == 0xFF00FF;
+    EXPECT_EQ(far, 0) << "nothing where no key was placed";
+}
+
 TEST_F(EditorWindowTest, WithoutADisplayTheEditorSaysWhatItNeeds)
 {
     const std::string said =

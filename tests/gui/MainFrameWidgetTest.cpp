@@ -3,9 +3,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
 #include <QInputDialog>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -230,6 +232,45 @@ TEST(QtDialogHostTest, TheCopyDialogAsksForANumberOfCopiesFromOneTo30000)
         EXPECT_EQ(host.DoModal(dialog), c.answer);
         EXPECT_EQ(dialog.m_copy_count, c.count);
     }
+}
+
+TEST(QtDialogHostTest, TheObjectIdPromptTakesTheTypedTextAndTheSummaryShowsItsText)
+{
+    Application();
+    bh::qt::QtDialogHost host(nullptr);
+    const struct {
+        const char* typed;
+        bool accept;
+        int answer;
+        const char* kept;
+    } cases[] = {{"42", true, IDOK, "42"}, {" 9 ", true, IDOK, " 9 "}, {"7", false, IDCANCEL, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QTimer::singleShot(0, [&c] {
+            auto* input = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(input, nullptr);
+            EXPECT_EQ(input->windowTitle(), QStringLiteral("Get object ID"));
+            input->setTextValue(QString::fromUtf8(c.typed));
+            c.accept ? input->accept() : input->reject();
+        });
+        DlgObjectID dialog;
+        EXPECT_EQ(host.DoModal(dialog), c.answer);
+        EXPECT_EQ(dialog.m_obj_id, c.kept) << "the text as typed: the caller reads it";
+    }
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        QWidget* window = QApplication::activeModalWidget();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Summary info"));
+        auto* text = window->findChild<QPlainTextEdit*>();
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(text->isReadOnly());
+        shown = text->toPlainText();
+        static_cast<QDialog*>(window)->accept();
+    });
+    DlgSummary summary("BRUSHES - total: 3\r\n");
+    EXPECT_EQ(host.DoModal(summary), IDOK);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("BRUSHES - total: 3")));
 }
 
 }  // namespace
