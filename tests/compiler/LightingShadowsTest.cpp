@@ -313,3 +313,46 @@ TEST_F(LightingShadowsTest, ABrushInALeafTheSegmentCutsAcrossByLessThanAUnitStil
     ASSERT_EQ(BruteForce(*scene, light2, sample2), 0);
     EXPECT_FALSE(s.RayTraceFast(sample2, light2, sample2 - light2, hits, scratch));
 }
+
+TEST_F(LightingShadowsTest, TheHitListGrowsPastItsFirstThousandAndAFullListBlocks)
+{
+    // One clear see-through pane whose triangles the segment crosses, repeated: 1,500 see-through hits go
+    // on the list (past the 1,024 of a fixed list) and leave the light as it was; past the list's limit
+    // the segment counts as blocked.
+    const int clear = AddMaterial("clear glass");
+    AddPolygon({{-50, 0, -50}, {-50, 0, 50}, {50, 0, 50}, {50, 0, -50}}, {0, 1, 0}, clear);
+    LightingScene s;
+    s.Capture(*scene, nullptr);
+    FlatTree(s, 512.0f, 1);
+    LightingMaterial& g = s.materials[size_t(clear)];
+    g.transparent = g.has_texture = true;
+    g.width = g.height = 1;
+    g.texels = {0x00FFFFFF};
+    ASSERT_EQ(s.brushes.size(), 1u);
+    const std::vector<ShadowTriangle> pane(s.triangles.begin(), s.triangles.end());
+    auto repeat = [&](size_t times) {
+        s.triangles.clear();
+        for (size_t k = 0; k < times; k++) s.triangles.insert(s.triangles.end(), pane.begin(), pane.end());
+        s.brushes[0].first = 0, s.brushes[0].count = uint32_t(s.triangles.size());
+    };
+    LightingWork w(s);
+    // Away from the pane's diagonal, so that one triangle of each copy is crossed.
+    const _D3DVECTOR light(30, 100, -20), sample(30, -100, -20);
+    int per_copy = 0;
+    repeat(1);
+    ASSERT_FALSE(s.RayTraceFast(sample, light, sample - light, w.hits, w.shadow));
+    per_copy = w.hits.rt_count;
+    ASSERT_GT(per_copy, 0);
+
+    repeat(1500);
+    ASSERT_FALSE(s.RayTraceFast(sample, light, sample - light, w.hits, w.shadow));
+    EXPECT_EQ(w.hits.rt_count, 1500 * per_copy);
+    float r = 0.25f, gr = 0.5f, b = 0.75f;
+    w.CalculateFilteredColor(r, gr, b);
+    EXPECT_EQ(r, 0.25f);
+    EXPECT_EQ(gr, 0.5f);
+    EXPECT_EQ(b, 0.75f);
+
+    repeat(size_t(SEE_THROUGH_HIT_LIMIT / per_copy) + 1);
+    EXPECT_TRUE(s.RayTraceFast(sample, light, sample - light, w.hits, w.shadow));
+}
