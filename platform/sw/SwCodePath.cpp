@@ -17,6 +17,7 @@ SwCodePath FromEnvironment()
     if (std::strcmp(text, "plain") == 0) asked = SwCodePath::PLAIN;
     if (std::strcmp(text, "sse2") == 0) asked = SwCodePath::SSE2;
     if (std::strcmp(text, "avx2") == 0) asked = SwCodePath::AVX2;
+    if (std::strcmp(text, "avx512") == 0) asked = SwCodePath::AVX512;
     return uint32_t(asked) <= uint32_t(best) ? asked : best;
 }
 
@@ -27,7 +28,10 @@ std::atomic<uint32_t> path_override{UINT32_MAX};
 
 SwCodePath SwBestCodePath()
 {
-    static const SwCodePath best = __builtin_cpu_supports("avx2") ? SwCodePath::AVX2 : SwCodePath::SSE2;
+    static const SwCodePath best = (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"))
+                                       ? SwCodePath::AVX512
+                                   : __builtin_cpu_supports("avx2") ? SwCodePath::AVX2
+                                                                    : SwCodePath::SSE2;
     return best;
 }
 

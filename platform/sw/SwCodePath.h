@@ -8,14 +8,15 @@
 namespace bh::sw {
 
 enum class SwCodePath : uint32_t {
-    PLAIN = 0,  // one pixel at a time
-    SSE2 = 1,   // four pixels at a time (every x86-64 processor)
-    AVX2 = 2,   // eight pixels at a time, when the processor has AVX2
+    PLAIN = 0,   // one pixel at a time
+    SSE2 = 1,    // four pixels at a time (every x86-64 processor)
+    AVX2 = 2,    // eight pixels at a time, when the processor has AVX2
+    AVX512 = 3,  // the samplers sixteen pixels at a time (the rest as AVX2), with AVX-512 F and BW
 };
 
 // The widest path this processor runs.
 SwCodePath SwBestCodePath();
-// The path draws use: BH_SW_CODE_PATH in the environment ("plain", "sse2" or "avx2") when the processor runs
+// The path draws use: BH_SW_CODE_PATH in the environment ("plain", "sse2", "avx2" or "avx512") when the processor runs
 // it, otherwise the best one; SwSetCodePath overrides both.
 SwCodePath SwCodePathInUse();
 // Asks for `path` (cut to the best the processor runs) for draws set up from now on and returns the path in

@@ -422,7 +422,7 @@ void SwRasterizer::Impl::CollectSpan(const SwTriangleSpan& span, int32_t j, int3
 // every one from its triangle's planes at the pixel: (a0 + ay fy) + ax fx, as a row would give it.
 void SwRasterizer::Impl::Interpolate(SwPixelBatch& d, const SwTriangleSpan& span, int32_t m)
 {
-    const bool wide = cfg.path != SwCodePath::PLAIN, avx2 = cfg.path == SwCodePath::AVX2;
+    const bool wide = cfg.path != SwCodePath::PLAIN, avx2 = cfg.path >= SwCodePath::AVX2;
     const float* fx = d.fx;
     const float* fy = d.fy;
     // The widest loop first, then the SSE2 one, then one pixel at a time for what is left.
@@ -512,7 +512,9 @@ void SwRasterizer::Impl::ShadeBatch(SwPixelBatch& d)
             const SwSampler& sm = st.sampler;
             const float* u = d.coord[s][0];
             const float* v = d.coord[s][1];
-            if (sm.path == SwCodePath::AVX2) {
+            if (sm.path == SwCodePath::AVX512) {
+                SwSampleWideAvx512(sm, u, v, d.rho2[s], d.texture, m);
+            } else if (sm.path == SwCodePath::AVX2) {
                 SwSampleWideAvx2(sm, u, v, d.rho2[s], d.texture, m);
             } else if (sm.path == SwCodePath::SSE2) {
                 SwSampleWideSse2(sm, u, v, d.rho2[s], d.texture, m);

@@ -21,5 +21,8 @@ void SwSampleWideSse2(const SwSampler& s, const float* u, const float* v, const 
 // The same eight pixels at a time; only on processors with AVX2.
 void SwSampleWideAvx2(const SwSampler& s, const float* u, const float* v, const float* rho2, uint32_t* out,
                       int32_t count);
+// The same sixteen pixels at a time; only on processors with AVX-512 F and BW.
+void SwSampleWideAvx512(const SwSampler& s, const float* u, const float* v, const float* rho2, uint32_t* out,
+                        int32_t count);
 
 }  // namespace bh::sw

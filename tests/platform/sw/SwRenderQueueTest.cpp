@@ -346,9 +346,9 @@ size_t FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>
 
 }  // namespace
 
-// Every thread count, tile size and code path (one pixel at a time, four, eight) must give the bytes of one
-// thread drawing one pixel at a time with the whole target as its one tile. On a processor without AVX2
-// its path is the SSE2 one.
+// Every thread count, tile size and code path (one pixel at a time, four, eight, sixteen) must give the bytes
+// of one thread drawing one pixel at a time with the whole target as its one tile. A path the processor lacks
+// falls back to the widest it has.
 TEST(SwRenderQueueTest, ThreadedScenesGiveTheBytesOfOneThread)
 {
     struct Case {
@@ -365,7 +365,7 @@ TEST(SwRenderQueueTest, ThreadedScenesGiveTheBytesOfOneThread)
         {"lines only", 4, 400, false, SceneKind::LINES_ONLY},
         {"filtered textures", 6, 300, false, SceneKind::FILTERED},
     };
-    const SwCodePath paths[] = {SwCodePath::PLAIN, SwCodePath::SSE2, SwCodePath::AVX2};
+    const SwCodePath paths[] = {SwCodePath::PLAIN, SwCodePath::SSE2, SwCodePath::AVX2, SwCodePath::AVX512};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Picture one = Draw(1, c.seed, c.steps, c.alpha_target, c.kind, 12, SwCodePath::PLAIN, ONE_TILE);
