@@ -187,6 +187,34 @@ uint64_t SwRasterizer::EndTile()
     return stored;
 }
 
+void SwRasterizer::BeginVisibility(const SwRect& area)
+{
+    SwVisibility& v = impl->visibility;
+    v.active = true;
+    v.shading = false;
+    v.area = area;
+    v.ids.assign(size_t(area.right - area.left) * size_t(area.bottom - area.top), UINT32_MAX);
+    v.shown.clear();
+    v.next = 0;
+}
+
+void SwRasterizer::SetVisibilityTag(uint32_t tag)
+{
+    impl->visibility.tag = tag;
+}
+
+void SwRasterizer::ShadeVisible(uint32_t tag)
+{
+    impl->visibility.active = false;
+    impl->ShadeShown(tag);
+}
+
+void SwRasterizer::EndVisibility()
+{
+    impl->visibility.active = false;
+    impl->visibility.shown.clear();
+}
+
 void SwRasterizer::ForgetSetup()
 {
     impl->loaded = nullptr;

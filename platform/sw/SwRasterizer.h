@@ -48,6 +48,16 @@ public:
     void BeginTile(const SwDrawSetup& setup, const SwGeometry& geometry, const SwRect& tile);
     void DrawBinned(uint32_t primitive, uint32_t index);
     uint64_t EndTile();
+    // Opaque triangles of a tile in two passes, each pixel shaded once: after BeginVisibility(area) the
+    // triangles drawn (DrawBinned) only test and write depth (and count their stored pixels), each noting the
+    // pixels it is left showing, under the tag of SetVisibilityTag. ShadeVisible(tag), after a BeginTile with
+    // that tag's setup and geometry, then shades the pixels still showing that tag's triangles, in call order.
+    // The tags must be shaded in the order they were drawn; EndVisibility ends the tile's two passes. Only for
+    // draws on a wide code path without blending or alpha test, whose colours do not depend on the target.
+    void BeginVisibility(const SwRect& area);
+    void SetVisibilityTag(uint32_t tag);
+    void ShadeVisible(uint32_t tag);
+    void EndVisibility();
     // Forgets which setup was copied in last (setups may be freed and their memory reused).
     void ForgetSetup();
 

@@ -119,6 +119,26 @@ struct SwGeometry {
     std::vector<SwRect> bounds;
 };
 
+// A triangle drawn by the depth-only pass of a tile (SwRasterizer::BeginVisibility): its planes, the pixels
+// of its rows inside the tile (right and bottom inside), the tag of its draw and how many pixels it stored.
+struct SwShownTriangle {
+    SwTriangleSpan span;
+    SwRect pixels;
+    uint32_t tag;
+    uint32_t stored;
+};
+
+// A tile drawn in two passes: per pixel the triangle (index into `shown`) whose fragment it keeps.
+struct SwVisibility {
+    bool active = false;   // triangles only test and write depth, and note what each pixel shows
+    bool shading = false;  // ShadeBatch stores colours only: depths and counts were done by the first pass
+    uint32_t tag = 0;
+    SwRect area{};
+    std::vector<uint32_t> ids;  // area's pixels, rows of area's width
+    std::vector<SwShownTriangle> shown;
+    size_t next = 0;  // the first of `shown` not yet shaded
+};
+
 struct SwRasterizer::Impl : SwDrawSetup {
     const SwDrawSetup* loaded = nullptr;  // the setup last copied in
     SwRect scissor{};                     // the loaded setup's clip rectangle (clip_* may be cut to a tile)
@@ -156,6 +176,13 @@ struct SwRasterizer::Impl : SwDrawSetup {
     // Depth-tests a run of a triangle row and adds its passing pixels to the batch.
     void ShadeSpan(const SwTriangleSpan& span, int32_t y, int32_t x, int32_t count);
     void CollectSpan(const SwTriangleSpan& span, int32_t y, int32_t x, int32_t count);
+    int32_t TestRun(const SwTriangleSpan& span, int32_t y, int32_t x, int32_t count, const float* zrow, float* fx,
+                    float* z, int32_t* at) const;
+    // The depth-only pass of a run of a triangle row: passing pixels get their depth (when written) and `id`.
+    void VisibleSpan(const SwTriangleSpan& span, uint32_t id, int32_t y, int32_t x, int32_t count);
+    // Adds the pixels of a run that still show triangle `id` to the batch.
+    void CollectShown(const SwTriangleSpan& span, uint32_t id, int32_t y, int32_t x, int32_t count);
+    void ShadeShown(uint32_t tag);
     void Interpolate(SwPixelBatch& batch, const SwTriangleSpan& span, int32_t count);
     void Prefetch(int32_t y, int32_t lo, int32_t hi) const;
     // Samples, stages, alpha test, blending and the stores of the pixels of `batch`; empties it.
@@ -164,6 +191,7 @@ struct SwRasterizer::Impl : SwDrawSetup {
     int32_t AddPixel(SwPixelBatch& batch, int32_t x, int32_t y, float z);
 
     SwPixelBatch batch_storage;
+    SwVisibility visibility;
 };
 
 // floor(a / b) for b > 0.

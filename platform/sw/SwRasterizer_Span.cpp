@@ -368,16 +368,12 @@ void SwRasterizer::Impl::ShadeSpan(const SwTriangleSpan& span, int32_t j, int32_
     std::fill(d.fy + base, d.fy + base + m, fy);
 }
 
-// ShadeSpan on the wide code paths: the run is computed straight into the batch's slots and the failing
-// pixels are then squeezed out in place (slot t takes the t-th passing pixel, which lies at t or later).
-void SwRasterizer::Impl::CollectSpan(const SwTriangleSpan& span, int32_t j, int32_t start, int32_t n)
+// x - x0 and the depth of each pixel of a run of row j on the wide code paths, and the depth test: the
+// passing pixels into `at` (all of them without a test), their count returned.
+int32_t SwRasterizer::Impl::TestRun(const SwTriangleSpan& span, int32_t j, int32_t start, int32_t n, const float* zrow,
+                                    float* fx, float* z, int32_t* at) const
 {
-    SwPixelBatch& d = batch_storage;
-    const int32_t base = d.count;
-    const float fy = float(j) - span.y0;
-    const float z_row = span.z.a0 + span.z.ay * fy;
-    float* fx = d.fx + base;
-    float* z = d.z + base;
+    const float z_row = span.z.a0 + span.z.ay * (float(j) - span.y0);
     int32_t k = 0;
     for (const __m128 x0 = _mm_set1_ps(span.x0); k + 4 <= n; k += 4) {
         __m128i x = _mm_add_epi32(_mm_set1_epi32(start + k), _mm_set_epi32(3, 2, 1, 0));
@@ -385,16 +381,26 @@ void SwRasterizer::Impl::CollectSpan(const SwTriangleSpan& span, int32_t j, int3
     }
     for (; k < n; ++k) fx[k] = float(start + k) - span.x0;
     for (k = 0; k < n; ++k) z[k] = z_row + span.z.ax * fx[k];
-    float* zrow = depth ? depth + size_t(j) * size_t(depth_pitch) + size_t(start) : nullptr;
-    int32_t m = n;
-    if (cfg.z_test) {
-        if (cfg.z_func == SW_CMP_LESSEQUAL)
-            m = DepthPassTable<false>(z, zrow, n, d.at);
-        else if (cfg.z_func == SW_CMP_LESS)
-            m = DepthPassTable<true>(z, zrow, n, d.at);
-        else
-            m = DepthTest(cfg.z_func, z, zrow, n, d.at);
+    if (!cfg.z_test) {
+        for (k = 0; k < n; ++k) at[k] = k;
+        return n;
     }
+    if (cfg.z_func == SW_CMP_LESSEQUAL) return DepthPassTable<false>(z, zrow, n, at);
+    if (cfg.z_func == SW_CMP_LESS) return DepthPassTable<true>(z, zrow, n, at);
+    return DepthTest(cfg.z_func, z, zrow, n, at);
+}
+
+// ShadeSpan on the wide code paths: the run is computed straight into the batch's slots and the failing
+// pixels are then squeezed out in place (slot t takes the t-th passing pixel, which lies at t or later).
+void SwRasterizer::Impl::CollectSpan(const SwTriangleSpan& span, int32_t j, int32_t start, int32_t n)
+{
+    SwPixelBatch& d = batch_storage;
+    const int32_t base = d.count;
+    const float fy = float(j) - span.y0;
+    float* fx = d.fx + base;
+    float* z = d.z + base;
+    float* zrow = depth ? depth + size_t(j) * size_t(depth_pitch) + size_t(start) : nullptr;
+    const int32_t m = TestRun(span, j, start, n, zrow, fx, z, d.at);
     if (m == 0) return;
     uint8_t* crow = color_bits + size_t(j) * size_t(color_pitch) + size_t(start) * 4;
     uint8_t** colour = d.colour + base;
@@ -416,6 +422,83 @@ void SwRasterizer::Impl::CollectSpan(const SwTriangleSpan& span, int32_t j, int3
     d.count = base + m;
     d.span = &span;
     std::fill(d.fy + base, d.fy + base + m, fy);
+}
+
+void SwRasterizer::Impl::VisibleSpan(const SwTriangleSpan& span, uint32_t id, int32_t j, int32_t start, int32_t n)
+{
+    // The depths and the test of CollectSpan, pixel for pixel.
+    float fx[SW_SPAN], z[SW_SPAN];
+    int32_t at[SW_SPAN];
+    float* zrow = depth ? depth + size_t(j) * size_t(depth_pitch) + size_t(start) : nullptr;
+    const int32_t m = TestRun(span, j, start, n, zrow, fx, z, at);
+    if (m == 0) return;
+    SwVisibility& v = visibility;
+    uint32_t* ids =
+        v.ids.data() + size_t(j - v.area.top) * size_t(v.area.right - v.area.left) + size_t(start - v.area.left);
+    if (cfg.z_write)
+        for (int32_t t = 0; t < m; ++t) zrow[at[t]] = z[at[t]];
+    for (int32_t t = 0; t < m; ++t) ids[at[t]] = id;
+    v.shown[id].stored += uint32_t(m);
+    pixels += uint64_t(m);
+}
+
+void SwRasterizer::Impl::CollectShown(const SwTriangleSpan& span, uint32_t id, int32_t j, int32_t start, int32_t n)
+{
+    SwPixelBatch& d = batch_storage;
+    SwVisibility& v = visibility;
+    const uint32_t* ids =
+        v.ids.data() + size_t(j - v.area.top) * size_t(v.area.right - v.area.left) + size_t(start - v.area.left);
+    int32_t m = 0, k = 0;
+    int32_t at[SW_SPAN];
+    const __m128i want = _mm_set1_epi32(int32_t(id));
+    for (; k + 4 <= n; k += 4) {
+        int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(Load4(ids + k), want)));
+        __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(PASSING_LANES.lanes[mask]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + m), _mm_add_epi32(_mm_set1_epi32(k), lanes));
+        m += PASSING_LANES.count[mask];
+    }
+    for (; k < n; ++k) {
+        at[m] = k;
+        m += ids[k] == id ? 1 : 0;
+    }
+    if (m == 0) return;
+    if (d.count + m > SW_SPAN) ShadeBatch(d);
+    const int32_t base = d.count;
+    const float fy = float(j) - span.y0;
+    float* fx = d.fx + base;
+    uint8_t* crow = color_bits + size_t(j) * size_t(color_pitch) + size_t(start) * 4;
+    if (m == n) {
+        for (int32_t t = 0; t < n; ++t) fx[t] = float(start + t) - span.x0;
+        d.runs[d.run_count++] = SwBatchRun{base, n, crow, nullptr};
+    } else {
+        for (int32_t t = 0; t < m; ++t) {
+            fx[t] = float(start + at[t]) - span.x0;
+            d.colour[base + t] = crow + size_t(at[t]) * 4;
+            d.depth[base + t] = nullptr;
+        }
+    }
+    d.count = base + m;
+    d.span = &span;
+    std::fill(d.fy + base, d.fy + base + m, fy);
+}
+
+// The second pass of a tile drawn in two passes: the pixels each triangle of `tag` still shows, triangle by
+// triangle in call order.
+void SwRasterizer::Impl::ShadeShown(uint32_t tag)
+{
+    SwVisibility& v = visibility;
+    v.shading = true;
+    for (; v.next < v.shown.size() && v.shown[v.next].tag == tag; ++v.next) {
+        const SwShownTriangle& shown = v.shown[v.next];
+        if (shown.stored == 0) continue;
+        batch_storage.count = 0;
+        for (int32_t j = shown.pixels.top; j <= shown.pixels.bottom; ++j)
+            for (int32_t start = shown.pixels.left; start <= shown.pixels.right; start += SW_SPAN)
+                CollectShown(shown.span, uint32_t(v.next), j, start,
+                             std::min<int32_t>(shown.pixels.right - start + 1, SW_SPAN));
+        ShadeBatch(batch_storage);
+    }
+    v.shading = false;
 }
 
 // Colours (rule 6), perspective-correct coordinates and their footprints (rule 12) of the batch's pixels,
@@ -541,9 +624,11 @@ void SwRasterizer::Impl::ShadeBatch(SwPixelBatch& d)
     }
     if (!cfg.blend && !cfg.alpha_test) {
         uint32_t top = cfg.target_has_alpha ? 0u : 0xFF000000u;
+        // The second pass of a tile in two passes stores colours only (the first wrote depths and counted).
+        const bool z_write = cfg.z_write && !visibility.shading;
         auto store = [&](int32_t from, int32_t to) {  // slots with their own addresses
             for (int32_t t = from; t < to; ++t) SwStorePixel(d.colour[t], d.current[t] | top);
-            if (cfg.z_write)
+            if (z_write)
                 for (int32_t t = from; t < to; ++t) *d.depth[t] = d.z[t];
         };
         int32_t next = 0;
@@ -552,11 +637,11 @@ void SwRasterizer::Impl::ShadeBatch(SwPixelBatch& d)
             store(next, run.first);
             for (int32_t k = 0; k < run.count; ++k)
                 SwStorePixel(run.colour + size_t(k) * 4, d.current[run.first + k] | top);
-            if (cfg.z_write) std::memcpy(run.depth, d.z + run.first, sizeof(float) * size_t(run.count));
+            if (z_write) std::memcpy(run.depth, d.z + run.first, sizeof(float) * size_t(run.count));
             next = run.first + run.count;
         }
         store(next, m);
-        pixels += uint64_t(m);
+        if (!visibility.shading) pixels += uint64_t(m);
         return;
     }
     for (int32_t t = 0; t < m; ++t) {

@@ -138,6 +138,19 @@ void SwRasterizer::Impl::RasterTriangle(const SwScreenVertex& va, const SwScreen
     span.diffuse = SwPack(diffuse);
     span.specular = SwPack(specular);
     EdgeStepper steppers[3] = {EdgeStepper(edges[0], y_lo), EdgeStepper(edges[1], y_lo), EdgeStepper(edges[2], y_lo)};
+    if (visibility.active) {
+        // Depth only; the pixels this triangle is left showing are shaded later (ShadeVisible).
+        const uint32_t id = uint32_t(visibility.shown.size());
+        visibility.shown.push_back(SwShownTriangle{span, pixels, visibility.tag, 0});
+        for (int64_t j = y_lo; j <= y_hi; ++j) {
+            int64_t lo = x_lo, hi = x_hi;
+            for (EdgeStepper& e : steppers) e.Clip(lo, hi), e.NextRow();
+            for (int64_t start = lo; start <= hi; start += SW_SPAN)
+                VisibleSpan(visibility.shown[id].span, id, int32_t(j), int32_t(start),
+                            int32_t(std::min<int64_t>(hi - start + 1, SW_SPAN)));
+        }
+        return;
+    }
     batch_storage.count = 0;
     for (int64_t j = y_lo; j <= y_hi; ++j) {
         int64_t lo = x_lo, hi = x_hi;

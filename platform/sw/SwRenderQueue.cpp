@@ -299,9 +299,27 @@ void SwRenderQueue::DrawTile(uint32_t thread, uint32_t tile)
     // Each thread's entries for this tile are in call order: one read position per thread.
     size_t cursor[MAX_THREADS] = {};
     uint64_t stored = 0;
+    // Runs of opaque triangle draws are drawn in two passes, depth first, so that each pixel is shaded once
+    // (SwRasterizer::BeginVisibility); `deferred` holds the draws of the open run.
+    std::vector<uint32_t>& deferred = deferred_scratch[thread];
+    deferred.clear();
+    bool open = false;
+    auto shade_deferred = [&] {
+        if (!open) return;
+        for (uint32_t at : deferred) {
+            const Command& c = commands[at];
+            lane.BeginTile(*setups[c.setup], *geometry[at], area);
+            lane.ShadeVisible(at);
+            lane.EndTile();
+        }
+        lane.EndVisibility();
+        deferred.clear();
+        open = false;
+    };
     for (uint32_t at = 0; at < uint32_t(commands.size()); ++at) {
         const Command& c = commands[at];
         if (c.is_clear) {
+            shade_deferred();
             for (uint32_t i = 0; i < c.rect_count; ++i) {
                 const SwRect& r = rect_data[c.rect_offset + i];
                 const SwRect cut{std::max(r.left, area.left), std::max(r.top, area.top), std::min(r.right, area.right),
@@ -314,11 +332,35 @@ void SwRenderQueue::DrawTile(uint32_t thread, uint32_t tile)
         const std::vector<Entry>& list = bins[binned_by[at]].tiles[tile];
         size_t& k = cursor[binned_by[at]];
         if (k >= list.size() || list[k].command != at) continue;
+        const bool defer = Deferrable(c);
+        if (!defer) {
+            shade_deferred();
+        } else if (!open) {
+            lane.BeginVisibility(area);
+            open = true;
+        }
         lane.BeginTile(*setups[c.setup], *geometry[at], area);
+        if (defer) {
+            lane.SetVisibilityTag(at);
+            deferred.push_back(at);
+        }
         for (; k < list.size() && list[k].command == at; ++k) lane.DrawBinned(c.primitive, list[k].primitive);
         stored += lane.EndTile();
     }
+    shade_deferred();
     lane_pixels[thread] += stored;
+}
+
+bool SwRenderQueue::Deferrable(const Command& c) const
+{
+    const SwPipelineConfig& cfg = setups[c.setup]->cfg;
+    const bool triangles =
+        c.primitive == SW_PT_TRIANGLELIST || c.primitive == SW_PT_TRIANGLESTRIP || c.primitive == SW_PT_TRIANGLEFAN;
+    // Worth a second pass only where shading a pixel costs more than finding it again: textured draws.
+    bool samples = false;
+    for (uint32_t s = 0; s < cfg.stage_count; ++s)
+        samples = samples || (cfg.stages[s].samples && cfg.stages[s].has_texture);
+    return triangles && samples && cfg.path != SwCodePath::PLAIN && !cfg.blend && !cfg.alpha_test;
 }
 
 void SwRenderQueue::DrawTiles(uint32_t thread)
@@ -351,6 +393,7 @@ void SwRenderQueue::Flush()
     next_draw.store(0);
     next_tile.store(0);
     lane_pixels.assign(threads, 0);
+    deferred_scratch.resize(std::max<size_t>(deferred_scratch.size(), threads));
     if (threads == 1) {
         BinDraws(0);
         DrawTiles(0);

@@ -103,6 +103,9 @@ private:
     void BinDraws(uint32_t thread);
     void DrawTiles(uint32_t thread);
     void DrawTile(uint32_t thread, uint32_t tile);
+    // Whether a draw's triangles may be drawn depth first and shaded afterwards: the colour each pixel gets
+    // depends neither on the target nor on what else was drawn there.
+    bool Deferrable(const Command& c) const;
     void MarkPending();
 
     SwSurface* target;
@@ -124,6 +127,7 @@ private:
     uint32_t tile_shift = 0, tiles_x = 0, tiles_y = 0;
     std::atomic<uint32_t> next_draw{0}, next_tile{0};
     std::vector<uint64_t> lane_pixels;
+    std::vector<std::vector<uint32_t>> deferred_scratch;  // per thread
 };
 
 }  // namespace bh::sw
