@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 #include "shell/Interface.h"
 #include "shell/Log.h"
+#include "windows/SmallDialogs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +32,13 @@ CTrackDlg::CTrackDlg()
     m_track.flags = &flags;
     m_track.edit_key_point = [this](SKeyPoint& key, bool& sync_required) {
         return RunKeyPointProperties(key, sync_required);
+    };
+    m_track.rename_line = [](std::string& name) {
+        CRenameDlg rename;
+        rename.SetName(name);
+        if (DoModal(rename) != IDOK) return false;
+        name = rename.GetName();
+        return true;
     };
 }
 

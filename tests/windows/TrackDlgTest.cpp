@@ -3,6 +3,8 @@
 
 #include "windows/TrackDlg.h"
 
+#include "windows/SmallDialogs.h"
+
 #include "foundation/UChunkFile.h"
 #include "platform/FileDialog.h"
 #include "shell/Interface.h"
@@ -255,6 +257,22 @@ TEST_F(TrackDlgTest, TheEngineUpdateNeedsAFolderAndSaysWhenItCannotWrite)
 }  // namespace
 
 namespace {
+
+TEST_F(TrackDlgTest, ADoubleClickOnALineNameRenamesItThroughTheRenameDialog)
+{
+    dlg.OnInitDialog();
+    dlg.m_track.CreateTrackLine("Camera", 0);
+    host.QueueDialogAnswer(IDOK, [](DialogModel& model) {
+        auto& rename = static_cast<CRenameDlg&>(model);
+        EXPECT_EQ(rename.GetName(), "Camera");
+        rename.SetName("Intro camera");
+    });
+    dlg.m_track.OnLButtonDblClk({40, 10});
+    EXPECT_EQ(dlg.m_track.Line(0)->m_name, "Intro camera");
+    host.QueueDialogAnswer(IDCANCEL);
+    dlg.m_track.OnLButtonDblClk({40, 10});
+    EXPECT_EQ(dlg.m_track.Line(0)->m_name, "Intro camera");
+}
 
 TEST_F(TrackDlgTest, TheControllerOpensTheLastTracklistAndKeepsTheOneTheWindowEndedOn)
 {

@@ -21,6 +21,7 @@
 #include "platform/NumberText.h"
 #include "platform/qt/QtDialogHost.h"
 #include "shell/Interface.h"
+#include "windows/SmallDialogs.h"
 #include "windows/TrackDlg.h"
 #include "windows/ui/TrackWidget.h"
 
@@ -208,13 +209,6 @@ TrackDlgWidget::TrackDlgWidget(CTrackDlg& model, QWidget* parent) : QDialog(pare
         dlg.OnVScroll(CTrackDlg::SB_THUMBTRACK, value);
         Refresh();
     });
-    dlg.m_track.rename_line = [this](std::string& name) {
-        bool ok = false;
-        const QString text = QInputDialog::getText(this, QStringLiteral("Rename"), QStringLiteral("Enter New Name:"),
-                                                   QLineEdit::Normal, QString::fromStdString(name), &ok);
-        if (ok) name = text.toStdString();
-        return ok;
-    };
     resize(900, 380);
 }
 
@@ -295,6 +289,16 @@ void RegisterTrackWindows()
     });
     qt::RegisterModalWindow("CTrackNewLine", [](DialogModel& model, QWidget* parent) {
         return RunNewLine(static_cast<CTrackNewLine&>(model), parent);
+    });
+    // The rename dialog of a track line, a one-line text input.
+    qt::RegisterModalWindow("CRenameDlg", [](DialogModel& model, QWidget* parent) {
+        auto& rename = static_cast<CRenameDlg&>(model);
+        bool ok = false;
+        const QString text = QInputDialog::getText(parent, QStringLiteral("Rename"), QStringLiteral("Enter New Name:"),
+                                                   QLineEdit::Normal, QString::fromStdString(rename.GetName()), &ok);
+        if (!ok) return IDCANCEL;
+        rename.SetName(text.toStdString());
+        return IDOK;
     });
     qt::RegisterModalWindow("CKeyPointProperties", [](DialogModel& model, QWidget* parent) {
         return RunKeyPoint(static_cast<CKeyPointProperties&>(model), parent);
