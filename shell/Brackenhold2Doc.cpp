@@ -12,6 +12,8 @@
 #include "shell/RecentFileList.h"
 #include "shell/ViewInfo.h"
 #include "shell/ViewWindow.h"
+#include "windows/AIDlg.h"
+#include "windows/PreferencesDlg.h"
 #include "windows/TextureDlg.h"
 
 #include <cstdio>
@@ -106,6 +108,17 @@ bool RunProjectDialog(bool open, std::string& chosen)
     return true;
 }
 
+// The AI page lists the scene's AI groups and the preferences page its map names and games: both show the
+// scene that is open now.
+void RefreshScenePages()
+{
+    if (AIDlg* ai = theInterface->GetAIWindow()) {
+        ai->LoadGroups();
+        ai->UpdateGroupsDialog();
+    }
+    if (PreferencesDlg* preferences = theInterface->GetPreferencesWindow()) preferences->InitData();
+}
+
 void RefreshAfterLoad()
 {
     theInterface->RedrawAllViews();
@@ -186,6 +199,7 @@ bool CBrackenhold2Doc::LoadProject(const char* filepath, const char* filename)
     ApplyControllerState(state);
     SetProjectName(filepath != nullptr, folder, filename);
     SetTitle(std::string(TITLE_PREFIX) + filename);
+    RefreshScenePages();
     // Rebuilding the terrain seams counts as a change, as it always has; the title shows no marker yet.
     theInterface->project_file_need_save = 1;
     return true;
@@ -207,6 +221,7 @@ void CBrackenhold2Doc::OnFileNew()
     if (!theInterface || !SaveModified()) return;
     theInterface->InitEditor();
     if (theInterface->texture_dlg) theInterface->texture_dlg->Reset();
+    RefreshScenePages();
     SetTitle(std::string(TITLE_PREFIX) + "Untitled");
     theInterface->project_file_has_name = 0;
     theInterface->project_file_need_save = 0;

@@ -1,12 +1,15 @@
 // The document's file commands: incremental names, titles and the modified marker, the save question with
 // a disk that refuses the save, Save As and Open through the file dialog, refused files.
 
+#include "entities/ActorGroup.h"
 #include "objects/Brush.h"
 #include "platform/FileDialog.h"
 #include "shell/Brackenhold2Doc.h"
 #include "shell/ProjectFile.h"
 #include "shell/RecentFileList.h"
 #include "support/ShellFixture.h"
+#include "windows/AIDlg.h"
+#include "windows/PreferencesDlg.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -246,4 +249,45 @@ TEST_F(DocumentTest, TheFileIsReopenedByTheOpenHookAsTheRecentListDoes)
 }
 
 }  // namespace
+// The AI and preferences pages show the scene that is open: after a load its AI groups, map name and
+// games, after File New the empty level's; a refused load leaves them showing the open level.
+TEST_F(DocumentTest, TheAIAndPreferencesPagesFollowTheOpenLevel)
+{
+    AIDlg ai;
+    PreferencesDlg preferences;
+    theInterface->ai_dlg = &ai;
+    theInterface->preferences_dlg = &preferences;
+    world->AddDefaultGroups();
+    auto* guards = new CActorGroup;
+    guards->SetName("Guards");
+    world->GetActorGroups()->Add(guards);
+    std::snprintf(world->map_name, sizeof world->map_name, "%s", "The Tower");
+    world->mp_games_count = 1;
+    std::snprintf(world->mp_games[0], sizeof world->mp_games[0], "%s", "deathmatch");
+    SavedProject(1);
+
+    theInterface->project_file_need_save = 0;
+    doc.OnFileNew();
+    EXPECT_EQ(ai.m_name, (std::vector<std::string>{"Player", "Bots"}));
+    EXPECT_EQ(preferences.m_map_name, world->GetMapName());
+    EXPECT_NE(preferences.m_map_name, "The Tower");
+    EXPECT_TRUE(preferences.selected_games.empty());
+
+    ScriptedDialogHost host;
+    Choose(host, "Brackenhold\\Projects\\level.bhp");
+    ASSERT_TRUE(doc.OnFileOpen());
+    EXPECT_EQ(ai.m_name, (std::vector<std::string>{"Player", "Bots", "Guards"}));
+    EXPECT_EQ(preferences.m_map_name, "The Tower");
+    EXPECT_EQ(preferences.selected_games, std::vector<std::string>{"deathmatch"});
+
+    std::ofstream("Brackenhold/Projects/junk.bhp") << "not a project";
+    theInterface->project_file_need_save = 0;
+    Choose(host, "Brackenhold\\Projects\\junk.bhp");
+    EXPECT_FALSE(doc.OnFileOpen());
+    EXPECT_EQ(ai.m_name, (std::vector<std::string>{"Player", "Bots", "Guards"}));
+    EXPECT_EQ(preferences.m_map_name, "The Tower");
+    theInterface->ai_dlg = nullptr;
+    theInterface->preferences_dlg = nullptr;
+}
+
 }  // namespace shelltest
