@@ -31,6 +31,7 @@
 #include "windows/ui/ConsoleWidget.h"
 #include "windows/ui/EntityDlgWidget.h"
 #include "windows/ui/SplashWndWidget.h"
+#include "windows/ui/TextureDlgWidget.h"
 #include "windows/ui/TrackDlgWidget.h"
 
 #include <clocale>
@@ -138,6 +139,7 @@ int RunEditor(int argc, char** argv)
         theInterface->InitConsole();
         // The tool window belongs to the main window, which deletes it; the pages go into their slots.
         auto* console_window = new bh::ui::ConsoleWidget(theInterface->console, window.get());
+        console_window->SetPage(CONSOLE_PAGE_TEXTURE, new bh::ui::TextureDlgWidget(theInterface->texture_dlg));
         console_window->SetPage(CONSOLE_PAGE_ENTITY, new bh::ui::EntityDlgWidget(*theInterface->entity_dlg));
         window->setFocus();
         CBrackenhold2App::ReadStartupFlags();

@@ -1,7 +1,10 @@
 #include "app/EditorReport.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QWidget>
 
+#include "objects/Brush.h"
 #include "platform/sw/SwSurface.h"
 #include "renderer/gx.h"
 #include "scene/World.h"
@@ -23,6 +26,37 @@ bool WriteFile(const std::string& path, const std::string& bytes)
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     if (std::fclose(file) != 0 || !written) return false;
     return std::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
+// "<kind> <name> x y w h" of a widget in device pixels of the screen; blanks in names become underscores.
+std::string WidgetLine(const char* kind, QString name, const QWidget& widget)
+{
+    const qreal dpr = widget.devicePixelRatioF();
+    const QPoint at = widget.mapToGlobal(QPoint(0, 0));
+    name.replace(QLatin1Char(' '), QLatin1Char('_'));
+    char line[256];
+    std::snprintf(line, sizeof(line), "%s %s %ld %ld %ld %ld\n", kind, name.toLatin1().constData(),
+                  std::lround(at.x() * dpr), std::lround(at.y() * dpr), std::lround(widget.width() * dpr),
+                  std::lround(widget.height() * dpr));
+    return line;
+}
+
+// The tool window when it is shown, with its named controls and its buttons by their texts.
+std::string ToolWindowLines()
+{
+    std::string text;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || top->objectName() != QStringLiteral("Console")) continue;
+        text += WidgetLine("window", top->objectName(), *top);
+        for (QWidget* child : top->findChildren<QWidget*>()) {
+            if (!child->isVisible()) continue;
+            if (auto* button = qobject_cast<QAbstractButton*>(child); button && !button->text().isEmpty())
+                text += WidgetLine("control", button->text(), *button);
+            else if (!child->objectName().isEmpty() && !child->objectName().startsWith(QStringLiteral("qt_")))
+                text += WidgetLine("control", child->objectName(), *child);
+        }
+    }
+    return text;
 }
 
 }  // namespace
@@ -79,7 +113,18 @@ void EditorReport::Write()
         for (int k = 0; k < world->brush_selection.GetItemCount(); ++k)
             text += " " + std::to_string(world->brush_selection.GetItem(k));
         text += "\n";
+        // The selected brushes with the material of their first surface ("-" for none).
+        for (int k = 0; k < world->brush_selection.GetItemCount(); ++k) {
+            const int i = world->brush_selection.GetItem(k);
+            if (i < 0 || i >= world->brush_count) continue;
+            const Brush* b = world->brush[i];
+            const int index = b->surface_count > 0 && !b->surface_texture.empty() ? b->surface_texture[0].index : 0;
+            const bool named = index > 0 && index < world->GetMaterialCount();
+            std::snprintf(line, sizeof(line), "material %d %s\n", i, named ? world->GetMaterialName(index) : "-");
+            text += line;
+        }
     }
+    text += ToolWindowLines();
     if (!WriteFile(report_path + ".bgra", pixels)) return;
     WriteFile(report_path, text);
 }

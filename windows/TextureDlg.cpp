@@ -7,9 +7,12 @@
 #include "platform/CaseCompare.h"
 #include "platform/NumberText.h"
 #include "platform/Paths.h"
+#include "platform/WindowMessages.h"
 #include "renderer/gx.h"
 #include "renderer/gx_Texture.h"
 #include "scene/World.h"
+#include "shell/Interface.h"
+#include "shell/MainFrame.h"
 #include "windows/DupMatName.h"
 #include "windows/MaterialCache.h"
 
@@ -20,6 +23,8 @@ namespace {
 
 constexpr const char* CACHE_FILE = "Brackenhold\\Cache\\Materials.cache";
 constexpr const char* GROUPS_FILE = "Brackenhold\\dir_groups.def";
+constexpr int STATUS_PANE = 1;          // the main frame's pane of the material status
+constexpr uint32_t VKEY_TOGGLE = 0xC0;  // the key left of 1: the tool window
 
 bool LessIgnoringCase(const std::string& a, const std::string& b)
 {
@@ -64,10 +69,56 @@ void CreateMissingScripts(const std::string& name)
 }  // namespace
 
 TextureDlg::TextureDlg() = default;
-TextureDlg::~TextureDlg() = default;
+
+TextureDlg::~TextureDlg()
+{
+    if (host) host->TextureDlgGone();
+}
+
+void TextureDlg::SetHost(TextureDlgHost* page_host)
+{
+    host = page_host;
+}
+
+void TextureDlg::Changed()
+{
+    if (host) host->TextureDlgChanged();
+}
+
+bool TextureDlg::PreTranslateMessage(uint32_t message, uint32_t virtual_key)
+{
+    if (message == WM_KEYDOWN && virtual_key == VKEY_TOGGLE && theInterface) theInterface->Console();
+    return false;
+}
+
+void TextureDlg::OnCancel()
+{
+    if (theInterface) theInterface->Console();
+}
+
+const ThumbnailCell* TextureDlg::ListItemCell(int item) const
+{
+    if (item < 0 || item >= int(list_items.size())) return nullptr;
+    const size_t image = size_t(list_items[size_t(item)].image);
+    if (used_materials_only)
+        return image < used_materials_imagelist.size() ? &used_materials_imagelist[image] : nullptr;
+    if (active_material_class < 0 || active_material_class >= material_class_count) return nullptr;
+    const auto& cells = classes[size_t(active_material_class)].texture_imagelist;
+    return cells && image < cells->size() ? &(*cells)[image] : nullptr;
+}
+
+const LibraryMaterial* TextureDlg::ActiveMaterial() const
+{
+    if (!material_initialized || active_material_class < 0 || active_material_class >= material_class_count)
+        return nullptr;
+    const MaterialClass& mclass = classes[size_t(active_material_class)];
+    if (active_material < 0 || active_material >= int(mclass.materials.size())) return nullptr;
+    return &mclass.materials[size_t(active_material)];
+}
 
 void TextureDlg::OnInitDialog()
 {
+    const ChangeNote note{this};
     ResetMappingValues();
     ParseTextures();
     UpdateTreeView();
@@ -88,6 +139,7 @@ void TextureDlg::OnInitDialog()
 
 void TextureDlg::ParseTextures()
 {
+    const ChangeNote note{this};
     for (const std::string& name : List("Textures", "*", FFO_DirectoryFind))
         CreatePath("Scripts\\Materials\\" + name + "\\");
     std::vector<std::string> names = List("Scripts\\Materials", "*", FFO_DirectoryFind);
@@ -130,6 +182,7 @@ void TextureDlg::ParseTextures()
 
 void TextureDlg::ParseClass(int mc)
 {
+    const ChangeNote note{this};
     if (mc < 0 || mc >= material_class_count) return;
     MaterialClass& mclass = classes[size_t(mc)];
     std::vector<std::string> used;
@@ -271,6 +324,7 @@ COLOR TextureDlg::GetSelfIllumination(const char* mc, const char* mn) const
 
 int TextureDlg::GetNewMaterial(const char* mc, const char* mn)
 {
+    const ChangeNote note{this};
     const char* group = mc ? mc : "";
     const char* name = mn ? mn : "";
     int c = -1, m = -1;
@@ -300,6 +354,7 @@ int TextureDlg::GetNewMaterial(const char* mc, const char* mn)
 
 void TextureDlg::AddUsedMaterial(int mc, int mn)
 {
+    const ChangeNote note{this};
     if (mc < 0 || mc >= material_class_count || mn < 0 || mn >= int(classes[size_t(mc)].materials.size())) return;
     MaterialClass& mclass = classes[size_t(mc)];
     LibraryMaterial& material = mclass.materials[size_t(mn)];
@@ -319,12 +374,14 @@ void TextureDlg::AddUsedMaterial(int mc, int mn)
 
 void TextureDlg::AddMaterialToUseList(const char* mc, const char* mn)
 {
+    const ChangeNote note{this};
     int c = -1, m = -1;
     if (FindMaterial(mc, mn, c, m)) AddUsedMaterial(c, m);
 }
 
 void TextureDlg::FlushMaterial(int i)
 {
+    const ChangeNote note{this};
     if (i < 0 || i >= UsedMaterialsCount()) return;
     const int mc = used_materials_class[size_t(i)];
     const int mn = used_materials_name[size_t(i)];
@@ -340,6 +397,7 @@ void TextureDlg::FlushMaterial(int i)
 
 void TextureDlg::Reset()
 {
+    const ChangeNote note{this};
     const std::vector<int> used_class = used_materials_class;
     const std::vector<int> used_name = used_materials_name;
     used_materials_class.clear();
@@ -358,6 +416,7 @@ void TextureDlg::Reset()
 
 void TextureDlg::OnShowUsed()
 {
+    const ChangeNote note{this};
     if (used_materials_class.empty()) return;
     used_materials_only = 1;
     active_material_class = used_materials_class[0];
@@ -383,6 +442,7 @@ void TextureDlg::InsertListItem(int mc, int mn, int image)
 
 void TextureDlg::UpdateTreeView()
 {
+    const ChangeNote note{this};
     dir_groups_list.clear();
     expanded_groups_list.clear();
     dir_groups_htreeid.clear();
@@ -449,6 +509,7 @@ void TextureDlg::SelectFirstTreeItem()
 
 void TextureDlg::UpdateListView(int selected_class)
 {
+    const ChangeNote note{this};
     list_items.clear();
     active_material_class = selected_class;
     active_material = 0;
@@ -461,6 +522,7 @@ void TextureDlg::UpdateListView(int selected_class)
 
 void TextureDlg::OnSelectTreeItem(int item)
 {
+    const ChangeNote note{this};
     if (item < 0 || item >= int(class_tree.size())) return;
     tree_selection = item;
     const int c = class_tree[size_t(item)].material_class;
@@ -472,6 +534,7 @@ void TextureDlg::OnSelectTreeItem(int item)
 
 void TextureDlg::OnSelectListItem(int item)
 {
+    const ChangeNote note{this};
     if (item < 0 || item >= int(list_items.size())) return;
     list_selection = item;
     if (used_materials_only) {
@@ -487,6 +550,7 @@ void TextureDlg::OnSelectListItem(int item)
 
 void TextureDlg::SetMaterial(const char* mc, const char* mn)
 {
+    const ChangeNote note{this};
     material_initialized = 1;
     int c = -1, m = -1;
     if (!FindMaterial(mc, mn, c, m)) {
@@ -504,6 +568,7 @@ void TextureDlg::SetMaterial(const char* mc, const char* mn)
 
 void TextureDlg::OnRescanAll()
 {
+    const ChangeNote note{this};
     ParseTextures();
     UpdateTreeView();
     UpdateListView(0);
@@ -515,6 +580,7 @@ void TextureDlg::OnRescanAll()
 
 void TextureDlg::OnRescanClass()
 {
+    const ChangeNote note{this};
     const int mc = active_material_class;
     ParseClass(mc);
     UpdateListView(mc);
@@ -532,10 +598,12 @@ void TextureDlg::OnReloadTextures()
         const std::string path = texture->path, name = texture->name;
         gxTLoad(handle, path.c_str(), name.c_str());
     }
+    if (theInterface) theInterface->RedrawView(3);
 }
 
 void TextureDlg::OnClonematerial()
 {
+    const ChangeNote note{this};
     if (active_material_class < 0 || active_material_class >= material_class_count) return;
     const MaterialClass& mclass = classes[size_t(active_material_class)];
     if (active_material < 0 || active_material >= int(mclass.materials.size())) return;
@@ -555,17 +623,17 @@ void TextureDlg::OnClonematerial()
 
 void TextureDlg::SetSelSurfaceMaterial(const char* mat_name)
 {
+    const ChangeNote note{this};
     sel_surface_material = mat_name ? mat_name : "";
     UpdateSelTexturesState();
 }
 
 void TextureDlg::UpdateSelTexturesState()
 {
-    const bool has_active = material_initialized && active_material_class >= 0 &&
-                            active_material_class < material_class_count && active_material >= 0 &&
-                            active_material < int(classes[size_t(active_material_class)].materials.size());
-    const std::string active =
-        has_active ? classes[size_t(active_material_class)].materials[size_t(active_material)].material_name : "-";
+    const ChangeNote note{this};
+    const LibraryMaterial* material = ActiveMaterial();
+    const std::string active = material ? material->material_name : "-";
     status_text =
         (sel_surface_material.empty() ? std::string("-") : sel_surface_material) + "    [dlg: " + active + "]";
+    if (theMainFrame) theMainFrame->SetPaneText(STATUS_PANE, status_text);
 }

@@ -69,6 +69,34 @@ struct MaterialListItem {
     int image = 0;      // cell of the list's image list
 };
 
+// The fields of the texture-mapping controls, each an edit with its spin.
+enum MappingField : int {
+    MAPPING_USCALE = 0,
+    MAPPING_VSCALE,
+    MAPPING_USHIFT,
+    MAPPING_VSHIFT,
+    MAPPING_ROTATION,
+    MAPPING_UFIT,
+    MAPPING_VFIT,
+    MAPPING_FIELD_COUNT
+};
+
+// The most characters a mapping field holds.
+constexpr size_t MAPPING_TEXT_MAX = 8;
+
+// The check boxes of the texture-mapping controls.
+enum MappingBox : int { MAPPING_FLIP_U = 0, MAPPING_FLIP_V, MAPPING_LOCK_UV, MAPPING_AUTO_APPLY };
+
+// The window of the texture page.
+class TextureDlgHost {
+public:
+    virtual ~TextureDlgHost() = default;
+    // Something the page shows changed (tree, list, thumbnails, fields, boxes): show the model as it is.
+    virtual void TextureDlgChanged() = 0;
+    // The model is being deleted: the window forgets it.
+    virtual void TextureDlgGone() = 0;
+};
+
 class TextureDlg {
 public:
     TextureDlg();
@@ -99,6 +127,15 @@ public:
     // Makes the material of class `mc` and name `mn` active and shows it; names the library lacks leave the
     // page without an active material and the list empty.
     void SetMaterial(const char* mc, const char* mn);
+    // The window that shows the page; null for none (batch runs, tests).
+    void SetHost(TextureDlgHost* page_host);
+    // A key-down reaching the page: the grave-accent key (0xC0) toggles the tool window. Never uses the
+    // message up.
+    bool PreTranslateMessage(uint32_t message, uint32_t virtual_key);
+    // Enter does nothing; Escape toggles the tool window.
+    void OnOK() {}
+    void OnCancel();
+
     // The "R", "I" and "U" buttons.
     void OnRescanAll();
     void OnRescanClass();
@@ -179,6 +216,16 @@ public:
     void ChangeUFlip();
     void ChangeVFlip();
     void ToggleMask();
+    // The user's input to the mapping controls (ignored while `updating`): a spin moved `delta` steps, an
+    // edit's text changed, a check box changed. Scale, shift, rotation and the flip and lock boxes apply the
+    // mapping at once; fit counts wait for "Fit"; "auto apply" only changes the page.
+    void OnSpin(MappingField field, int delta);
+    void OnEditChange(MappingField field, const char* text);
+    void OnCheck(MappingBox box, bool checked);
+    // The text of a field as the page writes it, and the box state as shown.
+    const std::string& FieldText(MappingField field) const;
+    bool BoxChecked(MappingBox box) const;
+
     // The buttons of the mapping controls.
     void OnApply();
     void OnResetMapping();
@@ -188,6 +235,11 @@ public:
     void OnRemove();
     // The page's mapping as the record handed to the scene (its size, index and fitted fields are 0).
     TEX_INFO GetTexInfo() const;
+    // The thumbnail of list item `item` (from the class's cells, or the used list's in the used view); null
+    // when the item or its cell does not exist.
+    const ThumbnailCell* ListItemCell(int item) const;
+    // The material the page applies; null without one.
+    const LibraryMaterial* ActiveMaterial() const;
 
     // The library, in sorted class order.
     std::vector<MaterialClass> classes;
@@ -240,8 +292,17 @@ public:
     // Spin positions: scales x 100, the others whole numbers.
     int spin_uscale = 100, spin_vscale = 100, spin_ushift = 0, spin_vshift = 0, spin_rotation = 0;
     int spin_ufit = 1, spin_vfit = 1;
+    // The check boxes as shown (a fit locks the texture while the boxes show cleared).
+    uint8_t m_uflip = 0, m_vflip = 0, m_uvlock = 0, m_autoapply = 0;
 
 private:
+    // Tells the window, when the operation it guards ends, that the page changed.
+    struct ChangeNote {
+        TextureDlg* page;
+        ~ChangeNote() { page->Changed(); }
+    };
+    void Changed();
+    void RedrawPerspective();
     void ScanClassMaterials(int mc, MaterialCache& cache);
     void ReadMaterial(const MaterialClass& mclass, LibraryMaterial& material, MaterialCache& cache);
     void ListUsedMaterials();
@@ -252,4 +313,7 @@ private:
     void ResetMappingValues();
     void ApplyMaterial();
     const LibraryMaterial* Lookup(const char* mc, const char* mn) const;
+    void WriteBoxes();
+
+    TextureDlgHost* host = nullptr;
 };

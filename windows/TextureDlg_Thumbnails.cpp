@@ -176,6 +176,7 @@ void TextureDlg::CreatePath(const std::string& sub_path)
 
 void TextureDlg::CreateImageList(int selected_class)
 {
+    const ChangeNote note{this};
     if (selected_class < 0 || selected_class >= material_class_count) return;
     MaterialClass& mclass = classes[size_t(selected_class)];
     if (mclass.texture_imagelist || mclass.materials.empty()) return;
@@ -235,6 +236,7 @@ void TextureDlg::RedrawFrame(int mc, int mn)
 
 void TextureDlg::DestroyImageLists()
 {
+    const ChangeNote note{this};
     for (MaterialClass& mclass : classes) mclass.texture_imagelist.reset();
     used_materials_imagelist.clear();
 }

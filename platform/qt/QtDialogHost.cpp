@@ -11,7 +11,9 @@
 #include <QVBoxLayout>
 
 #include "platform/qt/QtFileDialog.h"
+#include "windows/DupMatName.h"
 #include "windows/SmallDialogs.h"
+#include "windows/ui/DupMatNameDialog.h"
 
 #include <cstdio>
 #include <map>
@@ -118,6 +120,7 @@ int QtDialogHost::DoModal(DialogModel& dialog)
     const auto registered = ModalWindows().find(dialog.GetDialogName());
     if (registered != ModalWindows().end() && registered->second) return registered->second(dialog, parent);
     if (auto* file = dynamic_cast<FileDialogModel*>(&dialog)) return RunFileDialog(*file, parent);
+    if (auto* duplicate = dynamic_cast<DupMatName*>(&dialog)) return bh::ui::RunDupMatNameDialog(*duplicate, parent);
     if (auto* copy = dynamic_cast<CCopyDlg*>(&dialog)) {
         bool accepted = false;
         const int count = QInputDialog::getInt(parent, QStringLiteral("Copy"), QStringLiteral("Number of copies:"),

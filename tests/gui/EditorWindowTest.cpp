@@ -93,9 +93,16 @@ struct Report {
     int brush_count = -1, entity_count = -1, modified = -1;  // the scene's counts and the project's modified mark
     ViewPlace views[4];
     std::vector<BrushBox> brushes;
-    int box_shown = -1;         // the controller's selection box is drawn
-    std::vector<int> selected;  // indices of the selected brushes
-    std::vector<uint8_t> back;  // X8R8G8B8, little-endian
+    int box_shown = -1;                    // the controller's selection box is drawn
+    std::vector<int> selected;             // indices of the selected brushes
+    std::map<int, std::string> materials;  // selected brush -> material of its first surface
+    struct Place {
+        int x = 0, y = 0, w = 0, h = 0;
+        int CentreX() const { return x + w / 2; }
+        int CentreY() const { return y + h / 2; }
+    };
+    std::map<std::string, Place> controls;  // the tool window ("Console") and its controls, on the screen
+    std::vector<uint8_t> back;              // X8R8G8B8, little-endian
 
     // 0xRRGGBB of the back buffer at screen pixel (x, y) of the main window's client area.
     uint32_t Back(int x, int y) const
@@ -141,6 +148,16 @@ bool ReadReport(const std::string& path, Report& report)
                 in >> index;
                 r.selected.push_back(index);
             }
+        } else if (word == "material") {
+            int i = 0;
+            std::string material;
+            in >> i >> material;
+            r.materials[i] = material;
+        } else if (word == "window" || word == "control") {
+            std::string name;
+            Report::Place p;
+            in >> name >> p.x >> p.y >> p.w >> p.h;
+            r.controls[name] = p;
         } else if (word == "counts") {
             in >> r.brush_count >> r.entity_count >> r.modified;
         } else if (word == "view") {
@@ -999,4 +1016,63 @@ TEST_F(EditorWindowTest, ARangeTypedIntoTheEntityPageRedrawsTheLightsCircleInThe
     ExpectScreenShowsBackBuffer(edited, after);
     EXPECT_LT(yellow_on_ring(edited, after, 600 / top.zoom_out), 10) << "the old circle is gone";
     EXPECT_GT(yellow_on_ring(edited, after, 150 / top.zoom_out), 90) << "the circle of the typed range";
+}
+
+// The texture page on the demo level: the tool window shows the library's thumbnails; a brush selected in
+// the perspective view gets the material clicked in the page with "Map All", and the view shows it.
+TEST_F(EditorWindowTest, AMaterialChosenOnTheTexturePageGoesOnTheSelectedBrushOfTheDemoLevel)
+{
+    WriteDemoSettings();
+    StartEditor();
+    ASSERT_EQ(WaitForTitle("Brackenhold 2000 - demo.bhp"), "Brackenhold 2000 - demo.bhp") << Log();
+    Report loaded = report;
+    for (int i = 0; i < 5 && loaded.brush_count <= 0; ++i) ASSERT_TRUE(NextReport(loaded.sequence, loaded));
+    Key("t");
+    // Shift and the left button in the perspective view select the brush under the mouse (the hall).
+    const ViewPlace& p = loaded.views[3];
+    const std::string x = std::to_string(p.left + loaded.origin_x + p.Width() / 3);
+    const std::string y = std::to_string(p.top + loaded.origin_y + p.Height() / 2);
+    ASSERT_EQ(RunToEnd({"xdotool", "mousemove", "--sync", x, y, "keydown", "shift", "click", "1", "keyup", "shift"},
+                       DisplayEnv()),
+              0);
+    Report picked;
+    ASSERT_TRUE(NextReport(loaded.sequence, picked));
+    for (int i = 0; i < 5 && (picked.materials.empty() || !picked.controls.count("Console")); ++i)
+        ASSERT_TRUE(NextReport(picked.sequence, picked));
+    ASSERT_FALSE(picked.materials.empty()) << "the hall (with its group) selected";
+    ASSERT_TRUE(picked.controls.count("Console")) << "the tool window is shown";
+    ASSERT_TRUE(picked.controls.count("Materials") && picked.controls.count("Map_All")) << "on the texture page";
+    int brush = picked.materials.begin()->first;
+    for (const auto& [i, material] : picked.materials)
+        if (material != "-") brush = i;
+
+    // The list: dark grey, with the thumbnails of the first class in it.
+    const Screenshot page = Shoot("texture_page");
+    const Report::Place list = picked.controls["Materials"];
+    int grey = 0, other = 0;
+    for (int sy = list.y + 4; sy < list.y + list.h - 4; sy += 2)
+        for (int sx = list.x + 4; sx < list.x + list.w - 4; sx += 2) (page.At(sx, sy) == 0x404040 ? grey : other)++;
+    EXPECT_GT(grey, other) << "a dark grey list";
+    EXPECT_GT(other, 500) << "with thumbnails";
+
+    // The first thumbnail (the grid's first cell is 128 pixels wide), then "Map All".
+    const std::string cell_x = std::to_string(list.x + 64), cell_y = std::to_string(list.y + 36);
+    ASSERT_EQ(RunToEnd({"xdotool", "mousemove", "--sync", cell_x, cell_y, "click", "1"}, DisplayEnv()), 0);
+    std::this_thread::sleep_for(300ms);
+    const Report::Place map_all = picked.controls["Map_All"];
+    ASSERT_EQ(RunToEnd({"xdotool", "mousemove", "--sync", std::to_string(map_all.CentreX()),
+                        std::to_string(map_all.CentreY()), "click", "1"},
+                       DisplayEnv()),
+              0);
+    Report applied;
+    ASSERT_TRUE(NextReport(picked.sequence, applied));
+    for (int i = 0; i < 5 && applied.materials[brush] == picked.materials[brush]; ++i)
+        ASSERT_TRUE(NextReport(applied.sequence, applied));
+    for (const auto& [i, material] : applied.materials)
+        EXPECT_EQ(material, "default_bump") << "brush " << i << ": the first material of the first class, common";
+    int changed = 0;
+    for (int vy = p.top + 20; vy < p.bottom - 20; vy += 3)
+        for (int vx = p.left + 20; vx < p.right - 20; vx += 3) changed += applied.Back(vx, vy) != picked.Back(vx, vy);
+    EXPECT_GT(changed, 200) << "the perspective view shows the new material";
+    Shoot("texture_applied");
 }
