@@ -5,6 +5,7 @@
 #include "scene/World.h"
 #include "shell/Interface.h"
 #include "shell/ViewWindow.h"
+#include "windows/TextureDlg.h"
 
 #include <algorithm>
 #include <cmath>
@@ -181,6 +182,17 @@ void CPerspectiveView::OnLButtonUp(uint32_t flags, CPoint point)
     } else if (c->mouse_release && window) {
         window->ReleaseCapture();
     }
+}
+
+void CPerspectiveView::OnLButtonDblClk(uint32_t flags, CPoint point)
+{
+    CInterface* c = theInterface;
+    if (!c || !(flags & MK_CONTROL) || (flags & MK_SHIFT)) return;
+    if (c->editor_state == ES_VERTEX || c->editor_state == ES_DECAL) return;
+    c->SelectSurface(point);
+    if (c->texture_dlg) c->texture_dlg->RemapSurface(1, 1);
+    c->shearing = 0;
+    c->RedrawOrthoViews();
 }
 
 void CPerspectiveView::OnRButtonDown(uint32_t flags, CPoint point)

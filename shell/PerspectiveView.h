@@ -22,6 +22,9 @@ public:
     void OnMouseWheel(uint32_t flags, int delta, CPoint point);
     void OnLButtonDown(uint32_t flags, CPoint point);
     void OnLButtonUp(uint32_t flags, CPoint point);
+    // The second press of a double click: with Ctrl and without Shift, outside vertex and decal editing, the
+    // surface under the point is selected and takes the material page's mapping and material.
+    void OnLButtonDblClk(uint32_t flags, CPoint point);
     void OnRButtonDown(uint32_t flags, CPoint point);
     void OnRButtonUp(uint32_t flags, CPoint point);
     void OnSetCursor();

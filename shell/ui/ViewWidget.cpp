@@ -204,7 +204,15 @@ void ViewWidget::mouseReleaseEvent(QMouseEvent* event)
 
 void ViewWidget::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // A double click is a second press to the views.
+    // The perspective view takes the second left press of a double click as a double click; everywhere else
+    // it is a second press.
+    if (perspective && event->button() == Qt::LeftButton) {
+        FlushMove();
+        perspective->OnLButtonDblClk(qt::MouseFlags(event->buttons(), event->modifiers()),
+                                     DevicePoint(event->position()));
+        event->accept();
+        return;
+    }
     mousePressEvent(event);
 }
 

@@ -349,3 +349,60 @@ TEST_F(SceneViewsTest, TheFlatViewsShowTheirGridAfterThePerspectiveViewWasDrawn)
 
 }  // namespace
 }  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+// A Ctrl double click in the perspective view selects the surface under the mouse, which shows its own
+// mapping in the material page, and puts the page's active material on it with that mapping; without Ctrl,
+// with Shift as well, or in vertex or decal editing it does nothing.
+TEST_F(SceneViewsTest, ACtrlDoubleClickInThePerspectiveViewPutsThePagesMaterialOnTheSurfaceUnderTheMouse)
+{
+    const RECT r = windows[3]->screen;
+    const CPoint middle(r.Width() / 2, r.Height() / 2);  // on the hall's south wall (see above)
+    theInterface->active_view = 3;
+    TextureDlg* page = theInterface->texture_dlg;
+    ASSERT_NE(page, nullptr);
+    page->SetMaterial("wood", "planks");
+    ASSERT_TRUE(page->material_initialized);
+    const auto material_of = [](const Brush* b, int s) {
+        return std::string(world->GetMaterialName(b->surface_texture[size_t(s)].index));
+    };
+    struct Case {
+        uint32_t flags;
+        uint32_t state;
+        bool maps;
+    };
+    const Case cases[] = {{0, ES_NONE, false},
+                          {MK_CONTROL | MK_SHIFT, ES_NONE, false},
+                          {MK_CONTROL, ES_VERTEX, false},
+                          {MK_CONTROL, ES_DECAL, false},
+                          {MK_CONTROL, ES_SELECTED, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "flags " << k.flags << " state " << k.state);
+        world->DeselectSurface();
+        theInterface->editor_state = k.state;
+        theInterface->shearing = 1;
+        perspective->OnLButtonDblClk(k.flags, middle);
+        if (!k.maps) {
+            EXPECT_EQ(world->selected_surface_brush, -1);
+            EXPECT_EQ(theInterface->editor_state, k.state);
+            continue;
+        }
+        ASSERT_GE(world->selected_surface_brush, 0);
+        const Brush* wall = world->brush[world->selected_surface_brush];
+        EXPECT_LT(wall->bbox[1].z, 1.0f) << "the south wall (z -16..0)";
+        ASSERT_EQ(wall->selected_surface_curved, 0);
+        const int s = wall->selected_surface;
+        ASSERT_GE(s, 0);
+        ASSERT_LT(s, int(wall->surface_texture.size()));
+        EXPECT_NE(material_of(wall, s).find("planks"), std::string::npos) << material_of(wall, s);
+        // The wall's own mapping stays: the page showed it when the surface was picked.
+        EXPECT_EQ(wall->surface_texture[size_t(s)].scale.u, page->t_uscale);
+        EXPECT_EQ(theInterface->editor_state, uint32_t(ES_NONE));
+        EXPECT_EQ(theInterface->shearing, 0);
+    }
+}
+
+}  // namespace
+}  // namespace shelltest
