@@ -546,6 +546,10 @@ public:
           wait_cursor = CURSOR_WAIT, pick_cursor = CURSOR_PICK, rotate_cursor = CURSOR_ROTATE,
           shear_cursor = CURSOR_SHEAR, decal_cursor = CURSOR_DECAL, terrain_cursor = CURSOR_TERRAIN;
 
+    // Sets the viewport and matrices of `view` (and, for the perspective view, the scene's pick camera) so
+    // that the scene's picks under the mouse match the picture.
+    void SetPickViewport(unsigned long view);
+
 private:
     // Shows the tool window if hidden and selects page `id` there (the show-window operations).
     void ShowConsolePage(int id);
@@ -553,7 +557,6 @@ private:
     void MarkModified();
     void RebuildSharedVertices();
     void ReleaseViewCapture();
-    void SetPickViewport(unsigned long view);
     // The terrain modifier at the ground under a point of the perspective view; `up` raises.
     void ModifyTerrainAt(CPoint point, unsigned char up);
     // Leaves a state that edits a selection after the clip box emptied it.

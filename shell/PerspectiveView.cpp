@@ -84,6 +84,7 @@ void CPerspectiveView::OnMouseMove(uint32_t flags, CPoint point)
     CInterface* c = theInterface;
     if (!c) return;
     if (scaling_decals) {
+        if (world) world->ScaleDecal(float(point.x - oldmouse.x), float(point.y - oldmouse.y));
         oldmouse = point;
         return;
     }
@@ -135,7 +136,10 @@ void CPerspectiveView::OnMouseWheel(uint32_t flags, int delta, CPoint point)
     CInterface* c = theInterface;
     if (!c) return;
     const bool forward = delta >= 0;
-    if (c->editor_state == ES_DECAL_STATE && AltDown()) return;  // decal rotation belongs to the scene
+    if (c->editor_state == ES_DECAL_STATE && AltDown()) {
+        if (world) world->RotateDecal(forward ? -5.0f : 5.0f);
+        return;
+    }
     if (c->editor_state == ES_TERRAIN_STATE && AltDown()) {
         TERRAIN_MODIFIER& t = c->terrain_modifier;
         if (flags & MK_CONTROL)
@@ -206,7 +210,9 @@ void CPerspectiveView::OnRButtonDown(uint32_t flags, CPoint point)
     } else if (flags & MK_SHIFT) {
         c->MouseRightButtonDown(flags, point);
     } else if (flags & MK_CONTROL) {
-        // Copying the material under the mouse belongs to the scene's surface picking.
+        // The pick ray starts at this view's camera through its own matrices.
+        c->SetPickViewport(3);
+        if (world) world->CopySurfaceTexture(point);
     } else {
         camera_moving = 1;
         oldmouse = point;

@@ -6,6 +6,7 @@
 #include "entities/DecalTemplate.h"
 #include "entities/Entity.h"
 #include "objects/Brush.h"
+#include "platform/KeyState.h"
 #include "shell/ProjectFile.h"
 #include "support/ShellFixture.h"
 #include "windows/TextureDlg.h"
@@ -15,10 +16,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace shelltest {
 namespace {
@@ -402,6 +405,76 @@ TEST_F(SceneViewsTest, ACtrlDoubleClickInThePerspectiveViewPutsThePagesMaterialO
         EXPECT_EQ(theInterface->editor_state, uint32_t(ES_NONE));
         EXPECT_EQ(theInterface->shearing, 0);
     }
+}
+
+}  // namespace
+}  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+// In decal editing the perspective view turns the selected decal with Alt and the wheel (5 a notch, a
+// forward turn negative) and sizes it by an Alt+right drag, by the mouse's steps in pixels.
+TEST_F(SceneViewsTest, AltWheelAndAltRightDragTurnAndSizeTheSelectedDecal)
+{
+    ASSERT_GT(world->decal_template_count, 0);
+    DecalTemplate* decal = world->decal_template[0];
+    world->GetDecalSelection()->AddItem(int(decal->GetID()));
+    theInterface->editor_state = ES_DECAL;
+    theInterface->active_view = 3;
+    const float turn = decal->GetRotation(), x = decal->GetXSize(), y = decal->GetYSize();
+    bh::SetKeyDown(VK_MENU, true);
+    perspective->OnMouseWheel(0, 1, CPoint(10, 10));
+    EXPECT_FLOAT_EQ(decal->GetRotation(), turn - 5.0f);
+    perspective->OnMouseWheel(0, -1, CPoint(10, 10));
+    perspective->OnMouseWheel(0, -1, CPoint(10, 10));
+    EXPECT_FLOAT_EQ(decal->GetRotation(), turn + 5.0f);
+    perspective->OnRButtonDown(0, CPoint(100, 100));
+    bh::SetKeyDown(VK_MENU, false);  // Alt is read when the drag starts
+    perspective->OnMouseMove(MK_RBUTTON, CPoint(103, 98));
+    perspective->OnMouseMove(MK_RBUTTON, CPoint(110, 90));
+    perspective->OnRButtonUp(0, CPoint(110, 90));
+    EXPECT_FLOAT_EQ(decal->GetXSize(), x + 10.0f);
+    EXPECT_FLOAT_EQ(decal->GetYSize(), std::max(0.0f, y - 10.0f));
+    EXPECT_TRUE(theInterface->NeedSave());
+    // The camera stayed where it was: the drag was the decal's.
+    EXPECT_EQ(perspective->viewinfo.camera_position.x, 256.0f);
+    EXPECT_EQ(perspective->viewinfo.camera_position.z, -200.0f);
+}
+
+// Ctrl+right click in the perspective view copies the selected surface's mapping and material onto the
+// surface under the mouse; nothing else changes.
+TEST_F(SceneViewsTest, CtrlRightClickCopiesTheSelectedSurfacesMappingOntoTheSurfaceUnderTheMouse)
+{
+    perspective->viewinfo.camera_position = {256.0f, 128.0f, 40.0f};  // inside the hall, looking north
+    const RECT r = windows[3]->screen;
+    theInterface->active_view = 3;
+    theInterface->SetPickViewport(3);
+    world->SurfaceSelection(CPoint(r.Width() / 2, r.Height() - 6));  // the floor near the camera
+    ASSERT_GE(world->selected_surface_brush, 0);
+    Brush* floor = world->brush[world->selected_surface_brush];
+    ASSERT_EQ(floor->selected_surface_curved, 0);
+    TEX_INFO& source = floor->surface_texture[size_t(floor->selected_surface)];
+    source.scale = {2.5f, 0.5f};
+    source.rotation = 45.0f;
+    std::vector<std::vector<TEX_INFO>> before;
+    for (int i = 0; i < world->brush_count; i++) before.push_back(world->brush[i]->surface_texture);
+
+    perspective->OnRButtonDown(MK_CONTROL, CPoint(r.Width() / 2, r.Height() / 3));
+    perspective->OnRButtonUp(MK_CONTROL, CPoint(r.Width() / 2, r.Height() / 3));
+    int changed = 0;
+    for (int i = 0; i < world->brush_count; i++)
+        for (size_t s = 0; s < before[size_t(i)].size(); ++s) {
+            const TEX_INFO& now = world->brush[i]->surface_texture[s];
+            if (std::memcmp(&now, &before[size_t(i)][s], sizeof(TEX_INFO)) == 0) continue;
+            ++changed;
+            EXPECT_EQ(now.index, source.index);
+            EXPECT_EQ(now.scale.u, 2.5f);
+            EXPECT_EQ(now.scale.v, 0.5f);
+            EXPECT_EQ(now.rotation, 45.0f);
+        }
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(perspective->camera_moving, 0) << "Ctrl+right does not slide the camera";
 }
 
 }  // namespace
