@@ -537,4 +537,35 @@ TEST_F(EntityDlgTest, APageThatGoesTellsItsWindow)
     EXPECT_FALSE(page_host.is_gone);
 }
 
+// Two templates of one name in two directories, and one without a directory.
+class EntityDlgSameNamesTest : public EntityDlgTest {
+protected:
+    const char* Definitions() const override
+    {
+        return "#Lights\\Lamp\n#Type <POINT_LIGHT>\n#TraceType <Trace>\n#EntityLocation <Any>\n#EditorImage\n{\n"
+               "    MODEL BOX\n}\n#Parameters\n{\n    FLOAT intensity = 1.0;\n}\n\n"
+               "#Sounds\\Lamp\n#Type <AMBIENT_SOUND>\n#TraceType <Trace>\n#EntityLocation <Any>\n#EditorImage\n{\n"
+               "    MODEL BOX\n}\n#Parameters\n{\n    INT volume = 3;\n}\n\n"
+               "#Loose\n#Type <DUMMY>\n#TraceType <Trace>\n#EntityLocation <Any>\n#EditorImage\n{\n"
+               "    MODEL BOX\n}\n#Parameters\n{\n    INT n = 1;\n}\n";
+    }
+};
+
+TEST_F(EntityDlgSameNamesTest, BothItemsOfOneNameStandForTheLastTemplateUnderItsDirectory)
+{
+    ASSERT_EQ(page.entity_template, (std::vector<std::string>{"Lamp", "Lamp", "Loose"}));
+    ASSERT_EQ(page.entity_directory, (std::vector<std::string>{"Lights", "Sounds"}));
+    const int sounds = page.entity_directory_tree[1];
+    for (int s : {0, 1}) {
+        SCOPED_TRACE(s);
+        EXPECT_EQ(page.real_entity_template_index[size_t(s)], 1) << "the last template of that name";
+        EXPECT_EQ(page.tree[size_t(page.entity_template_tree[size_t(s)])].parent, sounds);
+    }
+    EXPECT_EQ(page.tree[size_t(page.entity_template_tree[2])].parent, -1) << "no directory: at the root";
+    // The first "POINT_LIGHT" has no tree item of its own, so the page starts empty.
+    EXPECT_EQ(page.CurrentTemplate(), nullptr);
+    page.OnSelchangedEntitytree(page.entity_template_tree[0]);
+    EXPECT_STREQ(page.CurrentTemplate()->GetTypeStr(), "AMBIENT_SOUND");
+}
+
 }  // namespace
