@@ -2,9 +2,9 @@
 // EntityDlgWidget: the entity page of the tool window. It shows an EntityDlg (the entity tree, the parameter
 // list with its label, the value, name and help edits, the constant list or the eight angle buttons, the
 // template files and "Save Templ...") and turns each input into one call on it; everything it shows is read
-// back from the model, which tells it of changes made from outside (the scene's selection) through
-// EntityDlgHost, as it tells of its own end (the controller, which owns it, goes before the windows; the
-// widget then shows nothing more). The colour dialog is the main window's, with the shared custom colours.
+// back from the model, which tells it through EntityDlgHost of changes made from outside (the scene's
+// selection) and of its own end (the controller owns the model and goes before the windows; the widget then
+// calls nothing more). The colour dialog is the main window's, with the shared custom colours.
 
 #include <QWidget>
 
