@@ -639,6 +639,46 @@ TEST_F(EditorWindowTest, InMovieEditingCtrlClicksInTheTopViewAddPathPointsToTheS
     EXPECT_EQ(far, 0) << "nothing where no key was placed";
 }
 
+TEST_F(EditorWindowTest, CtrlAndTheRightButtonInAFlatViewPlacesTheEntityPagesTemplateWithUndo)
+{
+    StartEditor();
+    const ViewPlace& front = report.views[1];
+    ASSERT_EQ(report.grid, 8);
+    ASSERT_EQ(report.entity_count, 0);
+    // The front view's screen pixel of world point (x, y).
+    const auto screen = [&](const Report& r, int x, int y) {
+        return std::make_pair(r.origin_x + front.left + x - front.px, r.origin_y + front.top - y - front.py);
+    };
+    const auto [sx, sy] = screen(report, 96, 48);
+    ASSERT_EQ(RunToEnd({"xdotool", "mousemove", "--sync", std::to_string(sx), std::to_string(sy), "sleep", "0.2",
+                        "keydown", "ctrl", "sleep", "0.1", "click", "3", "sleep", "0.1", "keyup", "ctrl"},
+                       DisplayEnv()),
+              0);
+    Report placed;
+    ASSERT_TRUE(NextReport(report.sequence, placed));
+    for (int i = 0; i < 20 && placed.entity_count != 1; ++i) ASSERT_TRUE(NextReport(placed.sequence, placed));
+    ASSERT_EQ(placed.entity_count, 1) << "the entity page starts on a light template\n" << Log();
+    EXPECT_EQ(placed.state, 3);
+    EXPECT_EQ(placed.undo, 1) << "the placement can be undone";
+    EXPECT_EQ(placed.modified, 1);
+    const Screenshot shot = Shoot("entity_placed");
+    ExpectScreenShowsBackBuffer(placed, shot);
+    // Something is drawn where the entity stands that the empty grid does not have there.
+    const auto [px, py] = screen(placed, 96, 48);
+    int drawn = 0;
+    for (int y = py - 6; y <= py + 6; ++y)
+        for (int x = px - 6; x <= px + 6; ++x) {
+            const uint32_t c = shot.At(x, y);
+            drawn += c != 0 && c != 0x000064 && c != 0x000096 && c != 0x0000C8;
+        }
+    EXPECT_GT(drawn, 4) << "the placed light in the front view";
+
+    Key("ctrl+z");
+    Report undone;
+    for (undone = placed; undone.entity_count != 0;) ASSERT_TRUE(NextReport(undone.sequence, undone));
+    EXPECT_EQ(undone.entity_count, 0);
+}
+
 TEST_F(EditorWindowTest, WithoutADisplayTheEditorSaysWhatItNeeds)
 {
     const std::string said =
