@@ -33,6 +33,9 @@ protected:
         page.ParseTextures();
     }
 
+    // A test that hands the controller its entity definitions takes them back here, also when it stops early.
+    void TearDown() override { globals.Controller().entity_parser = nullptr; }
+
     // Loads the committed demo level with the demo's entity definitions.
     bool LoadDemo(EntityParser& parser, ProjectControllerState& views)
     {
@@ -152,7 +155,6 @@ TEST_F(DemoLevelTest, TheIntroCameraNamesAMovieWhosePathItFollows)
     const float time = camera->ComputePathTime(false);
     EXPECT_GE(time, 12.347f + 2.0f - 0.01f);
     EXPECT_LE(time, 12.347f + 3.0f + 0.01f);
-    globals.Controller().entity_parser = nullptr;
 }
 
 }  // namespace
