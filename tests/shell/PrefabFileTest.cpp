@@ -17,6 +17,7 @@
 #include "support/TempDir.h"
 #include "windows/TextureDlg.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -261,6 +262,60 @@ TEST_F(PrefabFileTest, AnOlderPrefabStoresOneEntityIndexPerObject)
         EXPECT_EQ(Scene().brush[brushes + 1]->GetLinkedObjectsCount(), 0);
         EXPECT_EQ(Scene().entity[Scene().entity_count - 1]->GetLinkedObjectsCount(), 0);
     }
+}
+
+// Stored ids only tie the prefab's objects together: two objects stored under one id, or one stored without
+// an id, still get new ids each, and the scene's own objects under those ids keep their ids and links.
+TEST_F(PrefabFileTest, DuplicateOrMissingStoredIdsChangeNothingOutsideThePlacedObjects)
+{
+    BuildSelection();
+    Scene().SavePrefab("room.bhk", "");
+    std::vector<Chunk> chunks = ReadChunks("room.bhk");
+    const uint32_t first_id = Scene().brush[0]->GetObjectID();
+    // Brush 1 (no links: head, six counts records, six surfaces of seven arrays) stored under brush 0's id;
+    // the light stored without an id.
+    Find(chunks, "BrushData", 1)->arrays[1 + 6 + 42] = U32(first_id);
+    Chunk* stored_light = Find(chunks, "EntityData");
+    stored_light->arrays.back() = U32(0xFFFFFFFF);
+    stored_light->arrays[5] = U32(first_id);  // its link now names the id both brushes are stored under
+    WriteChunks("ids.bhk", chunks);
+
+    std::vector<uint32_t> before_ids;
+    std::vector<int> before_links;
+    for (int i = 0; i < Scene().brush_count; i++)
+        before_ids.push_back(Scene().brush[i]->GetObjectID()),
+            before_links.push_back(Scene().brush[i]->GetLinkedObjectsCount());
+    for (int i = 0; i < Scene().entity_count; i++)
+        before_ids.push_back(Scene().entity[i]->GetObjectID()),
+            before_links.push_back(Scene().entity[i]->GetLinkedObjectsCount());
+    Scene().ClearSelection();
+    const int brushes = Scene().brush_count, entities = Scene().entity_count;
+    Scene().PlacePrefab("ids.bhk", {0.0f, 0.0f, 0.0f});
+    ASSERT_EQ(Scene().brush_count, brushes + 2);
+    ASSERT_EQ(Scene().entity_count, entities + 1);
+    EXPECT_FALSE(Scene().ValidateIDs()) << "no id is held twice";
+    size_t k = 0;
+    for (int i = 0; i < brushes; i++, k++) {
+        EXPECT_EQ(Scene().brush[i]->GetObjectID(), before_ids[k]);
+        EXPECT_EQ(Scene().brush[i]->GetLinkedObjectsCount(), before_links[k]);
+        EXPECT_EQ(BaseObject::GetObjectFromID(before_ids[k]), Scene().brush[i]);
+    }
+    for (int i = 0; i < entities; i++, k++) {
+        EXPECT_EQ(Scene().entity[i]->GetObjectID(), before_ids[k]);
+        EXPECT_EQ(Scene().entity[i]->GetLinkedObjectsCount(), before_links[k]);
+    }
+    std::set<uint32_t> placed;
+    for (int i = brushes; i < brushes + 2; i++) placed.insert(Scene().brush[i]->GetObjectID());
+    placed.insert(Scene().entity[entities]->GetObjectID());
+    EXPECT_EQ(placed.size(), 3u);
+    for (uint32_t id : placed) {
+        EXPECT_NE(id, 0xFFFFFFFFu);
+        EXPECT_EQ(std::count(before_ids.begin(), before_ids.end(), id), 0) << "a new id";
+    }
+    // The placed light's link to the doubled stored id goes to a placed brush, never to the scene's brush 0.
+    const Entity* light = Scene().entity[entities];
+    ASSERT_EQ(light->GetLinkedObjectsCount(), 1);
+    EXPECT_TRUE(placed.count(light->GetLinkedObjectID(0)));
 }
 
 TEST_F(PrefabFileTest, AStoredMaterialPositionOutsideThePrefabsListBecomesNoMaterial)
