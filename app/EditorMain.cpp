@@ -28,10 +28,14 @@
 #include "shell/RecentFileList.h"
 #include "shell/ui/MainFrameWidget.h"
 #include "windows/SplashWnd.h"
+#include "windows/ui/AIDlgWidget.h"
 #include "windows/ui/ConsoleWidget.h"
 #include "windows/ui/EntityDlgWidget.h"
+#include "windows/ui/PrefabDlgWidget.h"
+#include "windows/ui/PreferencesDlgWidget.h"
 #include "windows/ui/SplashWndWidget.h"
 #include "windows/ui/TextureDlgWidget.h"
+#include "windows/ui/ToolDialogs.h"
 #include "windows/ui/TrackDlgWidget.h"
 
 #include <clocale>
@@ -103,6 +107,7 @@ int RunEditor(int argc, char** argv)
     bh::qt::QtDialogHost dialogs(window.get());
     bh::ui::RegisterTrackWindows();
     bh::ui::RegisterScriptWindows();
+    bh::ui::RegisterToolDialogs();
     InstallDialogHost(&dialogs);
     bh::qt::QtTextPainter captions(int(std::lround(CAPTION_PIXELS * dpr)));
     bh::InstallTextPainter(&captions);
@@ -141,6 +146,10 @@ int RunEditor(int argc, char** argv)
         auto* console_window = new bh::ui::ConsoleWidget(theInterface->console, window.get());
         console_window->SetPage(CONSOLE_PAGE_TEXTURE, new bh::ui::TextureDlgWidget(theInterface->texture_dlg));
         console_window->SetPage(CONSOLE_PAGE_ENTITY, new bh::ui::EntityDlgWidget(*theInterface->entity_dlg));
+        console_window->SetPage(CONSOLE_PAGE_PREFAB, new bh::ui::PrefabDlgWidget(*theInterface->prefab_dlg));
+        console_window->SetPage(CONSOLE_PAGE_PREFERENCES,
+                                new bh::ui::PreferencesDlgWidget(*theInterface->preferences_dlg));
+        console_window->SetPage(CONSOLE_PAGE_AI, new bh::ui::AIDlgWidget(*theInterface->ai_dlg));
         window->setFocus();
         CBrackenhold2App::ReadStartupFlags();
         frame.save_project = [] { return theDocument->OnFileSave(); };

@@ -16,8 +16,11 @@
 #include "shell/MainFrame.h"
 #include "shell/OrthoView.h"
 #include "shell/PerspectiveView.h"
+#include "windows/AIDlg.h"
 #include "windows/Console.h"
 #include "windows/EntityDlg.h"
+#include "windows/PrefabDlg.h"
+#include "windows/PreferencesDlg.h"
 #include "windows/TextureDlg.h"
 
 #include <sys/stat.h>
@@ -328,12 +331,21 @@ void CInterface::InitConsole()
     texture_dlg = new TextureDlg;
     // Creating the page builds it as its window would: the library scan, the class tree, the first class.
     texture_dlg->OnInitDialog();
+    preferences_dlg = new PreferencesDlg;
+    preferences_dlg->OnInitDialog();
     entity_dlg = new EntityDlg;
     // The entity tree and the first "POINT_LIGHT" template, from the definitions Init read.
     entity_dlg->OnInitDialog();
+    prefab_dlg = new PrefabDlg;
+    prefab_dlg->OnInitDialog();
+    ai_dlg = new AIDlg;
+    ai_dlg->OnInitDialog();
     // The tool window comes after its pages; created hidden, with no page shown until the first SelectTab.
     console = new CConsole;
     console->OnInitDialog();
+    // The preferences page shows the current settings each time it is shown.
+    PreferencesDlg* preferences = preferences_dlg;
+    console->SetPageRefill(CONSOLE_PAGE_PREFERENCES, [preferences] { preferences->InitData(); });
     selected_tab = CONSOLE_PAGE_TEXTURE;
     owns_tool_windows = true;
 }
@@ -344,6 +356,12 @@ void CInterface::DeleteOwnedWindows()
     if (!owns_tool_windows) return;
     delete console;
     console = nullptr;
+    delete ai_dlg;
+    ai_dlg = nullptr;
+    delete prefab_dlg;
+    prefab_dlg = nullptr;
+    delete preferences_dlg;
+    preferences_dlg = nullptr;
     delete texture_dlg;
     texture_dlg = nullptr;
     if (entity_dlg) entity_dlg->Destroy();

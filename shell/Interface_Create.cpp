@@ -4,8 +4,11 @@
 
 #include "objects/Brush.h"
 #include "scene/World.h"
+#include "windows/PrefabDlg.h"
 
 #include <cmath>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -138,8 +141,24 @@ void CInterface::CreateBrush()
     if (!world) return;
     world->ClearSelection();
     // Custom meshes and prefabs are chosen in the prefab page; without a choice there nothing is made.
-    if (active_brush_template == BRUSH_CUSTOM) return;
+    bool is_prefab = false;
+    if (active_brush_template == BRUSH_CUSTOM) {
+        if (!prefab_dlg || !prefab_dlg->IsAnythingSelected()) return;
+        const std::string path = prefab_dlg->GetSelectedPath();
+        if (path.size() >= sizeof active_custom_brush) return;
+        std::memcpy(active_custom_brush, path.c_str(), path.size() + 1);
+        is_prefab = !prefab_dlg->IsBrushSelected();
+    }
     selection_pivot = BoxPivot(selection_box);
+    if (is_prefab) {
+        world->PlacePrefab(active_custom_brush, selection_pivot);
+        UpdateSelectionBox();
+        SetCountText();
+        SetSizeText();
+        RedrawAllViews();
+        MarkModified();
+        return;
+    }
     _D3DCOLORVALUE color = active_brush_color;
     if (!world->CreateBrush(uint32_t(active_brush_template), uint32_t(active_brush_segments), color, selection_box,
                             selection_pivot, uint32_t(active_view), ex_point, active_custom_brush, nullptr, 0, 0.0f,

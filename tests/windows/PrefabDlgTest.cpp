@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -303,6 +304,43 @@ TEST_F(PrefabDlgTest, MakeDirectoryCreatesAPrefabFolderAndListsIt)
     page.OnButton14();
     EXPECT_EQ(page.prefab_directory, (std::vector<std::string>{"empty", "houses", "rooms"}));
     for (const auto& q : host.asked) EXPECT_TRUE(q.is_dialog) << q.text;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PrefabDlgTest, DraggingTheCustomTemplatePlacesThePrefabChosenInThePage)
+{
+    SelectABox();
+    CInterface& c = globals.Controller();
+    c.UpdateSelectionBox();  // the pivot the prefab is saved around: the box's centre
+    page.SelectTreeItem(false, PrefabDirectory("empty"));
+    host.QueueDialogAnswer(IDOK, [](DialogModel& m) { static_cast<SavePrefabDlg&>(m).name = "cube"; });
+    page.OnButton1();
+    c.prefab_dlg = &page;
+    c.SetActiveBrushTemplate(BRUSH_CUSTOM);
+
+    // Nothing chosen in the page: the drag makes nothing.
+    page.SelectTreeItem(false, -1);
+    windows_test::SetBox(c.selection_box, {100.0f, 0.0f, 100.0f}, {132.0f, 32.0f, 132.0f});
+    c.CreateBrush();
+    EXPECT_EQ(world->GetBrushCount(), 1);
+
+    page.SelectTreeItem(false, PrefabDirectory("empty"));
+    ASSERT_EQ(page.GetSelectedPath(), "Brackenhold\\Prefabs\\empty\\cube.bhk");
+    windows_test::SetBox(c.selection_box, {100.0f, 0.0f, 100.0f}, {132.0f, 32.0f, 132.0f});
+    c.CreateBrush();
+    ASSERT_EQ(world->GetBrushCount(), 2);
+    EXPECT_STREQ(c.active_custom_brush, "Brackenhold\\Prefabs\\empty\\cube.bhk");
+    ASSERT_EQ(world->GetBrushSelectionCount(), 1) << "the placed objects are the selection";
+    const Brush* placed = world->GetBrush(world->GetBrushSelection()->GetItem(0));
+    EXPECT_NE(placed, world->GetBrush(0));
+    // The saved box was centred on its pivot, so the copy is centred on the drag box's pivot.
+    float lo = 1e9f, hi = -1e9f;
+    for (const _D3DVECTOR& v : placed->surface_vertices[0]) lo = std::min(lo, v.x), hi = std::max(hi, v.x);
+    EXPECT_NEAR((lo + hi) * 0.5f, 116.0f, 0.01f);
+    c.prefab_dlg = nullptr;
 }
 
 }  // namespace

@@ -1,0 +1,278 @@
+// The prefab, preferences and AI pages and the tool dialogs' windows on Qt's offscreen platform: clicks and
+// typing reach their models at once, and what the widgets show follows the models.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <QTreeWidget>
+#include <filesystem>
+
+#include "entities/ActorGroup.h"
+#include "foundation/UChunkFile.h"
+#include "gui/OffscreenApplication.h"
+#include "platform/DialogHost.h"
+#include "scene/World.h"
+#include "shell/Interface.h"
+#include "support/GlobalState.h"
+#include "support/TempDir.h"
+#include "windows/AIDlg.h"
+#include "windows/BrushPropertiesDlg.h"
+#include "windows/PrefabDlg.h"
+#include "windows/PreferencesDlg.h"
+#include "windows/SmallDialogs.h"
+#include "windows/TerrainDlg.h"
+#include "windows/ui/AIDlgWidget.h"
+#include "windows/ui/PrefabDlgWidget.h"
+#include "windows/ui/PreferencesDlgWidget.h"
+#include "windows/ui/ToolDialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using bh_test::WriteBytes;
+
+class ToolPagesWidgetTest : public bh_test::GlobalStateTest {
+protected:
+    void SetUp() override { bh_test::OffscreenApplication(); }
+    // The OK button of a form dialog.
+    static QPushButton* OkButton(QDialog* d)
+    {
+        return static_cast<QPushButton*>(d->findChild<QDialogButtonBox*>()->buttons().front());
+    }
+
+    bh_test::TempDir dir;
+    CInterface& c = globals.Controller();
+    ScriptedDialogHost host;
+};
+
+TEST_F(ToolPagesWidgetTest, PreferencesClicksAndTypingAreStoredAtOnce)
+{
+    WriteBytes("Brackenhold/mpgames.def", "#Multiplayer Games\n{\n\tDeathmatch;\n\tCapture The Flag;\n}\n");
+    c.lighting_method = 0;
+    PreferencesDlg page;
+    page.OnInitDialog();
+    bh::ui::PreferencesDlgWidget w(page);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_TRUE(w.MethodButton(0)->isChecked());
+    w.MethodButton(1)->click();
+    EXPECT_EQ(c.lighting_method, 1) << "before the page is left";
+    w.DetailButton(2)->click();
+    EXPECT_EQ(c.lightmap_detail, 2);
+    w.Check(PreferencesDlg::CHECK_SMOOTH_SHADOWS)->click();
+    EXPECT_EQ(c.smooth_shadows, 1);
+
+    w.VoxelEdit()->clear();
+    w.VoxelEdit()->setFocus();
+    QTest::keyClicks(w.VoxelEdit(), "3");
+    EXPECT_EQ(c.voxel_size, 3);
+    QTest::keyClicks(w.VoxelEdit(), "2");
+    EXPECT_EQ(c.voxel_size, 32);
+    QTest::keyClicks(w.VoxelEdit(), "x");
+    EXPECT_EQ(w.VoxelEdit()->text(), QStringLiteral("32")) << "digits only";
+
+    w.MapNameEdit()->selectAll();
+    QTest::keyClicks(w.MapNameEdit(), "Castle");
+    EXPECT_STREQ(world->GetMapName(), "Castle");
+
+    w.UndoStatesEdit()->selectAll();
+    QTest::keyClicks(w.UndoStatesEdit(), "101");
+    EXPECT_EQ(c.undo_states, 10) << "101 refused, 10 kept";
+    ASSERT_FALSE(host.asked.empty());
+    EXPECT_EQ(host.asked.back().text, "Please enter an integer between 0 and 100.");
+    EXPECT_EQ(w.UndoStatesEdit()->text(), QStringLiteral("10"));
+
+    ASSERT_EQ(w.AvailableList()->count(), 2);
+    w.AvailableList()->setCurrentRow(1);
+    QTest::mouseClick(w.AddButton(), Qt::LeftButton);
+    QTest::mouseClick(w.AddButton(), Qt::LeftButton);
+    ASSERT_EQ(world->GetMPGamesCount(), 1);
+    EXPECT_STREQ(world->GetMPGamePtr(0), "Capture The Flag");
+    EXPECT_EQ(w.SelectedList()->count(), 1);
+    EXPECT_FALSE(w.RemoveButton()->isEnabled());
+    w.SelectedList()->setCurrentRow(0);
+    EXPECT_TRUE(w.RemoveButton()->isEnabled());
+    QTest::mouseClick(w.RemoveButton(), Qt::LeftButton);
+    EXPECT_EQ(world->GetMPGamesCount(), 0);
+
+    // A setting changed elsewhere shows after the page is refilled.
+    c.lighting_method = 2;
+    page.InitData();
+    w.Refresh();
+    EXPECT_TRUE(w.MethodButton(2)->isChecked());
+}
+
+TEST_F(ToolPagesWidgetTest, PrefabPageListsTheChosenFolderAndShowsTheDescription)
+{
+    {
+        std::filesystem::create_directories("Brackenhold/Prefabs/rooms");
+        UChunkFile file("Brackenhold\\Prefabs\\rooms\\hall.bhk", CFM_Create);
+        file.CreateChunk("Description", 0);
+        file.WriteString("a big hall");
+        file.CloseChunk();
+    }
+    WriteBytes("Brackenhold/Brushes/props/crate.msh", "m");
+    PrefabDlg page;
+    page.OnInitDialog();
+    bh::ui::PrefabDlgWidget w(page);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_EQ(w.Tree()->topLevelItemCount(), 2);
+    EXPECT_EQ(w.Tree()->topLevelItem(0)->text(0), QStringLiteral("Brushes"));
+    EXPECT_FALSE(w.SavePrefabButton()->isEnabled());
+    ASSERT_EQ(page.prefab_directory.size(), 1u);
+    ASSERT_NE(w.TreeItem(false, 0), nullptr);
+    w.Tree()->setCurrentItem(w.TreeItem(false, 0));
+    EXPECT_FALSE(page.IsBrushSelected());
+    EXPECT_TRUE(w.SavePrefabButton()->isEnabled());
+    ASSERT_EQ(w.List()->count(), 1);
+    EXPECT_EQ(w.List()->item(0)->text(), QStringLiteral("hall"));
+    EXPECT_EQ(page.GetSelectedPath(), "Brackenhold\\Prefabs\\rooms\\hall.bhk");
+    w.List()->setCurrentRow(-1);
+    w.List()->setCurrentRow(0);
+    EXPECT_EQ(w.Description()->text(), QStringLiteral("a big hall"));
+
+    w.Tree()->setCurrentItem(w.TreeItem(true, 0));
+    EXPECT_TRUE(page.IsBrushSelected());
+    EXPECT_EQ(w.List()->viewMode(), QListView::IconMode);
+    EXPECT_EQ(w.List()->item(0)->text(), QStringLiteral("crate"));
+    EXPECT_FALSE(w.MakeDirectoryButton()->isEnabled());
+
+    QTest::mouseClick(w.RefreshButton(), Qt::LeftButton);
+    EXPECT_EQ(w.Tree()->topLevelItem(0)->text(0), QStringLiteral("Brackenhold\\Brushes"));
+    EXPECT_EQ(page.GetSelectedPath(), "Brackenhold\\Brushes\\props\\crate.msh") << "the choice stays after Refresh";
+}
+
+TEST_F(ToolPagesWidgetTest, AIPageRelationButtonsAndCreate)
+{
+    AIDlg page;
+    page.OnInitDialog();
+    bh::ui::AIDlgWidget w(page);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const int groups = world->GetActorGroups()->GetCount();
+    ASSERT_GE(groups, 2);
+    EXPECT_EQ(w.GroupList()->count(), groups);
+    EXPECT_EQ(w.LineCount(), groups);
+    w.RelationButton(1, 1)->click();
+    EXPECT_EQ(world->GetActorGroups()->Get(0)->GetType(1), AGT_Enemy);
+    w.RelationButton(1, 3)->click();
+    EXPECT_EQ(world->GetActorGroups()->Get(0)->GetTurnToEnemy(1), 1);
+
+    QTest::keyClicks(w.NameEdit(), "snipers");
+    QTest::mouseClick(w.CreateButton(), Qt::LeftButton);
+    EXPECT_EQ(world->GetActorGroups()->GetCount(), groups + 1);
+    EXPECT_EQ(w.GroupList()->currentText(), QStringLiteral("snipers"));
+    EXPECT_EQ(w.LineCount(), groups + 1);
+    EXPECT_TRUE(w.NameEdit()->text().isEmpty());
+
+    QTest::keyClicks(w.NameEdit(), "Bots");
+    QTest::mouseClick(w.CreateButton(), Qt::LeftButton);
+    EXPECT_EQ(world->GetActorGroups()->GetCount(), groups + 1);
+    EXPECT_EQ(host.asked.back().text, "You cannot create group with a reserved name (\"Player\" or \"Bots\").");
+}
+
+TEST_F(ToolPagesWidgetTest, TheBrushPropertiesWindowCyclesItsBoxesThroughTheModel)
+{
+    BrushPropertiesDlg model;
+    unsigned char bits[32] = {};
+    bits[5] = 2;  // Hidden mixed
+    model.SetBrushProperties(bits);
+    model.SetBrushEnergy(10, 0);
+    std::unique_ptr<QDialog> d(bh::ui::CreateToolDialog(model, nullptr));
+    d->show();
+    QCheckBox* hidden = nullptr;
+    QCheckBox* ladder = nullptr;
+    QCheckBox* see_through = nullptr;
+    for (QCheckBox* box : d->findChildren<QCheckBox*>()) {
+        if (box->text() == QStringLiteral("Hidden")) hidden = box;
+        if (box->text() == QStringLiteral("Ladder")) ladder = box;
+        if (box->text() == QStringLiteral("See Through")) see_through = box;
+    }
+    ASSERT_TRUE(hidden && ladder && see_through);
+    EXPECT_EQ(hidden->checkState(), Qt::PartiallyChecked);
+    hidden->click();
+    EXPECT_EQ(hidden->checkState(), Qt::Unchecked);
+    hidden->click();
+    EXPECT_EQ(hidden->checkState(), Qt::Checked);
+    ladder->click();
+    EXPECT_EQ(see_through->checkState(), Qt::Checked) << "the implied boxes";
+    EXPECT_EQ(model.props_changed, 0x20u | 0x4u | BRUSH_PROPERTY_IMPLIED_BITS);
+
+    // The energy field differs: read-only until it gets the focus.
+    QLineEdit* energy = nullptr;
+    for (QLineEdit* e : d->findChildren<QLineEdit*>())
+        if (e->text() == QStringLiteral("10")) energy = e;
+    ASSERT_TRUE(energy);
+    EXPECT_TRUE(energy->isReadOnly());
+    d->activateWindow();
+    energy->setFocus();
+    QApplication::processEvents();
+    if (energy->hasFocus()) EXPECT_FALSE(energy->isReadOnly());
+    OkButton(d.get())->click();
+    EXPECT_EQ(d->result(), int(QDialog::Accepted));
+    EXPECT_EQ(model.brush_properties & 0x24u, 0x24u);
+}
+
+TEST_F(ToolPagesWidgetTest, GenerateStaysOpenWithoutAHeightMap)
+{
+    TerrainDlg model;
+    std::unique_ptr<QDialog> d(bh::ui::CreateToolDialog(model, nullptr));
+    d->show();
+    OkButton(d.get())->click();
+    EXPECT_TRUE(d->isVisible());
+    ASSERT_FALSE(host.asked.empty());
+    EXPECT_EQ(host.asked.back().text, "You must select a heightmap first");
+    EXPECT_EQ(OkButton(d.get())->text(), QStringLiteral("Generate"));
+}
+
+TEST_F(ToolPagesWidgetTest, ThePickerEnablesOkOnlyWithAFile)
+{
+    WriteBytes("Models/Items/kit.msh", "x");
+    MyFileDialog model("Models", "Models\\Items", "*.msh");
+    std::unique_ptr<QDialog> d(bh::ui::CreateToolDialog(model, nullptr));
+    d->show();
+    auto* files = d->findChild<QListWidget*>();
+    ASSERT_EQ(files->count(), 1);
+    EXPECT_FALSE(OkButton(d.get())->isEnabled());
+    files->setCurrentRow(0);
+    EXPECT_TRUE(OkButton(d.get())->isEnabled());
+    OkButton(d.get())->click();
+    EXPECT_EQ(model.GetSelectedFile(), "Models\\Items\\kit.msh");
+}
+
+TEST_F(ToolPagesWidgetTest, SavePrefabAndDirectoryWindowsFillTheirModels)
+{
+    SavePrefabDlg save;
+    std::unique_ptr<QDialog> d(bh::ui::CreateToolDialog(save, nullptr));
+    d->show();
+    const auto edits = d->findChildren<QLineEdit*>();
+    ASSERT_EQ(edits.size(), 2);
+    EXPECT_EQ(edits[0]->maxLength(), 31);
+    EXPECT_EQ(edits[1]->maxLength(), 255);
+    QTest::keyClicks(edits[0], "hut");
+    QTest::keyClicks(edits[1], "a hut");
+    OkButton(d.get())->click();
+    EXPECT_EQ(save.name, "hut");
+    EXPECT_EQ(save.desc, "a hut");
+
+    DirectoryDlg folder;
+    folder.directory_name = "x";
+    std::unique_ptr<QDialog> f(bh::ui::CreateToolDialog(folder, nullptr));
+    f->show();
+    f->reject();
+    EXPECT_EQ(folder.directory_name, "") << "Cancel empties the name";
+}
+
+}  // namespace
