@@ -347,8 +347,6 @@ QDialog* CreateToolDialog(DialogModel& model, QWidget* parent)
     if (auto* m = dynamic_cast<DlgGetName*>(&model))
         return OneEditWindow("Name", m->input_title.empty() ? "Name:" : m->input_title.c_str(), m->new_name, 1023,
                              parent);
-    if (auto* m = dynamic_cast<CRenameDlg*>(&model))
-        return OneEditWindow("Rename", "Enter New Name:", m->m_name, 0, parent);
     if (auto* m = dynamic_cast<DlgSegments*>(&model))
         return OneEditWindow("Segments", "Segments:", m->m_segments, 8, parent, [m] { return m->OnOK(); });
     if (auto* m = dynamic_cast<DlgRotAngle*>(&model))
@@ -371,9 +369,8 @@ bool RunToolDialog(DialogModel& model, QWidget* parent, int& answer)
 
 void RegisterToolDialogs()
 {
-    for (const char* name :
-         {"SavePrefabDlg", "DirectoryDlg", "DlgGetName", "CRenameDlg", "DlgSegments", "DlgRotAngle", "TerrainDlg",
-          "BrushPropertiesDlg", "DlgSpecialSelection", "DlgSpecialEntSelection", "MyFileDialog"})
+    for (const char* name : {"SavePrefabDlg", "DirectoryDlg", "DlgGetName", "DlgSegments", "DlgRotAngle", "TerrainDlg",
+                             "BrushPropertiesDlg", "DlgSpecialSelection", "DlgSpecialEntSelection", "MyFileDialog"})
         qt::RegisterModalWindow(name, [](DialogModel& model, QWidget* parent) {
             int answer = IDCANCEL;
             RunToolDialog(model, parent, answer);

@@ -1,7 +1,7 @@
 #pragma once
 // The windows of the tool windows' modal dialogs, shown by the Qt dialog host: the prefab name and folder
 // name, terrain generation, brush properties, the advanced brush and entity selections, the segments and
-// rotation-angle prompts, the rename and name dialogs and the file picker. Each is a
+// rotation-angle prompts, the name dialog and the file picker. Each is a
 // QDialog over its model: it shows the model's fields, writes the user's input back and, where the model
 // has an OnOK rule, stays open while that refuses.
 
