@@ -195,6 +195,7 @@ void SwRasterizer::BeginVisibility(const SwRect& area)
     v.area = area;
     v.ids.assign(size_t(area.right - area.left) * size_t(area.bottom - area.top), UINT32_MAX);
     v.shown.clear();
+    v.rows.clear();
     v.next = 0;
 }
 
@@ -213,6 +214,7 @@ void SwRasterizer::EndVisibility()
 {
     impl->visibility.active = false;
     impl->visibility.shown.clear();
+    impl->visibility.rows.clear();
 }
 
 void SwRasterizer::ForgetSetup()

@@ -119,13 +119,20 @@ struct SwGeometry {
     std::vector<SwRect> bounds;
 };
 
-// A triangle drawn by the depth-only pass of a tile (SwRasterizer::BeginVisibility): its planes, the pixels
-// of its rows inside the tile (right and bottom inside), the tag of its draw and how many pixels it stored.
+// A triangle drawn by the depth-only pass of a tile (SwRasterizer::BeginVisibility): its planes, the tag of its
+// draw, how many pixels it stored, and where its rows' pixel ranges are in SwVisibility::rows (from row `top`
+// on, `row_count` of them).
 struct SwShownTriangle {
     SwTriangleSpan span;
-    SwRect pixels;
     uint32_t tag;
     uint32_t stored;
+    int32_t top;
+    uint32_t first_row, row_count;
+};
+
+// The pixels of one row of a triangle, left to right (none when right < left).
+struct SwRowRange {
+    int32_t left, right;
 };
 
 // A tile drawn in two passes: per pixel the triangle (index into `shown`) whose fragment it keeps.
@@ -136,6 +143,7 @@ struct SwVisibility {
     SwRect area{};
     std::vector<uint32_t> ids;  // area's pixels, rows of area's width
     std::vector<SwShownTriangle> shown;
+    std::vector<SwRowRange> rows;
     size_t next = 0;  // the first of `shown` not yet shaded
 };
 

@@ -492,10 +492,12 @@ void SwRasterizer::Impl::ShadeShown(uint32_t tag)
         const SwShownTriangle& shown = v.shown[v.next];
         if (shown.stored == 0) continue;
         batch_storage.count = 0;
-        for (int32_t j = shown.pixels.top; j <= shown.pixels.bottom; ++j)
-            for (int32_t start = shown.pixels.left; start <= shown.pixels.right; start += SW_SPAN)
-                CollectShown(shown.span, uint32_t(v.next), j, start,
-                             std::min<int32_t>(shown.pixels.right - start + 1, SW_SPAN));
+        for (uint32_t r = 0; r < shown.row_count; ++r) {
+            const SwRowRange& row = v.rows[shown.first_row + r];
+            const int32_t j = shown.top + int32_t(r);
+            for (int32_t start = row.left; start <= row.right; start += SW_SPAN)
+                CollectShown(shown.span, uint32_t(v.next), j, start, std::min<int32_t>(row.right - start + 1, SW_SPAN));
+        }
         ShadeBatch(batch_storage);
     }
     v.shading = false;
@@ -635,8 +637,10 @@ void SwRasterizer::Impl::ShadeBatch(SwPixelBatch& d)
         for (int32_t r = 0; r < run_count; ++r) {
             const SwBatchRun& run = d.runs[r];
             store(next, run.first);
-            for (int32_t k = 0; k < run.count; ++k)
-                SwStorePixel(run.colour + size_t(k) * 4, d.current[run.first + k] | top);
+            // A run's pixels are consecutive bytes of its row: their colours go there as one copy.
+            uint32_t* colours = d.current + run.first;
+            for (int32_t k = 0; k < run.count; ++k) colours[k] |= top;
+            std::memcpy(run.colour, colours, sizeof(uint32_t) * size_t(run.count));
             if (z_write) std::memcpy(run.depth, d.z + run.first, sizeof(float) * size_t(run.count));
             next = run.first + run.count;
         }

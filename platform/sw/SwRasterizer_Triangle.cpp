@@ -58,7 +58,10 @@ struct EdgeStepper {
         k += step_k;
         q += step_q;
         r += step_r;
-        if (r >= den) r -= den, ++q;
+        // The carry without a branch: it follows the edge's slope, which no predictor can guess.
+        const int64_t carry = -int64_t(r >= den);
+        q -= carry;
+        r -= den & carry;
     }
 };
 
@@ -126,7 +129,7 @@ void SwRasterizer::Impl::RasterTriangle(const SwScreenVertex& va, const SwScreen
         tex[k] = su.Make(p0.v[at], p1.v[at], p2.v[at]);
     }
 
-    SwTriangleSpan span{};
+    SwTriangleSpan span;  // planes beyond the counts in use stay unset: nothing reads them
     span.x0 = su.x0;
     span.y0 = su.y0;
     span.z = z_plane;
@@ -141,10 +144,12 @@ void SwRasterizer::Impl::RasterTriangle(const SwScreenVertex& va, const SwScreen
     if (visibility.active) {
         // Depth only; the pixels this triangle is left showing are shaded later (ShadeVisible).
         const uint32_t id = uint32_t(visibility.shown.size());
-        visibility.shown.push_back(SwShownTriangle{span, pixels, visibility.tag, 0});
+        visibility.shown.push_back(SwShownTriangle{span, visibility.tag, 0, int32_t(y_lo),
+                                                   uint32_t(visibility.rows.size()), uint32_t(y_hi - y_lo + 1)});
         for (int64_t j = y_lo; j <= y_hi; ++j) {
             int64_t lo = x_lo, hi = x_hi;
             for (EdgeStepper& e : steppers) e.Clip(lo, hi), e.NextRow();
+            visibility.rows.push_back(SwRowRange{int32_t(lo), int32_t(hi)});
             for (int64_t start = lo; start <= hi; start += SW_SPAN)
                 VisibleSpan(visibility.shown[id].span, id, int32_t(j), int32_t(start),
                             int32_t(std::min<int64_t>(hi - start + 1, SW_SPAN)));
