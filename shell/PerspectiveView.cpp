@@ -5,6 +5,7 @@
 #include "scene/World.h"
 #include "shell/Interface.h"
 #include "shell/ViewWindow.h"
+#include "windows/TerrainDlg.h"
 #include "windows/TextureDlg.h"
 
 #include <algorithm>
@@ -146,6 +147,7 @@ void CPerspectiveView::OnMouseWheel(uint32_t flags, int delta, CPoint point)
             t.intensity = std::max(1.0f, t.intensity + (forward ? 1.0f : -1.0f));
         else
             t.radius = std::max(8.0f, t.radius + (forward ? 8.0f : -8.0f));
+        if (c->terrain_modifier_dlg) c->terrain_modifier_dlg->SetCurrentParameters();
         c->RedrawView(3);
         return;
     }

@@ -2,6 +2,9 @@
 // extent, the template's segment counts and the extrudable outline.
 
 #include "support/MouseFixture.h"
+#include "windows/PrefabDlg.h"
+
+#include <filesystem>
 
 namespace shelltest {
 namespace {
@@ -122,6 +125,64 @@ TEST_F(BrushCreationTest, TheCustomTemplateWithoutAChoiceInThePrefabPageMakesNot
     LeftDrag(0, 0, 64, 64, 96, 96);
     EXPECT_EQ(scene->brush_count, 1);
     EXPECT_EQ(scene->GetBrushSelectionCount(), 0);
+    EXPECT_EQ(c->editor_state, ES_SELECTED);
+}
+
+// ----- the custom template: a mesh of the brush library, as the prefab page chose it ------------------------
+
+class CustomTemplateTest : public MouseTest {
+protected:
+    void SetUp() override
+    {
+        // The demo's brush and prefab libraries and the entity definitions the prefab's entities need.
+        std::filesystem::copy(std::filesystem::path(BH_SOURCE_DIR) / "demo", std::filesystem::path(game.Path()),
+                              std::filesystem::copy_options::recursive);
+        MouseTest::SetUp();
+        page.brush_directory = {"architecture"};
+        page.brush_file = {{"pillar"}};
+        page.prefab_directory = {"rooms"};
+        page.prefab_file = {{"store_room"}};
+        page.selected_directory = 0;
+        page.selected_file = 0;
+        c->prefab_dlg = &page;
+        c->SetActiveBrushTemplate(BRUSH_CUSTOM);
+    }
+    void TearDown() override
+    {
+        c->prefab_dlg = nullptr;
+        MouseTest::TearDown();
+    }
+    PrefabDlg page;
+};
+
+TEST_F(CustomTemplateTest, WithTheBrushLibraryChosenTheDragBuildsTheMeshBrushInTheBox)
+{
+    page.brushes_selected = 1;
+    LeftDrag(0, 0, 16, 16, 80, 80);
+    ASSERT_EQ(scene->brush_count, 1);
+    const Brush* b = scene->brush[0];
+    EXPECT_EQ(b->type, uint32_t(BRUSH_CUSTOM));
+    EXPECT_GT(b->curved_surface_count, 0) << "the mesh was read";
+    // Placed on the pivot of the dragged box (x and z 16..80 in the top view).
+    const _D3DVECTOR* box = b->GetBBox();
+    EXPECT_NEAR(c->selection_pivot.x, 48.0f, 1e-3f);
+    EXPECT_LT(box[7].x, 48.0f);
+    EXPECT_GT(box[1].x, 48.0f);
+    EXPECT_LT(box[7].z, 48.0f);
+    EXPECT_GT(box[1].z, 48.0f);
+    EXPECT_STREQ(c->active_custom_brush, "Brackenhold\\Brushes\\architecture\\pillar.msh");
+    EXPECT_EQ(c->editor_state, ES_SELECTED);
+    EXPECT_EQ(scene->GetBrushSelectionCount(), 1);
+    EXPECT_EQ(UndoCount(), 1);
+    EXPECT_TRUE(c->NeedSave());
+}
+
+TEST_F(CustomTemplateTest, AChoiceOfAFolderWithoutAFileMakesNothing)
+{
+    page.selected_file = -1;
+    LeftDrag(0, 0, 16, 16, 80, 80);
+    EXPECT_EQ(scene->brush_count, 0);
+    EXPECT_EQ(scene->entity_count, 0);
     EXPECT_EQ(c->editor_state, ES_SELECTED);
 }
 

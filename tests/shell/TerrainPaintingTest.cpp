@@ -3,6 +3,7 @@
 
 #include "renderer/GxTextureSupport.h"
 #include "support/MouseFixture.h"
+#include "windows/TerrainDlg.h"
 
 #include <vector>
 
@@ -53,6 +54,39 @@ TEST_F(TerrainPaintingTest, ShiftLeftRaisesShiftRightLowersAndADragPaints)
     EXPECT_LT(HeightSum(), twice);
     perspective->OnRButtonUp(0, centre);
     EXPECT_EQ(c->editor_state, ES_TERRAIN);
+}
+
+}  // namespace
+}  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+// Alt+wheel in terrain editing sizes the modifier: the radius by 8 a notch (Ctrl: the intensity by 1), never
+// below 8 (1), and the terrain modifier window shows the new values; the camera does not fly.
+TEST_F(TerrainPaintingTest, AltWheelSizesTheModifierWithinItsLowerBoundsAndTheWindowShowsIt)
+{
+    TerrainModifierDlg window;
+    c->terrain_modifier_dlg = &window;
+    c->terrain_modifier.radius = 20.0f;
+    c->terrain_modifier.intensity = 2.5f;
+    const _D3DVECTOR camera = perspective->viewinfo.camera_position;
+    bh::SetKeyDown(VK_MENU, true);
+    perspective->OnMouseWheel(0, 1, centre);
+    EXPECT_EQ(c->terrain_modifier.radius, 28.0f);
+    EXPECT_EQ(window.tm.radius, 28.0f);
+    for (int i = 0; i < 4; ++i) perspective->OnMouseWheel(0, -1, centre);
+    EXPECT_EQ(c->terrain_modifier.radius, 8.0f);
+    perspective->OnMouseWheel(MK_CONTROL, 1, centre);
+    EXPECT_EQ(c->terrain_modifier.intensity, 3.5f);
+    for (int i = 0; i < 4; ++i) perspective->OnMouseWheel(MK_CONTROL, -1, centre);
+    EXPECT_EQ(c->terrain_modifier.intensity, 1.0f);
+    EXPECT_EQ(window.tm.intensity, 1.0f);
+    EXPECT_EQ(window.tm.radius, 8.0f);
+    bh::SetKeyDown(VK_MENU, false);
+    c->terrain_modifier_dlg = nullptr;
+    EXPECT_EQ(perspective->viewinfo.camera_position.y, camera.y);
+    EXPECT_EQ(perspective->viewinfo.camera_position.z, camera.z);
 }
 
 }  // namespace
