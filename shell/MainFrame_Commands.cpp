@@ -95,6 +95,7 @@ void UndoRedo(bool redo)
     else
         world->Undo();
     C().UpdateUndoBuffer();
+    C().SetCountText();  // an undone creation or deletion changes the counts shown in the status bar
     C().RedrawAllViews();
 }
 

@@ -66,6 +66,27 @@ TEST_F(BrushCreationTest, AClickMakesA32UnitBrushAtTheClickedGridPointAndAFlatBo
     ExpectBox(scene->brush[1]->GetBBox(), {-64, 4, -64}, {-32, 36, -48}, 1e-4f);
 }
 
+TEST_F(BrushCreationTest, TheCountTextFollowsUndoAndRedoOfTheEditMenuAndTheToolbar)
+{
+    LeftClick(0, 0, 16, 8);
+    c->editor_state = ES_NONE;
+    LeftClick(0, 0, 96, 8);
+    ASSERT_EQ(scene->brush_count, 2);
+    EXPECT_EQ(frame->GetPaneText(7), "Brushes: 2   Entities: 0");
+    struct Step {
+        uint32_t command;
+        int brushes;
+    };
+    // Edit menu undo and redo, then the toolbar's own buttons for them.
+    const Step steps[] = {{57643, 1}, {57643, 0}, {57644, 1}, {32788, 0}, {32773, 1}, {57644, 2}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.command);
+        ASSERT_TRUE(frame->OnCommand(s.command));
+        ASSERT_EQ(scene->brush_count, s.brushes);
+        EXPECT_EQ(frame->GetPaneText(7), "Brushes: " + std::to_string(s.brushes) + "   Entities: 0");
+    }
+}
+
 TEST_F(BrushCreationTest, OnlyExtentsUnderOneUnitGrow)
 {
     struct Case {
