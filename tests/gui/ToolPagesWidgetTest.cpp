@@ -139,8 +139,8 @@ TEST_F(ToolPagesWidgetTest, PrefabPageListsTheChosenFolderAndShowsTheDescription
     ASSERT_EQ(w.List()->count(), 1);
     EXPECT_EQ(w.List()->item(0)->text(), QStringLiteral("hall"));
     EXPECT_EQ(page.GetSelectedPath(), "Brackenhold\\Prefabs\\rooms\\hall.bhk");
-    w.List()->setCurrentRow(-1);
-    w.List()->setCurrentRow(0);
+    EXPECT_EQ(w.List()->currentRow(), -1) << "a refilled list marks no item";
+    QTest::mouseClick(w.List()->viewport(), Qt::LeftButton, {}, w.List()->visualItemRect(w.List()->item(0)).center());
     EXPECT_EQ(w.Description()->text(), QStringLiteral("a big hall"));
 
     w.Tree()->setCurrentItem(w.TreeItem(true, 0));

@@ -157,7 +157,8 @@ void PrefabDlgWidget::Refresh()
             tree->setCurrentItem(TreeItem(model.IsBrushSelected(), model.selected_directory));
     }
     if (shown_list != model.list_generation) FillList();
-    if (model.selected_file >= 0 && model.selected_file < list->count()) list->setCurrentRow(model.selected_file);
+    // A refilled list marks no item: the folder's first file is current without being marked, so a click on
+    // any item, the first included, chooses it and shows its description.
     SetEditText(desc, model.m_desc);
     save_button->setEnabled(model.save_enabled);
     makedir_button->setEnabled(model.makedir_enabled);
