@@ -16,6 +16,9 @@
 #include "shell/PathCommands.h"
 #include "shell/PerspectiveView.h"
 #include "shell/RecentFileList.h"
+#include "windows/DlgSpecialSelection.h"
+#include "windows/SmallDialogs.h"
+#include "windows/TerrainDlg.h"
 #include "windows/TextureDlg.h"
 
 #include <algorithm>
@@ -246,6 +249,14 @@ const std::unordered_map<uint32_t, Entry>& Table()
         {32803, TEMPLATE(10)}, {32804, TEMPLATE(4)}, {32805, TEMPLATE(9)}, {32806, TEMPLATE(6)},
         {32807, TEMPLATE(5)}, {32808, TEMPLATE(8)}, {32809, TEMPLATE(7)}, {32811, TEMPLATE(11)},
         {32911, TEMPLATE(13)},
+        {32810, {[](CMainFrame&) { BrushTemplate(12); C().ShowPrefabWindow(); },
+                 [] { return Checked(C().active_brush_template == 12); }}},
+        {32813, {[](CMainFrame&) { RunSegmentsDialog(); }, nullptr}},
+        {32984, {[](CMainFrame&) { RunRotAngleDialog(); }, nullptr}},
+        {32971, {[](CMainFrame&) { if (RunTerrainGenerator()) C().SetCountText(); }, nullptr}},
+        // Advanced selection
+        {32986, {[](CMainFrame&) { RunSpecialBrushSelection(); }, nullptr}},
+        {33021, {[](CMainFrame&) { RunSpecialEntitySelection(); }, nullptr}},
         // Tools
         {32972, {[](CMainFrame&) {
                      world->SmoothTerrainEdgeNormals();
