@@ -175,7 +175,8 @@ public:
 
     // Only the light entities (what the light lists need).
     void CaptureLights(World& scene);
-    // Derives the walk's compact copy of the tree; Capture calls it, and whoever changes `tree` afterwards.
+    // Derives the walk's compact copy of the tree and each leaf's list of shadow-casting brushes with their
+    // boxes; Capture calls it, and whoever changes `tree` or a brush's box or casting afterwards.
     void PrepareTree();
 
 private:
@@ -184,15 +185,30 @@ private:
     void CaptureGeometry(World& scene);
     void CaptureCompileState(World& scene, WorldSubdivide* subdivide);
     LightingMaterial default_material;
-    // Per tree entry: its centre, whether it is a node or an empty leaf, and per octant its child (-1
-    // missing).
+    // Per tree entry: its centre, whether it is a node, an empty leaf or a leaf with brushes, per octant its
+    // child (-1 missing), its first block of casting brushes in `leaf_blocks` and how many brushes.
     struct WalkNode {
         float hx = 0.0f, hy = 0.0f, hz = 0.0f;
-        bool node = false, empty = false;
+        bool node = false, empty = false, terminal = false;
         int32_t child[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+        uint32_t first = 0, count = 0;
+    };
+    // Four brushes of a leaf's list as the shadow segments test them, lane by lane: the box the segment's
+    // box must meet (ShadowBrush::lo, hi) and the box the line must meet (pivot +- half), so that the
+    // brushes a segment misses are told four at a time without reading them. Brushes that cast no shadow
+    // or whose index is out of range are left out (they can never block or tint); lanes past a leaf's
+    // count are never taken.
+    struct LeafBlock {
+        float lo[3][4], hi[3][4], centre[3][4], radius[3][4];
+        int32_t index[4];
     };
     struct WalkTree;
+    class SegmentBoxes;
     std::vector<WalkNode> walk_nodes;
+    std::vector<LeafBlock> leaf_blocks;
+    // The tests of IntersectFast after the segment has met the brush's box.
+    bool IntersectTriangles(const ShadowBrush& brush, const _D3DVECTOR& b, const _D3DVECTOR& position,
+                            const _D3DVECTOR& direction, SeeThroughHits& hits) const;
 };
 
 // The state of a lightmap slot of a surface.

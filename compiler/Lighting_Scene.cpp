@@ -282,6 +282,7 @@ void LightingScene::CaptureCompileState(World& scene, WorldSubdivide* subdivide)
     ambient.assign(size_t(std::max(count, 0)), _D3DCOLORVALUE{0.0f, 0.0f, 0.0f, 0.0f});
     tree.clear();
     walk_nodes.clear();
+    leaf_blocks.clear();
     if (!subdivide) return;
     for (int i = 0; i < count; i++) {
         brush_cell[size_t(i)] = subdivide->GetBrushCell(i);

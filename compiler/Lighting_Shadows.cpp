@@ -9,6 +9,10 @@
 #include <limits>
 #include <numeric>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Crossings this near the sample (squared distance) are the sample's own surface.
@@ -67,18 +71,106 @@ inline bool LineMeetsBox(const _D3DVECTOR& from, const _D3DVECTOR& dir, const _D
 
 }  // namespace
 
+// One segment against the brushes of a leaf, four at a time: IntersectFast's box test and line test with the
+// same arithmetic, lane by lane, so the brushes met are exactly those IntersectFast goes on to the
+// triangles of.
+class LightingScene::SegmentBoxes {
+public:
+    SegmentBoxes(const _D3DVECTOR& from, const _D3DVECTOR& dir)
+    {
+        const _D3DVECTOR end = from + dir;
+        const float f[3] = {from.x, from.y, from.z}, e[3] = {end.x, end.y, end.z}, d[3] = {dir.x, dir.y, dir.z};
+        for (int k = 0; k < 3; k++) {
+            lo_[k] = std::min(f[k], e[k]), hi_[k] = std::max(f[k], e[k]);
+            from_[k] = f[k], dir_[k] = d[k], abs_[k] = std::fabs(d[k]);
+        }
+#if defined(__SSE2__)
+        for (int k = 0; k < 3; k++) {
+            vlo_[k] = _mm_set1_ps(lo_[k]), vhi_[k] = _mm_set1_ps(hi_[k]);
+            vfrom_[k] = _mm_set1_ps(from_[k]), vdir_[k] = _mm_set1_ps(dir_[k]), vabs_[k] = _mm_set1_ps(abs_[k]);
+        }
+#endif
+    }
+
+    // Bit i set when the segment meets brush i of the block (lanes past the leaf's count are garbage).
+    unsigned Meets(const LeafBlock& block) const
+    {
+#if defined(__SSE2__)
+        const __m128 sign = _mm_set1_ps(-0.0f);
+        __m128 out = _mm_or_ps(_mm_cmplt_ps(vhi_[0], _mm_loadu_ps(block.lo[0])),
+                               _mm_cmpgt_ps(vlo_[0], _mm_loadu_ps(block.hi[0])));
+        for (int k = 1; k < 3; k++) {
+            out = _mm_or_ps(out, _mm_cmplt_ps(vhi_[k], _mm_loadu_ps(block.lo[k])));
+            out = _mm_or_ps(out, _mm_cmpgt_ps(vlo_[k], _mm_loadu_ps(block.hi[k])));
+        }
+        const __m128 dx = _mm_sub_ps(vfrom_[0], _mm_loadu_ps(block.centre[0]));
+        const __m128 dy = _mm_sub_ps(vfrom_[1], _mm_loadu_ps(block.centre[1]));
+        const __m128 dz = _mm_sub_ps(vfrom_[2], _mm_loadu_ps(block.centre[2]));
+        const __m128 rx = _mm_loadu_ps(block.radius[0]), ry = _mm_loadu_ps(block.radius[1]),
+                     rz = _mm_loadu_ps(block.radius[2]);
+        const __m128 c1 = _mm_sub_ps(_mm_mul_ps(vdir_[1], dz), _mm_mul_ps(vdir_[2], dy));
+        const __m128 c2 = _mm_sub_ps(_mm_mul_ps(dx, vdir_[2]), _mm_mul_ps(dz, vdir_[0]));
+        const __m128 c3 = _mm_sub_ps(_mm_mul_ps(dy, vdir_[0]), _mm_mul_ps(dx, vdir_[1]));
+        const __m128 l1 = _mm_add_ps(_mm_mul_ps(ry, vabs_[2]), _mm_mul_ps(rz, vabs_[1]));
+        const __m128 l2 = _mm_add_ps(_mm_mul_ps(rx, vabs_[2]), _mm_mul_ps(rz, vabs_[0]));
+        const __m128 l3 = _mm_add_ps(_mm_mul_ps(rx, vabs_[1]), _mm_mul_ps(ry, vabs_[0]));
+        out = _mm_or_ps(out, _mm_cmpgt_ps(_mm_andnot_ps(sign, c1), l1));
+        out = _mm_or_ps(out, _mm_cmpgt_ps(_mm_andnot_ps(sign, c2), l2));
+        out = _mm_or_ps(out, _mm_cmpgt_ps(_mm_andnot_ps(sign, c3), l3));
+        return unsigned(~_mm_movemask_ps(out)) & 0xFu;
+#else
+        unsigned met = 0;
+        for (int i = 0; i < 4; i++) {
+            bool out = false;
+            for (int k = 0; k < 3; k++) out = out || hi_[k] < block.lo[k][i] || lo_[k] > block.hi[k][i];
+            if (out) continue;
+            const _D3DVECTOR centre(block.centre[0][i], block.centre[1][i], block.centre[2][i]);
+            const _D3DVECTOR radius(block.radius[0][i], block.radius[1][i], block.radius[2][i]);
+            if (LineMeetsBox({from_[0], from_[1], from_[2]}, {dir_[0], dir_[1], dir_[2]}, centre, radius))
+                met |= 1u << i;
+        }
+        return met;
+#endif
+    }
+
+private:
+    float lo_[3], hi_[3], from_[3], dir_[3], abs_[3];
+#if defined(__SSE2__)
+    __m128 vlo_[3], vhi_[3], vfrom_[3], vdir_[3], vabs_[3];
+#endif
+};
+
 void LightingScene::PrepareTree()
 {
     walk_nodes.assign(tree.size(), WalkNode{});
+    leaf_blocks.clear();
     for (size_t i = 0; i < tree.size(); i++) {
         const ShadowLeaf& l = tree[i];
         WalkNode& w = walk_nodes[i];
         w.hx = l.half.x, w.hy = l.half.y, w.hz = l.half.z;
         w.node = l.type == 0;
         w.empty = l.type == 1;
+        w.terminal = l.type == 2;
         for (int k = 0; k < 8; k++) {
             const int child = l.child[k];
             w.child[k] = w.node && child > 0 && child < int(tree.size()) ? child : -1;
+        }
+        w.first = uint32_t(leaf_blocks.size());
+        if (!w.terminal) continue;
+        for (const int32_t index : l.brushes) {
+            if (index < 0 || index >= int(brushes.size()) || !brushes[size_t(index)].casts) continue;
+            const ShadowBrush& b = brushes[size_t(index)];
+            const uint32_t lane = w.count++ % 4;
+            if (lane == 0) leaf_blocks.push_back(LeafBlock{});
+            LeafBlock& block = leaf_blocks.back();
+            const _D3DVECTOR* from[4] = {&b.lo, &b.hi, &b.pivot, &b.half};
+            float(*to[4])[4] = {block.lo, block.hi, block.centre, block.radius};
+            for (int f = 0; f < 4; f++) {
+                to[f][0][lane] = from[f]->x;
+                to[f][1][lane] = from[f]->y;
+                to[f][2][lane] = from[f]->z;
+            }
+            block.index[lane] = index;
         }
     }
 }
@@ -120,7 +212,7 @@ public:
         while (!done) {
             const int leaf = walk.Next();
             if (leaf < 0) break;
-            if (s.tree[size_t(leaf)].type != 2) continue;
+            if (!s.walk_nodes[size_t(leaf)].terminal) continue;
             if (listed++ == MAX_TREE_LEAVES) {
                 // As many leaves as the compiler's list holds: the leaves beyond are not met.
                 char line[192];
@@ -167,6 +259,12 @@ bool LightingScene::IntersectFast(int index, const _D3DVECTOR& b, const _D3DVECT
         std::max(position.z, end.z) < brush.lo.z || std::min(position.z, end.z) > brush.hi.z)
         return false;
     if (!LineMeetsBox(position, direction, brush.pivot, brush.half)) return false;
+    return IntersectTriangles(brush, b, position, direction, hits);
+}
+
+bool LightingScene::IntersectTriangles(const ShadowBrush& brush, const _D3DVECTOR& b, const _D3DVECTOR& position,
+                                       const _D3DVECTOR& direction, SeeThroughHits& hits) const
+{
     for (uint32_t k = brush.first; k < brush.first + brush.count; k++) {
         const ShadowTriangle& tri = triangles[k];
         _D3DVECTOR pt;
@@ -203,16 +301,22 @@ bool LightingScene::RayTraceFast(const _D3DVECTOR& b, const _D3DVECTOR& a, const
         std::fill(scratch.clear_for.begin(), scratch.clear_for.end(), 0);
         scratch.segment = 1;
     }
+    const SegmentBoxes segment(a, ray);
     TreeWalk walk(*this, a, b, scratch);
     for (int leaf = walk.Next(); leaf >= 0; leaf = walk.Next()) {
-        for (const int32_t index : tree[size_t(leaf)].brushes) {
-            if (index < 0 || index >= int(brushes.size())) continue;
-            // Testing a brush again gives the same answer; only its see-through hits are recorded again.
-            uint32_t& clear = scratch.clear_for[size_t(index)];
-            if (clear == scratch.segment) continue;
-            const int before = hits.rt_count;
-            if (IntersectFast(index, b, a, ray, hits)) return true;
-            if (hits.rt_count == before) clear = scratch.segment;
+        const WalkNode& node = walk_nodes[size_t(leaf)];
+        const LeafBlock* block = leaf_blocks.data() + node.first;
+        for (uint32_t left = node.count; left > 0; left -= std::min(left, 4u), block++) {
+            // The brushes of the block the segment meets, in list order.
+            for (unsigned met = segment.Meets(*block) & ((1u << std::min(left, 4u)) - 1); met != 0; met &= met - 1) {
+                const int32_t index = block->index[__builtin_ctz(met)];
+                // Testing a brush again gives the same answer; only its see-through hits are recorded again.
+                uint32_t& clear = scratch.clear_for[size_t(index)];
+                if (clear == scratch.segment) continue;
+                const int before = hits.rt_count;
+                if (IntersectTriangles(brushes[size_t(index)], b, a, ray, hits)) return true;
+                if (hits.rt_count == before) clear = scratch.segment;
+            }
         }
     }
     return false;

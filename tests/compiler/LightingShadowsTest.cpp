@@ -5,7 +5,9 @@
 
 #include "compiler/WorldSubdivide.h"
 
+#include <cstring>
 #include <random>
+#include <string>
 
 using namespace lighting_test;
 
@@ -355,4 +357,119 @@ TEST_F(LightingShadowsTest, TheHitListGrowsPastItsFirstThousandAndAFullListBlock
 
     repeat(size_t(SEE_THROUGH_HIT_LIMIT / per_copy) + 1);
     EXPECT_TRUE(s.RayTraceFast(sample, light, sample - light, w.hits, w.shadow));
+}
+
+namespace {
+
+// The shadow rule written out plainly: the leaves the walk meets in order, the brushes of each leaf in
+// list order through IntersectFast, a brush found neither blocking nor see-through not tested again.
+bool PlainTrace(const LightingScene& s, const _D3DVECTOR& b, const _D3DVECTOR& a, const _D3DVECTOR& ray,
+                SeeThroughHits& hits)
+{
+    hits.Clear();
+    if (SquareMagnitude(ray) == 0.0f) return false;
+    std::vector<int> leaves;
+    s.TraceOctalTree(a, b, leaves);
+    std::vector<char> clear(s.brushes.size(), 0);
+    for (const int leaf : leaves)
+        for (const int32_t index : s.tree[size_t(leaf)].brushes) {
+            if (index < 0 || index >= int(s.brushes.size()) || clear[size_t(index)]) continue;
+            const int before = hits.rt_count;
+            if (s.IntersectFast(index, b, a, ray, hits)) return true;
+            if (hits.rt_count == before) clear[size_t(index)] = 1;
+        }
+    return false;
+}
+
+}  // namespace
+
+TEST_F(LightingShadowsTest, EverySegmentGivesTheAnswerAndTheHitsOfThePlainRuleBitForBit)
+{
+    // Boxes and panes of opaque, see-through and non-casting kinds under the compiler's tree; segments at
+    // random, in rows from one light (as a surface's samples are lit), on the tree's centre planes, ending
+    // outside the tree and of no length. Every one must give the plain rule's answer and, when it is not
+    // blocked, the same see-through hits (parameter and colour) in the same order.
+    std::mt19937 random(29);
+    std::uniform_real_distribution<float> coordinate(-600.0f, 600.0f), extent(8.0f, 160.0f), unit(0.0f, 1.0f);
+    std::vector<int> glass;
+    for (int k = 0; k < 4; k++) glass.push_back(AddMaterial(("glass " + std::to_string(k)).c_str()));
+    for (int k = 0; k < 160; k++) {
+        const _D3DVECTOR lo(coordinate(random), coordinate(random), coordinate(random));
+        const int material = k % 3 == 0 ? glass[size_t(k % 4)] : 1;
+        Brush* box = AddBox(lo, lo + _D3DVECTOR(extent(random), extent(random), extent(random)), material);
+        if (k % 11 == 5) box->properties |= BRUSH_PROP_NO_SHADOWS;
+    }
+    for (int k = 0; k < 30; k++) {
+        const float x = coordinate(random), y = coordinate(random), z = coordinate(random), e = extent(random);
+        AddPolygon({{x, y, z}, {x, y, z + e}, {x + e, y, z + e}, {x + e, y, z}}, {0, 1, 0}, glass[size_t(k % 4)]);
+    }
+    // Texture coordinates across several repeats, so that a hit may read any texel.
+    std::uniform_real_distribution<float> uv(-2.0f, 3.0f);
+    for (int i = 0; i < scene->GetBrushCount(); i++) {
+        Brush& b = *scene->GetBrush(i);
+        for (int f = 0; f < b.surface_count; f++)
+            for (UVVector& t : b.surface_uv[size_t(f)]) t = UVVector{uv(random), uv(random)};
+    }
+    WorldSubdivide& compile = globals.Subdivide();
+    compile.BuildOctalTree();
+    ASSERT_GT(compile.GetOctalLeafCount(), 9);
+    LightingScene s;
+    s.Capture(*scene, &compile);
+    // 4 x 4 textures whose texels are clear, opaque or in between.
+    for (const int m : glass) {
+        LightingMaterial& g = s.materials[size_t(m)];
+        g.transparent = g.has_texture = true;
+        g.width = g.height = 4;
+        g.texels.clear();
+        for (int t = 0; t < 16; t++) {
+            const uint32_t alpha = t % 5 == 0 ? 255u : t % 5 == 1 ? 0u : uint32_t(random() % 256);
+            g.texels.push_back((alpha << 24) | (uint32_t(random()) & 0x00FFFFFF));
+        }
+    }
+    std::vector<std::pair<_D3DVECTOR, _D3DVECTOR>> segments;
+    for (int k = 0; k < 3000; k++)
+        segments.push_back({{coordinate(random), coordinate(random), coordinate(random)},
+                            {coordinate(random), coordinate(random), coordinate(random)}});
+    for (int light = 0; light < 60; light++) {
+        const _D3DVECTOR a(coordinate(random), coordinate(random), coordinate(random));
+        const _D3DVECTOR row(coordinate(random), coordinate(random), coordinate(random));
+        const _D3DVECTOR step(unit(random) * 8.0f, 0.0f, unit(random) * 8.0f);
+        for (int k = 0; k < 40; k++) segments.push_back({a, row + step * float(k)});
+    }
+    const _D3DVECTOR centre = s.tree[0].half;
+    for (int k = 0; k < 300; k++) {
+        _D3DVECTOR a(coordinate(random), coordinate(random), coordinate(random));
+        _D3DVECTOR b(coordinate(random), coordinate(random), coordinate(random));
+        (k % 3 == 0 ? a.x : k % 3 == 1 ? b.y : a.z) = k % 2 ? centre.x : centre.y;
+        if (k % 7 == 0) b.x = a.x, b.z = a.z;  // straight down or up
+        segments.push_back({a, b});
+    }
+    segments.push_back({{0, 0, 0}, {0, 0, 0}});
+    segments.push_back({{10, 20, 30}, {5000, 20, 30}});
+    segments.push_back({{-5000, 20, 30}, {10, 20, 30}});
+    SeeThroughHits fast, plain;
+    ShadowScratch scratch;
+    int blocked = 0, tinted = 0, free = 0;
+    for (size_t k = 0; k < segments.size(); k++) {
+        const auto& [a, b] = segments[k];
+        const bool want = PlainTrace(s, b, a, b - a, plain);
+        const bool got = s.RayTraceFast(b, a, b - a, fast, scratch);
+        ASSERT_EQ(got, want) << "segment " << k;
+        if (got) {
+            blocked++;
+            continue;
+        }
+        ASSERT_EQ(fast.rt_count, plain.rt_count) << "segment " << k;
+        ASSERT_EQ(fast.overflowed, plain.overflowed) << "segment " << k;
+        for (int i = 0; i < plain.rt_count; i++) {
+            ASSERT_EQ(std::memcmp(&fast.rt_param[size_t(i)], &plain.rt_param[size_t(i)], sizeof(float)), 0)
+                << "segment " << k << " hit " << i;
+            ASSERT_EQ(fast.rt_color[size_t(i)], plain.rt_color[size_t(i)]) << "segment " << k << " hit " << i;
+        }
+        (plain.rt_count ? tinted : free)++;
+    }
+    // Every outcome was met often enough to mean something.
+    EXPECT_GT(blocked, 500);
+    EXPECT_GT(tinted, 300);
+    EXPECT_GT(free, 300);
 }
