@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/UChunkFile.h"
 #include "support/TempDir.h"
 
 #include <signal.h>
@@ -1115,4 +1116,61 @@ TEST_F(EditorWindowTest, AMaterialChosenOnTheTexturePageGoesOnTheSelectedBrushOf
         for (int vx = p.left + 20; vx < p.right - 20; vx += 3) changed += applied.Back(vx, vy) != picked.Back(vx, vy);
     EXPECT_GT(changed, 200) << "the perspective view shows the new material";
     Shoot("texture_applied");
+}
+
+// The prefab page on the demo folder: "Custom..." shows it, the store room chosen in its tree and list is
+// placed where a box is dragged in the front view, with every brush and entity of the prefab file.
+TEST_F(EditorWindowTest, APrefabChosenOnThePrefabPageIsPlacedWhereTheBoxIsDragged)
+{
+    StartEditor();
+    Report start = report;
+    ASSERT_EQ(start.brush_count, 0);
+    // Brush > Custom... (the sixth entry), which shows the tool window on the prefab page.
+    Key("alt+b");
+    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(RunToEnd({"xdotool", "key", "Down", "Down", "Down", "Down", "Down", "Return"}, DisplayEnv()), 0);
+    std::this_thread::sleep_for(500ms);
+    Key("KP_Add");  // a redraw, so the report shows the tool window's controls
+    Report shown;
+    ASSERT_TRUE(NextReport(start.sequence, shown));
+    for (int i = 0; i < 5 && !shown.controls.count("PrefabTree"); ++i) ASSERT_TRUE(NextReport(shown.sequence, shown));
+    ASSERT_TRUE(shown.controls.count("PrefabTree")) << "the prefab page is shown";
+    const Report::Place tree = shown.controls["PrefabTree"], files = shown.controls["PrefabFiles"];
+    // The first row ("Brushes"), then down to "Prefabs", open it and down to its folder "rooms".
+    ASSERT_EQ(RunToEnd({"xdotool", "mousemove", "--sync", std::to_string(tree.x + 60), std::to_string(tree.y + 8),
+                        "click", "1", "key", "Down", "Right", "Down"},
+                       DisplayEnv()),
+              0);
+    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(RunToEnd({"xdotool", "mousemove", "--sync", std::to_string(files.x + 40), std::to_string(files.y + 8),
+                        "click", "1"},
+                       DisplayEnv()),
+              0);
+    std::this_thread::sleep_for(300ms);
+    Shoot("prefab_page");
+
+    // A drag in the front view (below the tool window) places it.
+    const ViewPlace& front = shown.views[1];
+    const int fx = front.left + shown.origin_x + front.Width() / 2,
+              fy = front.top + shown.origin_y + front.Height() / 2;
+    ASSERT_EQ(RunToEnd({"xdotool", "mousemove", "--sync", std::to_string(fx), std::to_string(fy), "mousedown", "1",
+                        "mousemove", "--sync", std::to_string(fx + 40), std::to_string(fy + 40), "mousemove", "--sync",
+                        std::to_string(fx + 80), std::to_string(fy + 80), "mouseup", "1"},
+                       DisplayEnv()),
+              0);
+    Report placed;
+    ASSERT_TRUE(NextReport(shown.sequence, placed));
+    for (int i = 0; i < 5 && placed.brush_count <= 0; ++i) ASSERT_TRUE(NextReport(placed.sequence, placed));
+    // What the prefab file holds.
+    int brushes = 0, entities = 0;
+    {
+        UChunkFile prefab((game + "/Brackenhold/Prefabs/rooms/store_room.bhk").c_str(), CFM_Open);
+        ASSERT_TRUE(prefab.IsValid());
+        brushes = prefab.GetChunkTypeCount("BrushData", CHUNK_ANY_ID);
+        entities = prefab.GetChunkTypeCount("EntityData", CHUNK_ANY_ID);
+    }
+    ASSERT_GT(brushes, 0);
+    EXPECT_EQ(placed.brush_count, brushes) << Log();
+    EXPECT_EQ(placed.entity_count, entities);
+    Shoot("prefab_placed");
 }

@@ -38,8 +38,10 @@ QIcon ThumbnailIcon(const PrefabDlg::Thumbnail& t)
 PrefabDlgWidget::PrefabDlgWidget(PrefabDlg& page, QWidget* parent) : QWidget(parent), model(page)
 {
     tree = new QTreeWidget(this);
+    tree->setObjectName(QStringLiteral("PrefabTree"));
     tree->setHeaderHidden(true);
     list = new QListWidget(this);
+    list->setObjectName(QStringLiteral("PrefabFiles"));
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     desc = new QLineEdit(this);
     desc->setReadOnly(true);
