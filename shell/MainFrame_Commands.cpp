@@ -283,6 +283,16 @@ const std::unordered_map<uint32_t, Entry>& Table()
         {32989, {[](CMainFrame&) { C().CreatePivotForSelection(); C().RedrawAllViews(); }, nullptr}},
         {32995, {[](CMainFrame&) { C().OnTrackEdit(); }, nullptr}},
         {32964, {[](CMainFrame&) { C().SelectRelevant(false); }, nullptr}},
+        {33004, {[](CMainFrame&) {
+                     world->CheckPhysicsSelectWrong();
+                     C().RedrawAllViews();
+                 }, nullptr}},
+        {32901, {[](CMainFrame&) { C().ShowPrefabWindow(); }, nullptr}},
+        // A try of the file picker on the models; the choice is not used.
+        {33024, {[](CMainFrame&) {
+                     MyFileDialog picker("Models", "Models\\Items\\MP_Bag", "*");
+                     DoModal(picker);
+                 }, nullptr}},
         {33012, {[](CMainFrame&) { C().SelectRelevant(true); }, nullptr}},
         {33008, {[](CMainFrame&) { world->ConvertOldScripts(); }, nullptr}},
         {33009, {[](CMainFrame&) { world->RandomizeBotModels(); }, nullptr}},

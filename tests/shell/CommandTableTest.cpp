@@ -149,6 +149,24 @@ TEST_F(CommandUpdateTest, GreyedItemsStayGreyedAndTheirKeysDoNothing)
     EXPECT_TRUE(State(57600).enabled);
 }
 
+TEST_F(CommandUpdateTest, SelectWrongObjectsPrefabsAndTheFilePickerTryReachTheirOperations)
+{
+    ScriptedDialogHost host;
+    Brush* flat = AddBrush(BRUSH_BOX, 0.0f);
+    world->brush_selection.AddItem(0);
+    flat->is_selected = 1;
+    EXPECT_TRUE(State(33004).enabled);
+    ASSERT_TRUE(frame->OnCommand(33004));  // a sound box: the selection goes, nothing wrong comes
+    EXPECT_EQ(world->brush_selection.GetItemCount(), 0);
+    ASSERT_TRUE(frame->OnCommand(33024));
+    ASSERT_EQ(host.asked.size(), 1u);
+    EXPECT_EQ(host.asked[0].caption, "MyFileDialog");
+    theInterface->InitConsole();
+    ASSERT_TRUE(frame->OnCommand(32901));
+    EXPECT_TRUE(theInterface->console_onscreen);
+    EXPECT_EQ(theInterface->selected_tab, 2);  // the prefab page
+}
+
 TEST_F(CommandUpdateTest, TemplateCommandsCheckTheActiveTemplate)
 {
     ASSERT_TRUE(frame->OnCommand(32806));  // Cone
