@@ -2,6 +2,7 @@
 // was clicked, the segments are painted in their colours, and the zoom field is held to its range.
 
 #include <QApplication>
+#include <QEvent>
 #include <QImage>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -51,6 +52,47 @@ TEST_F(TrackDlgWidgetTest, ADoubleClickOnARowAddsAKeyPointThatStartsAPaintedSegm
     EXPECT_EQ(QColor(Pixel(x - 20, 10)), QColor(Qt::white));
     EXPECT_EQ(QColor(Pixel(x + 20, 10)), QColor(255, 0, 0));
     EXPECT_EQ(QColor(Pixel(x + 20, 25)), QColor(Qt::white));  // the next row has no line
+}
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) paints++;
+        return false;
+    }
+};
+
+TEST_F(TrackDlgWidgetTest, DraggingAKeyPointMovesItAndRepaintsTheControlAsTheMouseGoes)
+{
+    dlg.m_track.CreateTrackLine("Camera", 0x0000FF);
+    const float pps = float(dlg.m_track.TimeAreaWidth()) / dlg.m_track.m_visible;
+    const int x = 150 + int(2.0f * pps);
+    QTest::mouseDClick(track, Qt::LeftButton, Qt::NoModifier, QPoint(x, 10));
+    ASSERT_EQ(dlg.m_track.Line(0)->KeyCount(), 1);
+    QApplication::processEvents();
+
+    PaintCounter counter;
+    track->installEventFilter(&counter);
+    QTest::mousePress(track, Qt::LeftButton, Qt::NoModifier, QPoint(x, 10));
+    QApplication::processEvents();
+    const int before = counter.paints;
+    for (int step = 1; step <= 4; ++step) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(x + step * 25, 10), track->mapToGlobal(QPointF(x + step * 25, 10)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(track, &move);
+        QApplication::processEvents();
+        SCOPED_TRACE(step);
+        EXPECT_NEAR(dlg.m_track.Line(0)->Key(0)->m_time, float(x + step * 25 - 150) / pps, 1.0f / pps);
+        // What the screen shows follows the drag: the control was painted again after each step.
+        EXPECT_GT(counter.paints, before + step - 1);
+    }
+    QTest::mouseRelease(track, Qt::LeftButton, Qt::NoModifier, QPoint(x + 100, 10));
+    track->removeEventFilter(&counter);
+    EXPECT_EQ(QColor(Pixel(x + 80, 10)), QColor(Qt::white));
+    EXPECT_EQ(QColor(Pixel(x + 120, 10)), QColor(255, 0, 0));
 }
 
 TEST_F(TrackDlgWidgetTest, EnterHoldsTheZoomTo500PixelsASecond)
