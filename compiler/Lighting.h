@@ -129,10 +129,23 @@ struct SeeThroughHits {
 
 // A worker's scratch of the shadow walk: the leaves met so far and, per brush, the segment that last found
 // it neither blocking nor see-through (such a brush is not tested again in a later leaf of that segment).
+//
+// It also remembers, per light position (a few slots by a hash of it), the brush that last blocked a segment
+// from that light: the next sample's segment tries it first. That brush blocking the segment at a point
+// well inside a leaf that lists it means the walk would meet that leaf and find the segment blocked there or
+// before, so the answer is the same; otherwise the segment is walked as usual. What the slots hold never
+// changes an answer, only how soon it is known.
 struct ShadowScratch {
     std::vector<OctalWalkPiece> walk_stack;
     std::vector<uint32_t> clear_for;
     uint32_t segment = 0;
+    static constexpr int BLOCKER_SLOTS = 64;
+    struct LastBlocker {
+        uint32_t light[3];  // the light position's bits
+        int32_t brush;      // brush index + 1, 0 none
+    };
+    LastBlocker last_blocker[BLOCKER_SLOTS] = {};
+    uint64_t answered_by_last_blocker = 0;     // segments the remembered brush answered (for tests and benches)
     // Trace-log lines of walks that did not reach their end leaf; the run writes them in brush order.
     std::vector<std::string> log;
 };
@@ -186,7 +199,7 @@ private:
     void CaptureCompileState(World& scene, WorldSubdivide* subdivide);
     LightingMaterial default_material;
     // Per tree entry: its centre, whether it is a node, an empty leaf or a leaf with brushes, per octant its
-    // child (-1 missing), its first block of casting brushes in `leaf_blocks` and how many brushes.
+    // child (-1 missing or empty: the walk passes over empty leaves), its first block of casting brushes in `leaf_blocks` and how many brushes.
     struct WalkNode {
         float hx = 0.0f, hy = 0.0f, hz = 0.0f;
         bool node = false, empty = false, terminal = false;
@@ -206,9 +219,18 @@ private:
     class SegmentBoxes;
     std::vector<WalkNode> walk_nodes;
     std::vector<LeafBlock> leaf_blocks;
-    // The tests of IntersectFast after the segment has met the brush's box.
+    // The tests of IntersectFast after the segment has met the brush's box; when it blocks, `at` is the
+    // point of the triangle crossed that blocked it.
     bool IntersectTriangles(const ShadowBrush& brush, const _D3DVECTOR& b, const _D3DVECTOR& position,
-                            const _D3DVECTOR& direction, SeeThroughHits& hits) const;
+                            const _D3DVECTOR& direction, SeeThroughHits& hits, _D3DVECTOR& at) const;
+    // IntersectFast, giving the blocking point.
+    bool IntersectAt(int index, const _D3DVECTOR& b, const _D3DVECTOR& position, const _D3DVECTOR& direction,
+                     SeeThroughHits& hits, _D3DVECTOR& at) const;
+    // Whether the walk of the segment from `a` along `ray` surely meets a leaf listing brush `index` around
+    // the point `at` of the segment (see ShadowScratch).
+    bool WalkSurelyMeets(int index, const _D3DVECTOR& at, const _D3DVECTOR& a, const _D3DVECTOR& ray) const;
+    // No walk of this tree can be cut short by the walk's leaf limit (it has no more terminal leaves).
+    bool walk_never_cut = false;
 };
 
 // The state of a lightmap slot of a surface.

@@ -283,6 +283,7 @@ void LightingScene::CaptureCompileState(World& scene, WorldSubdivide* subdivide)
     tree.clear();
     walk_nodes.clear();
     leaf_blocks.clear();
+    walk_never_cut = false;
     if (!subdivide) return;
     for (int i = 0; i < count; i++) {
         brush_cell[size_t(i)] = subdivide->GetBrushCell(i);

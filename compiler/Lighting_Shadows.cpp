@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <numeric>
 
@@ -144,6 +145,7 @@ void LightingScene::PrepareTree()
 {
     walk_nodes.assign(tree.size(), WalkNode{});
     leaf_blocks.clear();
+    size_t terminal = 0;
     for (size_t i = 0; i < tree.size(); i++) {
         const ShadowLeaf& l = tree[i];
         WalkNode& w = walk_nodes[i];
@@ -153,10 +155,12 @@ void LightingScene::PrepareTree()
         w.terminal = l.type == 2;
         for (int k = 0; k < 8; k++) {
             const int child = l.child[k];
-            w.child[k] = w.node && child > 0 && child < int(tree.size()) ? child : -1;
+            const bool usable = w.node && child > int(i) && child < int(tree.size()) && tree[size_t(child)].type != 1;
+            w.child[k] = usable ? child : -1;
         }
         w.first = uint32_t(leaf_blocks.size());
         if (!w.terminal) continue;
+        terminal++;
         for (const int32_t index : l.brushes) {
             if (index < 0 || index >= int(brushes.size()) || !brushes[size_t(index)].casts) continue;
             const ShadowBrush& b = brushes[size_t(index)];
@@ -173,13 +177,15 @@ void LightingScene::PrepareTree()
             block.index[lane] = index;
         }
     }
+    walk_never_cut = terminal <= size_t(MAX_TREE_LEAVES);
 }
 
 // The frozen tree as the segment walk reads it: the compact copy made by PrepareTree.
 struct LightingScene::WalkTree {
     const std::vector<WalkNode>& nodes;
     bool IsNode(int i) const { return nodes[size_t(i)].node; }
-    bool IsEmpty(int i) const { return nodes[size_t(i)].empty; }
+    // Empty leaves and children numbered before their node are no children of the compact copy.
+    bool IsEmpty(int) const { return false; }
     _D3DVECTOR Half(int i) const
     {
         const WalkNode& w = nodes[size_t(i)];
@@ -250,6 +256,13 @@ void LightingScene::TraceOctalTree(const _D3DVECTOR& start, const _D3DVECTOR& en
 bool LightingScene::IntersectFast(int index, const _D3DVECTOR& b, const _D3DVECTOR& position,
                                   const _D3DVECTOR& direction, SeeThroughHits& hits) const
 {
+    _D3DVECTOR at;
+    return IntersectAt(index, b, position, direction, hits, at);
+}
+
+bool LightingScene::IntersectAt(int index, const _D3DVECTOR& b, const _D3DVECTOR& position,
+                                const _D3DVECTOR& direction, SeeThroughHits& hits, _D3DVECTOR& at) const
+{
     const ShadowBrush& brush = brushes[size_t(index)];
     if (!brush.casts) return false;
     // The segment's own box must reach the brush's (with a margin for rounding) before the line test.
@@ -259,11 +272,11 @@ bool LightingScene::IntersectFast(int index, const _D3DVECTOR& b, const _D3DVECT
         std::max(position.z, end.z) < brush.lo.z || std::min(position.z, end.z) > brush.hi.z)
         return false;
     if (!LineMeetsBox(position, direction, brush.pivot, brush.half)) return false;
-    return IntersectTriangles(brush, b, position, direction, hits);
+    return IntersectTriangles(brush, b, position, direction, hits, at);
 }
 
 bool LightingScene::IntersectTriangles(const ShadowBrush& brush, const _D3DVECTOR& b, const _D3DVECTOR& position,
-                                       const _D3DVECTOR& direction, SeeThroughHits& hits) const
+                                       const _D3DVECTOR& direction, SeeThroughHits& hits, _D3DVECTOR& at) const
 {
     for (uint32_t k = brush.first; k < brush.first + brush.count; k++) {
         const ShadowTriangle& tri = triangles[k];
@@ -272,6 +285,7 @@ bool LightingScene::IntersectTriangles(const ShadowBrush& brush, const _D3DVECTO
         if (!CrossesFront(position, direction, tri.p0, tri.n, pt, t)) continue;
         if (SquareMagnitude(pt - b) < SELF_SHADOW_DISTANCE2) continue;
         if (!Inside(tri, pt)) continue;
+        at = pt;
         const LightingMaterial& m = Material(tri.material);
         if (tri.material == 0 || !m.transparent) return true;
         // A see-through material whose texture could not be read blocks, like a texture without alpha.
@@ -301,6 +315,21 @@ bool LightingScene::RayTraceFast(const _D3DVECTOR& b, const _D3DVECTOR& a, const
         std::fill(scratch.clear_for.begin(), scratch.clear_for.end(), 0);
         scratch.segment = 1;
     }
+    // The brush that blocked the last segment from this light first.
+    uint32_t bits[3];
+    std::memcpy(bits, &a, sizeof bits);
+    const uint32_t key = (bits[0] * 0x9E3779B1u) ^ (bits[1] * 0x85EBCA77u) ^ (bits[2] * 0xC2B2AE3Du);
+    ShadowScratch::LastBlocker& slot = scratch.last_blocker[(key >> 26) % ShadowScratch::BLOCKER_SLOTS];
+    const int32_t last = slot.brush;
+    if (last > 0 && last <= int32_t(brushes.size()) && walk_never_cut && slot.light[0] == bits[0] &&
+        slot.light[1] == bits[1] && slot.light[2] == bits[2]) {
+        _D3DVECTOR at;
+        if (IntersectAt(last - 1, b, a, ray, hits, at) && WalkSurelyMeets(last - 1, at, a, ray)) {
+            scratch.answered_by_last_blocker++;
+            return true;
+        }
+        hits.Clear();
+    }
     const SegmentBoxes segment(a, ray);
     TreeWalk walk(*this, a, b, scratch);
     for (int leaf = walk.Next(); leaf >= 0; leaf = walk.Next()) {
@@ -314,11 +343,53 @@ bool LightingScene::RayTraceFast(const _D3DVECTOR& b, const _D3DVECTOR& a, const
                 uint32_t& clear = scratch.clear_for[size_t(index)];
                 if (clear == scratch.segment) continue;
                 const int before = hits.rt_count;
-                if (IntersectTriangles(brushes[size_t(index)], b, a, ray, hits)) return true;
+                _D3DVECTOR at;
+                if (IntersectTriangles(brushes[size_t(index)], b, a, ray, hits, at)) {
+                    slot = {{bits[0], bits[1], bits[2]}, index + 1};
+                    return true;
+                }
                 if (hits.rt_count == before) clear = scratch.segment;
             }
         }
     }
+    return false;
+}
+
+bool LightingScene::WalkSurelyMeets(int index, const _D3DVECTOR& at, const _D3DVECTOR& a, const _D3DVECTOR& ray) const
+{
+    // The walk meets nothing when the sample lies outside the root (as TreeWalk decides it).
+    if (tree.empty() || walk_nodes.size() != tree.size()) return false;
+    const _D3DVECTOR end = a + ray;
+    const ShadowLeaf& root = tree[0];
+    if (end.x < root.min.x || end.y < root.min.y || end.z < root.min.z || end.x > root.max.x ||
+        end.y > root.max.y || end.z > root.max.z)
+        return false;
+    // The walk cuts the segment at the root's faces and the nodes' centre planes by parameters of a few
+    // roundings each; a point this far from every such plane (thousands of roundings of the numbers
+    // involved) lies in the same leaf for the walk as for the point's own coordinates, with a piece of the
+    // segment around it.
+    const float p[3] = {at.x, at.y, at.z}, s[3] = {a.x, a.y, a.z}, d[3] = {ray.x, ray.y, ray.z};
+    auto clear_of = [&](int k, float plane) {
+        const float margin = (std::fabs(s[k]) + std::fabs(d[k]) + std::fabs(plane)) * 0x1p-12f + 0x1p-10f;
+        return std::fabs(p[k] - plane) > margin;
+    };
+    const float lo[3] = {root.min.x, root.min.y, root.min.z}, hi[3] = {root.max.x, root.max.y, root.max.z};
+    for (int k = 0; k < 3; k++)
+        if (!(p[k] > lo[k] && p[k] < hi[k] && clear_of(k, lo[k]) && clear_of(k, hi[k]))) return false;
+    int node = 0;
+    while (walk_nodes[size_t(node)].node) {
+        const WalkNode& w = walk_nodes[size_t(node)];
+        const float c[3] = {w.hx, w.hy, w.hz};
+        for (int k = 0; k < 3; k++)
+            if (!clear_of(k, c[k])) return false;
+        const int child = w.child[OctalOctant(p[0] >= c[0], p[1] >= c[1], p[2] >= c[2])];
+        if (child <= node || walk_nodes[size_t(child)].empty) return false;
+        node = child;
+    }
+    const WalkNode& leaf = walk_nodes[size_t(node)];
+    if (!leaf.terminal) return false;
+    for (uint32_t i = 0; i < leaf.count; i++)
+        if (leaf_blocks[leaf.first + i / 4].index[i % 4] == index) return true;
     return false;
 }
 

@@ -21,6 +21,13 @@
 #include <cstdint>
 #include <vector>
 
+// The octant of the sides (high: at or above the centre, or not) on x, y and z.
+inline int OctalOctant(bool hx, bool hy, bool hz)
+{
+    const int k = hx ? (hz ? 1 : 2) : (hz ? 0 : 3);
+    return hy ? k : k + 4;
+}
+
 struct OctalWalkPiece {
     int32_t leaf;
     float t0, t1;  // the segment's piece in the leaf
@@ -72,13 +79,6 @@ public:
     }
 
 private:
-    // The octant of the sides (high or not) on x, y and z.
-    static int Octant(bool hx, bool hy, bool hz)
-    {
-        const int k = hx ? (hz ? 1 : 2) : (hz ? 0 : 3);
-        return hy ? k : k + 4;
-    }
-
     // Cuts the node's piece at the centre's planes: the segment starts in the octant of the piece's start
     // and moves into the next one at each plane it crosses inside the piece, nearest first.
     void Split(const OctalWalkPiece& node)
@@ -112,7 +112,7 @@ private:
             const float to = i < crossings ? cross[i] : node.t1;
             // Planes crossed at the same parameter leave no piece between them.
             if (from < to) {
-                const int child = tree_.Child(node.leaf, Octant(high[0], high[1], high[2]));
+                const int child = tree_.Child(node.leaf, OctalOctant(high[0], high[1], high[2]));
                 if (child > node.leaf && !tree_.IsEmpty(child)) pieces[count++] = {child, from, to};
             }
             if (i < crossings) high[axis[i]] = !high[axis[i]];

@@ -436,6 +436,15 @@ TEST_F(LightingShadowsTest, EverySegmentGivesTheAnswerAndTheHitsOfThePlainRuleBi
         const _D3DVECTOR step(unit(random) * 8.0f, 0.0f, unit(random) * 8.0f);
         for (int k = 0; k < 40; k++) segments.push_back({a, row + step * float(k)});
     }
+    // Three lights taking turns along a row of samples, as a surface's samples are lit by each light.
+    for (int row = 0; row < 40; row++) {
+        _D3DVECTOR lights[3];
+        for (_D3DVECTOR& l : lights) l = {coordinate(random), coordinate(random), coordinate(random)};
+        const _D3DVECTOR start(coordinate(random), coordinate(random), coordinate(random));
+        const _D3DVECTOR step(unit(random) * 6.0f, unit(random) * 2.0f, unit(random) * 6.0f);
+        for (int k = 0; k < 50; k++)
+            for (const _D3DVECTOR& l : lights) segments.push_back({l, start + step * float(k)});
+    }
     const _D3DVECTOR centre = s.tree[0].half;
     for (int k = 0; k < 300; k++) {
         _D3DVECTOR a(coordinate(random), coordinate(random), coordinate(random));
@@ -468,8 +477,11 @@ TEST_F(LightingShadowsTest, EverySegmentGivesTheAnswerAndTheHitsOfThePlainRuleBi
         }
         (plain.rt_count ? tinted : free)++;
     }
-    // Every outcome was met often enough to mean something.
+    // Every outcome was met often enough to mean something, and many blocked segments were answered by the
+    // brush that blocked the last segment from their light.
     EXPECT_GT(blocked, 500);
     EXPECT_GT(tinted, 300);
     EXPECT_GT(free, 300);
+    EXPECT_GT(scratch.answered_by_last_blocker, 300u);
+    EXPECT_LT(scratch.answered_by_last_blocker, uint64_t(blocked));
 }
