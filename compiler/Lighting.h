@@ -18,7 +18,11 @@
 #include "foundation/SpecialMath.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 class Brush;
@@ -258,6 +262,47 @@ struct LightmapStore {
     std::vector<BrushLightmaps> brushes;
 };
 
+// Storage of a worker's large work arrays: zeroed memory taken from the system as it is (calloc), whose
+// elements are left as they are when the vector is made. A worker's arrays hold room for the largest map
+// (megabytes) while most brushes use a corner of them, so only the pages a worker writes are ever touched;
+// fifteen workers zero-filling theirs at once would fault in hundreds of megabytes at the start of each
+// run. Reads of what was never written give zeros, as a value-initialised vector's would.
+template <class T>
+struct ZeroedPages {
+    static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>);
+    using value_type = T;
+    ZeroedPages() = default;
+    template <class U>
+    ZeroedPages(const ZeroedPages<U>&) noexcept
+    {
+    }
+    T* allocate(size_t n)
+    {
+        void* p = std::calloc(n, sizeof(T));
+        if (!p) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t) noexcept { std::free(p); }
+    // A made element keeps the zeros it was allocated with; elements given a value are constructed as usual.
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... a)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+    template <class U>
+    bool operator==(const ZeroedPages<U>&) const noexcept
+    {
+        return true;
+    }
+};
+template <class T>
+using WorkArray = std::vector<T, ZeroedPages<T>>;
+
 // The work buffers of one worker thread; a brush is lit by one worker from start to end.
 class LightingWork {
 public:
@@ -269,8 +314,8 @@ public:
     void CalculateFilteredColor(float& fr, float& fg, float& fb);
 
     const LightingScene& scene;
-    std::vector<_D3DCOLORVALUE> lm_color, blur_color;  // LIGHTMAP_WORK_SIDE x LIGHTMAP_WORK_SIDE
-    std::vector<_D3DVECTOR> texelpoints, texelnormals;
+    WorkArray<_D3DCOLORVALUE> lm_color, blur_color;  // LIGHTMAP_WORK_SIDE x LIGHTMAP_WORK_SIDE
+    WorkArray<_D3DVECTOR> texelpoints, texelnormals;
     SeeThroughHits hits;
     ShadowScratch shadow;
     std::vector<int> hit_order;

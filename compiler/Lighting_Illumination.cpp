@@ -106,7 +106,7 @@ int LampLight(const Brush& b, const LightingScene& scene, const LightingMaterial
 }
 
 // Averages the e x e samples of each texel of lm_color into `texels` (cx x cy).
-void DownsampleAndPack(const std::vector<_D3DCOLORVALUE>& lm, int cx, int cy, int e, std::vector<uint32_t>& texels)
+void DownsampleAndPack(const WorkArray<_D3DCOLORVALUE>& lm, int cx, int cy, int e, std::vector<uint32_t>& texels)
 {
     texels.assign(size_t(cx) * size_t(cy), 0);
     for (int y = 0; y < cy; y++) {

@@ -45,7 +45,39 @@ bool Packed(const Brush& b)
 struct Page {
     std::vector<unsigned char> sectors = std::vector<unsigned char>(size_t(SECTOR_SIDE) * SECTOR_SIDE, 0);
     std::vector<uint32_t> texels = std::vector<uint32_t>(size_t(LIGHTMAP_PAGE_SIDE) * LIGHTMAP_PAGE_SIDE, 0);
+    // Every sector before this one is taken (a block's first sector is free, so no block starts before).
+    int first_free = 0;
 };
+
+// The first block of sectors in reading order, from sector `start` on, that is free for a map of sx x sy
+// texels: taken and marked. A candidate that meets a taken sector j columns to its right can be passed
+// over with the j candidates after it, whose blocks hold that sector too.
+bool FirstFit(unsigned char* ptr, int sx, int sy, int start, int& sector)
+{
+    const int w = std::max(sx >> 2, 1), h = std::max(sy >> 2, 1);
+    for (int y = start / SECTOR_SIDE; y <= SECTOR_SIDE - h; y++) {
+        for (int x = y == start / SECTOR_SIDE ? start % SECTOR_SIDE : 0; x <= SECTOR_SIDE - w;) {
+            int taken = -1;
+            for (int j = 0; j < h && taken < 0; j++) {
+                const unsigned char* row = ptr + (y + j) * SECTOR_SIDE + x;
+                for (int i = 0; i < w; i++)
+                    if (row[i]) {
+                        taken = i;
+                        break;
+                    }
+            }
+            if (taken >= 0) {
+                x += taken + 1;
+                continue;
+            }
+            for (int j = 0; j < h; j++) std::memset(ptr + (y + j) * SECTOR_SIDE + x, 1, size_t(w));
+            sector = y * SECTOR_SIDE + x;
+            return true;
+        }
+    }
+    sector = -1;
+    return false;
+}
 
 class Packer {
 public:
@@ -65,11 +97,13 @@ public:
         int sector = -1;
         size_t page = 0;
         for (; page < pages.size(); page++)
-            if (World::FindFreeLightmapSector(pages[page].sectors.data(), w, h, sector)) break;
+            if (FirstFit(pages[page].sectors.data(), w, h, pages[page].first_free, sector)) break;
         if (page == pages.size()) {
             pages.emplace_back();
-            World::FindFreeLightmapSector(pages[page].sectors.data(), w, h, sector);
+            FirstFit(pages[page].sectors.data(), w, h, 0, sector);
         }
+        Page& in = pages[page];
+        while (in.first_free < SECTOR_SIDE * SECTOR_SIDE && in.sectors[size_t(in.first_free)]) in.first_free++;
         const int x = (sector % SECTOR_SIDE) * 4, y = (sector / SECTOR_SIDE) * 4;
         info.u_start = float(x) / 256.0f, info.v_start = float(y) / 256.0f;
         const std::vector<uint32_t>& t = slot->texels;
@@ -115,21 +149,7 @@ LightmapTexels* StoreSlot(LightmapStore& store, int brush, bool curved, int surf
 
 unsigned char World::FindFreeLightmapSector(unsigned char* ptr, int sx, int sy, int& sector)
 {
-    const int w = std::max(sx >> 2, 1), h = std::max(sy >> 2, 1);
-    for (int y = 0; y <= SECTOR_SIDE - h; y++) {
-        for (int x = 0; x <= SECTOR_SIDE - w; x++) {
-            if (ptr[y * SECTOR_SIDE + x]) continue;
-            bool free = true;
-            for (int j = 0; j < h && free; j++)
-                for (int i = 0; i < w && free; i++) free = ptr[(y + j) * SECTOR_SIDE + x + i] == 0;
-            if (!free) continue;
-            for (int j = 0; j < h; j++) std::memset(ptr + (y + j) * SECTOR_SIDE + x, 1, size_t(w));
-            sector = y * SECTOR_SIDE + x;
-            return 1;
-        }
-    }
-    sector = -1;
-    return 0;
+    return FirstFit(ptr, sx, sy, 0, sector) ? 1 : 0;
 }
 
 void World::BatchLightmaps(LightmapStore& store)

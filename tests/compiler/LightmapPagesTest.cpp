@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 
 using namespace lighting_test;
 
@@ -188,4 +189,38 @@ TEST_F(LightmapPagesTest, AnEmptySceneStillHasOnePage)
     ASSERT_TRUE(Light(1));
     EXPECT_EQ(scene->lightmap_count, 1);
     EXPECT_EQ(scene->render_mode, 2);
+}
+
+TEST_F(LightmapPagesTest, EveryBlockGoesWhereAPlainSearchOfEverySectorPutsIt)
+{
+    // The plain first fit: every sector in reading order, every sector of the block tested.
+    auto plain = [](std::vector<unsigned char>& grid, int sx, int sy) {
+        const int w = std::max(sx >> 2, 1), h = std::max(sy >> 2, 1);
+        for (int y = 0; y + h <= 64; y++)
+            for (int x = 0; x + w <= 64; x++) {
+                bool free = true;
+                for (int j = 0; j < h; j++)
+                    for (int i = 0; i < w; i++) free = free && grid[size_t((y + j) * 64 + x + i)] == 0;
+                if (!free) continue;
+                for (int j = 0; j < h; j++)
+                    for (int i = 0; i < w; i++) grid[size_t((y + j) * 64 + x + i)] = 1;
+                return y * 64 + x;
+            }
+        return -1;
+    };
+    std::mt19937 random(5);
+    for (int round = 0; round < 20; round++) {
+        std::vector<unsigned char> mine(64 * 64, 0), theirs(64 * 64, 0);
+        // Mostly small maps with now and then a large one, until the page is nearly full.
+        for (int k = 0; k < 400; k++) {
+            const int sx = 4 * int(1 + random() % (random() % 4 == 0 ? 32 : 4));
+            const int sy = 4 * int(1 + random() % (random() % 4 == 0 ? 32 : 4));
+            int sector = 0;
+            const bool found = World::FindFreeLightmapSector(mine.data(), sx, sy, sector) != 0;
+            const int want = plain(theirs, sx, sy);
+            ASSERT_EQ(found, want >= 0) << round << " " << k;
+            ASSERT_EQ(sector, want) << round << " " << k;
+            ASSERT_EQ(mine, theirs) << round << " " << k;
+        }
+    }
 }
