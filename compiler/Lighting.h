@@ -149,7 +149,7 @@ struct ShadowScratch {
         int32_t brush;      // brush index + 1, 0 none
     };
     LastBlocker last_blocker[BLOCKER_SLOTS] = {};
-    uint64_t answered_by_last_blocker = 0;     // segments the remembered brush answered (for tests and benches)
+    uint64_t answered_by_last_blocker = 0;  // segments the remembered brush answered (for tests and benches)
     // Trace-log lines of walks that did not reach their end leaf; the run writes them in brush order.
     std::vector<std::string> log;
 };
@@ -203,7 +203,8 @@ private:
     void CaptureCompileState(World& scene, WorldSubdivide* subdivide);
     LightingMaterial default_material;
     // Per tree entry: its centre, whether it is a node, an empty leaf or a leaf with brushes, per octant its
-    // child (-1 missing or empty: the walk passes over empty leaves), its first block of casting brushes in `leaf_blocks` and how many brushes.
+    // child (-1 missing or empty: the walk passes over empty leaves), its first block of casting brushes in
+    // `leaf_blocks` and how many brushes.
     struct WalkNode {
         float hx = 0.0f, hy = 0.0f, hz = 0.0f;
         bool node = false, empty = false, terminal = false;

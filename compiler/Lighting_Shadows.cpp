@@ -260,8 +260,8 @@ bool LightingScene::IntersectFast(int index, const _D3DVECTOR& b, const _D3DVECT
     return IntersectAt(index, b, position, direction, hits, at);
 }
 
-bool LightingScene::IntersectAt(int index, const _D3DVECTOR& b, const _D3DVECTOR& position,
-                                const _D3DVECTOR& direction, SeeThroughHits& hits, _D3DVECTOR& at) const
+bool LightingScene::IntersectAt(int index, const _D3DVECTOR& b, const _D3DVECTOR& position, const _D3DVECTOR& direction,
+                                SeeThroughHits& hits, _D3DVECTOR& at) const
 {
     const ShadowBrush& brush = brushes[size_t(index)];
     if (!brush.casts) return false;
@@ -361,8 +361,8 @@ bool LightingScene::WalkSurelyMeets(int index, const _D3DVECTOR& at, const _D3DV
     if (tree.empty() || walk_nodes.size() != tree.size()) return false;
     const _D3DVECTOR end = a + ray;
     const ShadowLeaf& root = tree[0];
-    if (end.x < root.min.x || end.y < root.min.y || end.z < root.min.z || end.x > root.max.x ||
-        end.y > root.max.y || end.z > root.max.z)
+    if (end.x < root.min.x || end.y < root.min.y || end.z < root.min.z || end.x > root.max.x || end.y > root.max.y ||
+        end.z > root.max.z)
         return false;
     // The walk cuts the segment at the root's faces and the nodes' centre planes by parameters of a few
     // roundings each; a point this far from every such plane (thousands of roundings of the numbers
