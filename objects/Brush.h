@@ -166,6 +166,35 @@ enum : uint32_t { VIEW_TOP = 0, VIEW_FRONT = 1, VIEW_LEFT = 2, VIEW_PERSPECTIVE 
 // Hit caches of the compiler's ray tests hold this when empty.
 constexpr int32_t BRUSH_CACHE_EMPTY = 0x7FFFFFFF;
 
+// Wire lines of many brushes gathered into as few batches as the renderer takes (one per surface would cost
+// the device a draw call each). Lines keep the order they were added in, so the frame is the same as when
+// every surface is drawn on its own. Flush draws what is gathered; anything else drawn in between must
+// come after a Flush.
+class WireBatch {
+public:
+    WireBatch() = default;
+    WireBatch(const WireBatch&) = delete;
+    WireBatch& operator=(const WireBatch&) = delete;
+    ~WireBatch();
+    // Room for this many vertices and line indices in one batch; a surface that fits the batch but not what
+    // is left of it starts a new one.
+    static constexpr size_t MAX_VERTICES = 65536, MAX_INDICES = 65536;
+    // Sets the wire states and draws the gathered lines as one batch; nothing when empty.
+    void Flush();
+    // The surface's edges in `colour`; false (nothing taken) when they do not fit even an empty batch.
+    bool Add(const std::vector<_D3DVECTOR>& vertices, int32_t vertex_count, const std::vector<EDGE>& edges,
+             int32_t edge_count, uint32_t colour);
+    bool Empty() const { return indices.empty(); }
+
+private:
+    struct Vertex {
+        float x, y, z;
+        uint32_t colour;
+    };
+    std::vector<Vertex> points;
+    std::vector<uint16_t> indices;
+};
+
 class Brush : public BaseObject {
 public:
     // ----- construction and copies -------------------------------------------------------------------
@@ -276,6 +305,8 @@ public:
     // ----- drawing (through the renderer's batches and state caches; matrices are the caller's) -------
     // Every edge as lines, in red when selected, else in the brush colour.
     void RenderWire();
+    // The same lines gathered into `batch`, drawn at its Flush.
+    void RenderWire(WireBatch& batch);
     // Every surface shaded or textured (lightmapped in render mode 2); portals and occluders as
     // translucent colour. Leaves ZENABLE off, except after a portal or occluder.
     void RenderSolid();

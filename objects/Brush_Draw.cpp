@@ -1,7 +1,8 @@
 // Brush drawing: wire lines, shaded, textured and lightmapped solid surfaces, identification colours for the
 // compiler's cell renders, and the frustum test. Everything reaches the device through the renderer's
 // batches and state caches; matrices, viewport and frame are the caller's. One batch per surface, written
-// straight into the renderer's draw buffer.
+// straight into the renderer's draw buffer, except wire lines, which a WireBatch joins across surfaces and
+// brushes.
 #include "objects/Brush.h"
 
 #include "compiler/WorldSubdivide.h"
@@ -379,13 +380,79 @@ void DrawOwnPortal(int owner)
 
 // ---------------------------------------------------------------------------------------------------------
 
+WireBatch::~WireBatch() = default;
+
+bool WireBatch::Add(const std::vector<_D3DVECTOR>& vertices, int32_t vertex_count, const std::vector<EDGE>& edges,
+                    int32_t edge_count, uint32_t colour)
+{
+    const int n = UsableCount(vertex_count, vertices.size());
+    const int e = UsableCount(edge_count, edges.size());
+    if (size_t(n) > MAX_VERTICES || 2 * size_t(e) > MAX_INDICES) return false;
+    if (n == 0) return true;
+    if (points.size() + size_t(n) > MAX_VERTICES || indices.size() + 2 * size_t(e) > MAX_INDICES) Flush();
+    // Only referenced vertices draw anything: a surface without a usable edge adds nothing.
+    const size_t base = points.size(), first_index = indices.size();
+    indices.resize(first_index + 2 * size_t(e));
+    uint16_t* out = indices.data() + first_index;
+    for (int k = 0; k < e; k++) {
+        const EDGE& edge = edges[size_t(k)];
+        if (edge.i[0] >= n || edge.i[1] >= n) continue;
+        *out++ = uint16_t(base + edge.i[0]);
+        *out++ = uint16_t(base + edge.i[1]);
+    }
+    indices.resize(size_t(out - indices.data()));
+    if (indices.size() == first_index) return true;
+    points.resize(base + size_t(n));
+    Vertex* point = points.data() + base;
+    for (int k = 0; k < n; k++) {
+        const _D3DVECTOR& p = vertices[size_t(k)];
+        point[k] = {p.x, p.y, p.z, colour};
+    }
+    return true;
+}
+
+void WireBatch::Flush()
+{
+    if (indices.empty()) {
+        points.clear();
+        return;
+    }
+    gxColorOp(OP_DISABLE, ARG_TEXTURE, ARG_DIFFUSE, 0);
+    gxAlphaBlend(BM_ONE, BM_ZERO);
+    if (BeginBatch(VT_XYZ | VT_DIFFUSE, PT_LINE_LIST, int(points.size()), int(indices.size()))) {
+        for (const Vertex& v : points) {
+            gxiDiffuse(v.colour);
+            gxXYZ(v.x, v.y, v.z);
+        }
+        for (uint16_t i : indices) gxIndex(i);
+    }
+    gxEnd(0);
+    points.clear();
+    indices.clear();
+}
+
+void Brush::RenderWire(WireBatch& batch)
+{
+    const uint32_t colour = is_selected ? SELECTED_COLOR : color;
+    // A surface too big for any batch goes alone, as a refused batch the renderer reports.
+    const auto add = [&](const SurfaceView& v) {
+        if (batch.Add(v.vertices, v.vertex_count, v.edges, v.edge_count, colour)) return;
+        batch.Flush();
+        gxColorOp(OP_DISABLE, ARG_TEXTURE, ARG_DIFFUSE, 0);
+        gxAlphaBlend(BM_ONE, BM_ZERO);
+        DrawSurfaceEdges(v, colour);
+    };
+    for (int s = 0; s < surface_count; s++) add(FlatSurface(*this, s));
+    for (int s = 0; s < curved_surface_count; s++) add(CurvedSurface(*this, s));
+}
+
 void Brush::RenderWire()
 {
     gxColorOp(OP_DISABLE, ARG_TEXTURE, ARG_DIFFUSE, 0);
     gxAlphaBlend(BM_ONE, BM_ZERO);
-    const uint32_t colour = is_selected ? SELECTED_COLOR : color;
-    for (int s = 0; s < surface_count; s++) DrawSurfaceEdges(FlatSurface(*this, s), colour);
-    for (int s = 0; s < curved_surface_count; s++) DrawSurfaceEdges(CurvedSurface(*this, s), colour);
+    WireBatch batch;
+    RenderWire(batch);
+    batch.Flush();
 }
 
 void Brush::RenderSolid()

@@ -115,6 +115,26 @@ void World::RenderBrushes(uint32_t view)
         return;
     }
 
+    // The wire lines go to the device in as few batches as fit, drawn before any path line so that the
+    // order of everything on screen stays that of the brushes.
+    WireBatch wire;
+    bool wire_states = false, paths_last = false;
+    const auto draw_wire = [&](Brush* b) {
+        paths_last = false;
+        if (!wire_states) {
+            gxColorOp(OP_DISABLE, ARG_TEXTURE, ARG_DIFFUSE, 0);
+            gxAlphaBlend(BM_ONE, BM_ZERO);
+            wire_states = true;
+        }
+        b->RenderWire(wire);
+    };
+    // A brush's paths draw only where they hold keys; without any, they only set the flat-line states,
+    // which draw wire lines alike.
+    const auto draw_paths = [&](Brush* b) {
+        if (b->GetPath()->GetCount() > 0 || b->GetTargetPath()->GetCount() > 0) wire.Flush();
+        RenderObjectPaths(int(view), b);
+        paths_last = true;
+    };
     for (int i = 0; i < brush_count; i++) {
         Brush* b = brush[i];
         if (b->is_hidden) continue;
@@ -127,16 +147,20 @@ void World::RenderBrushes(uint32_t view)
         } else if (b->type == BRUSH_OCCLUDER) {
             if (show_occluders) deferred.AddItem(i);
         } else if (show_brushes) {
-            b->RenderWire();
+            draw_wire(b);
         }
-        if (HasSelectedKey(b->GetPath()) || HasSelectedKey(b->GetTargetPath())) RenderObjectPaths(int(view), b);
+        if (HasSelectedKey(b->GetPath()) || HasSelectedKey(b->GetTargetPath())) draw_paths(b);
     }
-    for (int k = 0; k < deferred.GetItemCount(); k++) brush[deferred.GetItem(k)]->RenderWire();
+    for (int k = 0; k < deferred.GetItemCount(); k++) draw_wire(brush[deferred.GetItem(k)]);
     for (int k = 0; k < selected.GetItemCount(); k++) {
         Brush* b = brush[selected.GetItem(k)];
-        b->RenderWire();
-        RenderObjectPaths(int(view), b);
+        draw_wire(b);
+        draw_paths(b);
     }
+    // What follows finds the states the last brush or path left, as when each brush drew on its own.
+    const bool lines = !wire.Empty();
+    wire.Flush();
+    if (lines && paths_last) SetFlatLineState();
 }
 
 void World::ChangeRenderMode()

@@ -6,7 +6,14 @@
 #include "foundation/CommonUtility.h"
 #include "objects/BrushRenderSetup.h"
 
+#include "platform/sw/SwRenderQueue.h"
+#include "renderer/gx.h"
+#include "renderer/gx_Aux.h"
+
 #include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
 
 using namespace brush_render;
 
@@ -191,6 +198,110 @@ TEST_F(SceneDrawTest, PathMarkerFollowsThePlaybackTimeAndLongCurvesAreDrawnWhole
     World::DrawHermitSegment({0, 0, 0}, {5, 0, 0}, {5, 0, 0}, {5, 0, 0}, 0xFF0000FFu);
     EndFrame();
     EXPECT_EQ(CountColours()[0], ALL_PIXELS);
+}
+
+// The whole back buffer, row by row, as 0xRRGGBB.
+std::vector<uint32_t> ReadFrame()
+{
+    std::vector<uint32_t> frame;
+    EXPECT_EQ(gxLockBuffer(BT_BACK), 0);
+    for (uint32_t y = 0; y < gxvScrHeight; ++y)
+        for (uint32_t x = 0; x < gxvScrWidth; ++x) {
+            unsigned char r, g, b;
+            gxGetBuffer(x, y, r, g, b);
+            frame.push_back((uint32_t(r) << 16) | (uint32_t(g) << 8) | b);
+        }
+    EXPECT_EQ(gxUnlockBuffer(), 0);
+    return frame;
+}
+
+// Every surface's edges as a batch of its own, in the colour the wire views give the brush.
+void DrawEdgesOneBatchPerSurface(const Brush& b)
+{
+    const uint32_t colour = b.is_selected ? 0xFFFF0000u : b.color;
+    for (int s = 0; s < b.surface_count; s++) {
+        gxColorOp(OP_DISABLE, ARG_TEXTURE, ARG_DIFFUSE, 0);
+        gxAlphaBlend(BM_ONE, BM_ZERO);
+        gxBeginIndexed(VT_XYZ | VT_DIFFUSE, PT_LINE_LIST);
+        for (int k = 0; k < b.surface_vertex_count[s]; k++) {
+            gxiDiffuse(colour);
+            const _D3DVECTOR& p = b.surface_vertices[s][size_t(k)];
+            gxXYZ(p.x, p.y, p.z);
+        }
+        for (int e = 0; e < b.surface_edge_count[s]; e++) {
+            gxIndex(b.surface_edge_indices[s][size_t(e)].i[0]);
+            gxIndex(b.surface_edge_indices[s][size_t(e)].i[1]);
+        }
+        gxEnd(0);
+    }
+}
+
+TEST_F(SceneDrawTest, WireViewsGiveTheFrameOfOneBatchPerSurfaceWithAnyThreadCount)
+{
+    // 3,000 overlapping boxes of random sizes and colours: more lines than one batch holds, portals,
+    // occluders, hidden and selected brushes, and one brush with a movie path drawn between the others.
+    std::mt19937 random(20261219);
+    std::uniform_real_distribution<float> at(-140.0f, 140.0f), size(1.0f, 60.0f), channel(0.0f, 1.0f);
+    const int BRUSHES = 3000;
+    for (int i = 0; i < BRUSHES; i++) {
+        const _D3DVECTOR lo(at(random), at(random), at(random));
+        const _D3DVECTOR hi = lo + _D3DVECTOR(size(random), size(random), size(random));
+        const uint32_t type = i % 97 == 5 ? BRUSH_PORTAL : i % 89 == 7 ? BRUSH_OCCLUDER : BRUSH_BOX;
+        Brush* b = Add(lo, hi, type);
+        b->color = 0xFF000000u | uint32_t(channel(random) * 0xFFFFFF);
+        b->is_hidden = i % 13 == 0;
+        b->is_selected = i % 7 == 0;
+    }
+    Entity* first = Key({-100, -100, 0});
+    Entity* second = Key({100, 100, 0});
+    Brush* moving = scene.brush[1500];
+    moving->is_selected = 0;
+    moving->GetPath()->Add(first->GetObjectID());
+    moving->GetPath()->Add(second->GetObjectID());
+    scene.entity_selection.ClearList();
+    scene.entity_selection.AddItem(0);
+    scene.entity_selection.AddItem(1);
+    ASSERT_EQ(scene.brush_count, BRUSHES);
+
+    // The plain path on one thread: the brushes in the wire views' order, unselected ones first with the
+    // path after its brush, then portals and occluders, then the selected ones.
+    bh::sw::SwRenderQueue::SetThreadCount(1);
+    BeginFrame(false);
+    for (int i = 0; i < BRUSHES; i++) {
+        const Brush* b = scene.brush[i];
+        if (b->is_hidden || b->is_selected || b->type == BRUSH_PORTAL || b->type == BRUSH_OCCLUDER) continue;
+        DrawEdgesOneBatchPerSurface(*b);
+        if (b == moving) scene.RenderObjectPaths(VIEW_FRONT, moving);
+    }
+    for (int i = 0; i < BRUSHES; i++) {
+        const Brush* b = scene.brush[i];
+        if (!b->is_hidden && !b->is_selected && (b->type == BRUSH_PORTAL || b->type == BRUSH_OCCLUDER))
+            DrawEdgesOneBatchPerSurface(*b);
+    }
+    for (int i = 0; i < BRUSHES; i++)
+        if (!scene.brush[i]->is_hidden && scene.brush[i]->is_selected) DrawEdgesOneBatchPerSurface(*scene.brush[i]);
+    EndFrame();
+    const std::vector<uint32_t> expected = ReadFrame();
+    // The path shows (the keys are selected) and so do many brush colours: the frame is not trivially equal.
+    std::map<uint32_t, uint32_t> colours;
+    for (uint32_t c : expected) ++colours[c];
+    ASSERT_GT(colours.size(), 100u);
+    ASSERT_GT(colours[0xFF0000], 1000u);
+    ASSERT_GT(colours[0xFFF040], 10u);
+
+    for (uint32_t threads : {1u, 4u, 15u}) {
+        SCOPED_TRACE(threads);
+        bh::sw::SwRenderQueue::SetThreadCount(threads);
+        BeginFrame(false);
+        scene.RenderBrushes(VIEW_FRONT);
+        EndFrame();
+        const std::vector<uint32_t> frame = ReadFrame();
+        ASSERT_EQ(frame.size(), expected.size());
+        size_t differing = 0;
+        for (size_t k = 0; k < frame.size(); k++) differing += frame[k] != expected[k];
+        EXPECT_EQ(differing, 0u);
+    }
+    bh::sw::SwRenderQueue::SetThreadCount(0);
 }
 
 }  // namespace
