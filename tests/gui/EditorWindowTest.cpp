@@ -715,10 +715,12 @@ TEST_F(EditorWindowTest, TheDemoLevelOpensIsEditedUndoneSavedUnderANewNameAndReo
     for (undone = deleted; undone.brush_count != opened.brush_count;) ASSERT_TRUE(NextReport(undone.sequence, undone));
     EXPECT_EQ(undone.entity_count, opened.entity_count);
 
-    // Save As through the File menu (Alt+F, then "Save &As..."): the new name, no marker.
-    Key("alt+f");
+    // Save As through the File menu (a click on "File" at the menu bar's left end, then "Save &As..."): the new
+    // name, no marker. Alt+F is the extended selection window's key, which goes before the menu's mnemonic.
+    RunToEnd({"xdotool", "windowfocus", "--sync", window}, DisplayEnv());
+    ASSERT_EQ(RunToEnd({"xdotool", "mousemove", "--window", window, "18", "10", "click", "1"}, DisplayEnv()), 0);
     std::this_thread::sleep_for(300ms);
-    Key("a");
+    ASSERT_EQ(RunToEnd({"xdotool", "key", "a"}, DisplayEnv()), 0);
     AnswerFileDialog("copy.bhp");
     EXPECT_EQ(WaitForTitle("Brackenhold 2000 - copy.bhp "), "Brackenhold 2000 - copy.bhp ");
     EXPECT_TRUE(fs::exists(game + "/Brackenhold/Projects/copy.bhp"));
