@@ -70,10 +70,12 @@ public:
     int Next()
     {
         while (!stack_.empty()) {
-            const OctalWalkPiece piece = stack_.back();
+            OctalWalkPiece piece = stack_.back();
             stack_.pop_back();
+            // Down the nearest child of each node at once; the farther ones wait on the stack.
+            while (tree_.IsNode(piece.leaf))
+                if (!Split(piece, piece)) break;
             if (!tree_.IsNode(piece.leaf)) return piece.leaf;
-            Split(piece);
         }
         return -1;
     }
@@ -81,7 +83,8 @@ public:
 private:
     // Cuts the node's piece at the centre's planes: the segment starts in the octant of the piece's start
     // and moves into the next one at each plane it crosses inside the piece, nearest first.
-    void Split(const OctalWalkPiece& node)
+    // The nearest child piece goes to `first` (false when the node has none); the others on the stack.
+    bool Split(const OctalWalkPiece node, OctalWalkPiece& first)
     {
         const _D3DVECTOR centre = tree_.Half(node.leaf);
         const float c[3] = {centre.x, centre.y, centre.z};
@@ -118,7 +121,10 @@ private:
             if (i < crossings) high[axis[i]] = !high[axis[i]];
             from = to;
         }
-        for (int i = count - 1; i >= 0; i--) stack_.push_back(pieces[i]);
+        for (int i = count - 1; i >= 1; i--) stack_.push_back(pieces[i]);
+        if (count == 0) return false;
+        first = pieces[0];
+        return true;
     }
 
     const Tree& tree_;
