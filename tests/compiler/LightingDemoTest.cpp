@@ -60,7 +60,34 @@ TEST_F(LightingDemoTest, RayTracedDemoLevelHoldsOnlyNumbers)
             ASSERT_EQ(t >> 24, 0u);
             lit += (t & 0xFFFFFF) != 0;
         }
-    EXPECT_GT(lit, 1000) << "the lights reach the rooms";
+    EXPECT_GT(lit, 0);
+    // The lights reach the rooms: a good share of the floor of each room (hall, store, yard) is lit by its light
+    // (the yard's spot light lights a patch of it).
+    for (const float x : {256.0f, 776.0f, 1296.0f}) {
+        SCOPED_TRACE(testing::Message() << "the room around x = " << x);
+        int floors = 0;
+        for (int i = 0; i < w.brush_count; i++) {
+            const Brush& b = *w.brush[i];
+            if (b.type != BRUSH_BOX || b.bbox[1].y != 0.0f || x < b.bbox[7].x || x > b.bbox[1].x) continue;
+            if (b.bbox[7].z > 256.0f || b.bbox[1].z < 256.0f) continue;
+            for (int s = 0; s < b.surface_count; s++) {
+                if (b.surface_normal[size_t(s)].empty() || b.surface_normal[size_t(s)][0].y < 0.99f) continue;
+                const LIGHTMAP_INFO& info = b.surface_lightmap_info[size_t(s)];
+                ASSERT_LT(info.lightmap, w.lightmaps.size());
+                const std::vector<uint32_t>& texels = w.lightmaps[info.lightmap];
+                const int u0 = int(std::lround(info.u_start * 256.0f)), v0 = int(std::lround(info.v_start * 256.0f));
+                const int us = int(std::lround(info.u_size * 256.0f)), vs = int(std::lround(info.v_size * 256.0f));
+                int on = 0, all = 0;
+                for (int v = v0; v < v0 + vs && v < 256; v++)
+                    for (int u = u0; u < u0 + us && u < 256; u++, all++)
+                        on += (texels[size_t(v) * 256 + size_t(u)] & 0xFFFFFF) != 0;
+                EXPECT_GT(all, 0);
+                EXPECT_GT(on * 4, all) << "floor brush " << i << ": " << on << " of " << all << " texels lit";
+                ++floors;
+            }
+        }
+        EXPECT_EQ(floors, 1) << "one floor under the room's middle";
+    }
     for (int i = 0; i < w.brush_count; i++) {
         const Brush& b = *w.brush[i];
         if (b.type == BRUSH_PORTAL || b.type == BRUSH_OCCLUDER) continue;

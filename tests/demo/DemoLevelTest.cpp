@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -115,6 +116,33 @@ TEST_F(DemoLevelTest, TheDemoLevelLoadsWithRoomsPortalsCurvesTerrainLightsAndGro
         for (int s = 0; s < w.brush[i]->surface_count; s++) EXPECT_GT(w.brush[i]->surface_texture[s].index, 0);
     }
     EXPECT_EQ(w.material_count, 11) << "the room uses materials the level already has";
+}
+
+// Neighbouring rooms share the wall (and the floor and ceiling strips) between them: two box brushes that
+// fill the same space would put coplanar faces on one plane, where the view shows one brush's face and a
+// click picks the other's.
+TEST_F(DemoLevelTest, NoTwoBoxBrushesOfTheDemoLevelFillTheSameSpace)
+{
+    EntityParser parser("Brackenhold\\entities.def");
+    ProjectControllerState views;
+    ASSERT_TRUE(LoadDemo(parser, views));
+    const World& w = *world;
+    int boxes = 0;
+    for (int i = 0; i < w.brush_count; i++) {
+        const Brush* a = w.brush[i];
+        if (a->type != BRUSH_BOX) continue;
+        ++boxes;
+        for (int k = i + 1; k < w.brush_count; k++) {
+            const Brush* b = w.brush[k];
+            if (b->type != BRUSH_BOX) continue;
+            const float dx = std::min(a->bbox[1].x, b->bbox[1].x) - std::max(a->bbox[7].x, b->bbox[7].x);
+            const float dy = std::min(a->bbox[1].y, b->bbox[1].y) - std::max(a->bbox[7].y, b->bbox[7].y);
+            const float dz = std::min(a->bbox[1].z, b->bbox[1].z) - std::max(a->bbox[7].z, b->bbox[7].z);
+            EXPECT_FALSE(dx > 0.0f && dy > 0.0f && dz > 0.0f)
+                << "brushes " << i << " and " << k << " overlap by " << dx << " x " << dy << " x " << dz;
+        }
+    }
+    EXPECT_GE(boxes, 20) << "the rooms are made of boxes";
 }
 
 TEST_F(DemoLevelTest, TheIntroCameraNamesAMovieWhosePathItFollows)

@@ -1071,7 +1071,8 @@ TEST_F(EditorWindowTest, AMaterialChosenOnTheTexturePageGoesOnTheSelectedBrushOf
     Report loaded = report;
     for (int i = 0; i < 5 && loaded.brush_count <= 0; ++i) ASSERT_TRUE(NextReport(loaded.sequence, loaded));
     Key("t");
-    // Shift and the left button in the perspective view select the brush under the mouse (the hall).
+    // Shift and the left button in the perspective view select the brush under the mouse (the brick wall by
+    // the doorway, with the store's group).
     const ViewPlace& p = loaded.views[3];
     const std::string x = std::to_string(p.left + loaded.origin_x + p.Width() / 3);
     const std::string y = std::to_string(p.top + loaded.origin_y + p.Height() / 2);
@@ -1175,4 +1176,38 @@ TEST_F(EditorWindowTest, APrefabChosenOnThePrefabPageIsPlacedWhereTheBoxIsDragge
     EXPECT_EQ(placed.brush_count, brushes) << Log();
     EXPECT_EQ(placed.entity_count, entities);
     Shoot("prefab_placed");
+}
+
+// From the camera the demo level opens with, the brick wall at the end of the hall: a Shift click on it selects
+// that wall's brush with its room (the store) and nothing of the hall in front of it.
+TEST_F(EditorWindowTest, AShiftClickOnTheBrickWallSeenFromTheStartCameraSelectsThatWallsRoom)
+{
+    WriteDemoSettings();
+    StartEditor();
+    ASSERT_EQ(WaitForTitle("Brackenhold 2000 - demo.bhp"), "Brackenhold 2000 - demo.bhp") << Log();
+    const Report loaded = ReportUntil(report, [](const Report& r) { return r.brush_count > 30; });
+    ASSERT_EQ(int(loaded.brushes.size()), loaded.brush_count);
+    const ViewPlace& p = loaded.views[3];
+    // Left of the doorway, half-way up: the wall at x = 512 fills the middle of the view there.
+    const int sx = p.left + p.Width() * 3 / 10, sy = p.top + p.Height() * 45 / 100;
+    const uint32_t before = loaded.Back(sx, sy);
+    ASSERT_EQ(RunToEnd({"xdotool", "mousemove", "--sync", std::to_string(loaded.origin_x + sx),
+                        std::to_string(loaded.origin_y + sy), "keydown", "shift", "click", "1", "keyup", "shift"},
+                       DisplayEnv()),
+              0);
+    const Report picked = ReportUntil(loaded, [](const Report& r) { return !r.selected.empty(); });
+    ASSERT_FALSE(picked.selected.empty()) << Log();
+    EXPECT_EQ(picked.state, 3);
+    int walls = 0;
+    for (int i : picked.selected) {
+        ASSERT_LT(size_t(i), picked.brushes.size());
+        const BrushBox& b = picked.brushes[size_t(i)];
+        EXPECT_GE(b.lo[0], 512.0f) << "brush " << i << " lies in the hall";
+        if (b.lo[0] == 512.0f && b.hi[0] == 528.0f &&
+            picked.materials.count(i) && picked.materials.at(i) == "red_bricks")
+            ++walls;
+    }
+    EXPECT_GE(walls, 1) << "a piece of the brick doorway wall is among the selection";
+    EXPECT_NE(picked.Back(sx, sy), before) << "the selection is drawn over the wall";
+    Shoot("brick_wall_picked");
 }

@@ -36,17 +36,9 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        std::filesystem::copy(std::filesystem::path(BH_SOURCE_DIR) / "demo", std::filesystem::path(game.Path()),
-                              std::filesystem::copy_options::recursive);
         theInterface->bg_color_3D_view = BACKGROUND_3D;
-        StartEditor();
-        theInterface->InitConsole();
-        theInterface->texture_dlg->ParseTextures();
-        ProjectLoadContext context;
-        context.materials = theInterface->texture_dlg;
-        context.entities = theInterface->entity_parser;
-        std::string error;
-        ASSERT_TRUE(LoadProjectFile("Brackenhold\\Projects\\demo.bhp", context, stored, error)) << error;
+        OpenDemoLevel(stored);
+        if (HasFatalFailure()) return;
         ASSERT_GT(world->brush_count, 30);
         // The whole level (x 0..1552, z 0..512, y -16..272) at 1:4, its middle in the middle of each view.
         for (VIEWINFO* info : {&top->viewinfo, &front->viewinfo, &left->viewinfo}) info->zoom_out = 4;

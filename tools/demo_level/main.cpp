@@ -150,21 +150,25 @@ struct Level {
     }
 
     // A room of floor, ceiling and four walls around [x0, x1] x [z0, z1], 256 high; the wall at x1 keeps a
-    // doorway of 96 x 160 in its middle when `door_east` is set, and the wall at x0 when `door_west` is.
+    // doorway of 96 x 160 in its middle when `door_east` is set, and the wall at x0 when `door_west` is. With
+    // `east_shared` the room east of this one (starting at x1 + 16) builds the wall between them, and this
+    // room's floor and ceiling stop at x1 where that room's begin: no space is filled by two brushes.
     std::vector<int> Room(float x0, float x1, float z0, float z1, bool door_west, bool door_east, int floor_mat,
-                          int wall_mat, int ceiling_mat)
+                          int wall_mat, int ceiling_mat, bool east_shared = false)
     {
         const float t = 16.0f, h = 256.0f;
+        const float east = east_shared ? x1 : x1 + t;
         std::vector<int> made;
         auto add = [&](uint32_t type, _D3DVECTOR lo, _D3DVECTOR hi, int m) {
             if (Brush* b = Add(type, lo, hi, m)) made.push_back(scene.GetBrushIndex(b));
         };
-        add(BRUSH_BOX, {x0 - t, -t, z0 - t}, {x1 + t, 0.0f, z1 + t}, floor_mat);
-        add(BRUSH_BOX, {x0 - t, h, z0 - t}, {x1 + t, h + t, z1 + t}, ceiling_mat);
+        add(BRUSH_BOX, {x0 - t, -t, z0 - t}, {east, 0.0f, z1 + t}, floor_mat);
+        add(BRUSH_BOX, {x0 - t, h, z0 - t}, {east, h + t, z1 + t}, ceiling_mat);
         add(BRUSH_BOX, {x0, 0.0f, z0 - t}, {x1, h, z0}, wall_mat);
         add(BRUSH_BOX, {x0, 0.0f, z1}, {x1, h, z1 + t}, wall_mat);
         const float zm = (z0 + z1) * 0.5f, half = 48.0f, top = 160.0f;
         for (int side = 0; side < 2; side++) {
+            if (side == 1 && east_shared) continue;
             const bool door = side == 0 ? door_west : door_east;
             const float a = side == 0 ? x0 - t : x1, b = side == 0 ? x0 : x1 + t;
             if (!door) {
@@ -292,8 +296,10 @@ int main(int argc, char** argv)
     const int grass = level.Material("nature", "grass");
 
     // Three rooms in a row along x, joined by doorways at x = 512 and x = 1024, each doorway closed by a portal.
-    std::vector<int> hall = level.Room(0.0f, 512.0f, 0.0f, 512.0f, false, true, concrete_floor, concrete, panel);
-    std::vector<int> store = level.Room(528.0f, 1024.0f, 0.0f, 512.0f, true, true, planks, bricks, concrete);
+    // Each doorway wall is the brick wall of the room east of it.
+    std::vector<int> hall =
+        level.Room(0.0f, 512.0f, 0.0f, 512.0f, false, true, concrete_floor, concrete, panel, true);
+    std::vector<int> store = level.Room(528.0f, 1024.0f, 0.0f, 512.0f, true, true, planks, bricks, concrete, true);
     std::vector<int> yard = level.Room(1040.0f, 1552.0f, 0.0f, 512.0f, true, false, grate, old_bricks, concrete);
     level.Add(BRUSH_PORTAL, {512.0f, 0.0f, 208.0f}, {528.0f, 160.0f, 304.0f}, 0);
     level.Add(BRUSH_PORTAL, {1024.0f, 0.0f, 208.0f}, {1040.0f, 160.0f, 304.0f}, 0);

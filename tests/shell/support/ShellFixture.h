@@ -15,15 +15,18 @@
 #include "shell/MainFrame.h"
 #include "shell/OrthoView.h"
 #include "shell/PerspectiveView.h"
+#include "shell/ProjectFile.h"
 #include "shell/ViewWindow.h"
 #include "support/BoxBrush.h"
 #include "support/GlobalState.h"
 #include "support/TempDir.h"
+#include "windows/TextureDlg.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -136,6 +139,22 @@ protected:
         ASSERT_EQ(CBrackenhold2App::InitRenderer(MAIN_WINDOW, SCREEN_W, SCREEN_H), RENDERER_STARTED);
         theInterface->Init();
         theInterface->InitEditor();
+    }
+
+    // A copy of the demo game folder as the game folder, the editor started on it with the demo material
+    // library and the demo level loaded; `stored` gets the controller state the level was saved with.
+    void OpenDemoLevel(ProjectControllerState& stored)
+    {
+        std::filesystem::copy(std::filesystem::path(BH_SOURCE_DIR) / "demo", std::filesystem::path(game.Path()),
+                              std::filesystem::copy_options::recursive);
+        StartEditor();
+        theInterface->InitConsole();
+        theInterface->texture_dlg->ParseTextures();
+        ProjectLoadContext context;
+        context.materials = theInterface->texture_dlg;
+        context.entities = theInterface->entity_parser;
+        std::string error;
+        ASSERT_TRUE(LoadProjectFile("Brackenhold\\Projects\\demo.bhp", context, stored, error)) << error;
     }
 
     // Pixel (x, y) of the back buffer as 0xRRGGBB.
