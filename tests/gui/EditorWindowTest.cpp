@@ -1203,8 +1203,8 @@ TEST_F(EditorWindowTest, AShiftClickOnTheBrickWallSeenFromTheStartCameraSelectsT
         ASSERT_LT(size_t(i), picked.brushes.size());
         const BrushBox& b = picked.brushes[size_t(i)];
         EXPECT_GE(b.lo[0], 512.0f) << "brush " << i << " lies in the hall";
-        if (b.lo[0] == 512.0f && b.hi[0] == 528.0f &&
-            picked.materials.count(i) && picked.materials.at(i) == "red_bricks")
+        if (b.lo[0] == 512.0f && b.hi[0] == 528.0f && picked.materials.count(i) &&
+            picked.materials.at(i) == "red_bricks")
             ++walls;
     }
     EXPECT_GE(walls, 1) << "a piece of the brick doorway wall is among the selection";

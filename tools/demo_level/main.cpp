@@ -297,8 +297,7 @@ int main(int argc, char** argv)
 
     // Three rooms in a row along x, joined by doorways at x = 512 and x = 1024, each doorway closed by a portal.
     // Each doorway wall is the brick wall of the room east of it.
-    std::vector<int> hall =
-        level.Room(0.0f, 512.0f, 0.0f, 512.0f, false, true, concrete_floor, concrete, panel, true);
+    std::vector<int> hall = level.Room(0.0f, 512.0f, 0.0f, 512.0f, false, true, concrete_floor, concrete, panel, true);
     std::vector<int> store = level.Room(528.0f, 1024.0f, 0.0f, 512.0f, true, true, planks, bricks, concrete, true);
     std::vector<int> yard = level.Room(1040.0f, 1552.0f, 0.0f, 512.0f, true, false, grate, old_bricks, concrete);
     level.Add(BRUSH_PORTAL, {512.0f, 0.0f, 208.0f}, {528.0f, 160.0f, 304.0f}, 0);
