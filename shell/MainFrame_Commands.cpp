@@ -160,7 +160,8 @@ float ShiftStep(int& repeat)
     return float(n <= 10 ? 1 : std::min((n - 10) / 2 + 1, 10));
 }
 
-// A texture key on the material page, then the perspective view redrawn (unless told otherwise).
+// A texture key on the material page, then the perspective view redrawn; `redraw` false for the calls that
+// go through the page's apply step or draw the view themselves, so each key draws it once.
 template <typename F>
 void TextureKey(F call, bool redraw = true)
 {
@@ -385,18 +386,18 @@ const std::unordered_map<uint32_t, Entry>& Table()
         {32834, {[](CMainFrame&) { TextureKey([](TextureDlg& p) { p.ChangeFit(1, 0); }); }, nullptr}},
         {32835, {[](CMainFrame&) { TextureKey([](TextureDlg& p) { p.ChangeFit(-1, 0); }); }, nullptr}},
         {32830, {[](CMainFrame&) { world->CycleSurfaces(); C().RedrawView(3); }, nullptr}},
-        {32836, {[](CMainFrame&) { TextureKey([](TextureDlg& p) { p.ChangeShift(ShiftStep(ushift_repeat), 0); }); }, nullptr}},
-        {32837, {[](CMainFrame&) { TextureKey([](TextureDlg& p) { p.ChangeShift(-ShiftStep(ushift_repeat), 0); }); }, nullptr}},
-        {32838, {[](CMainFrame&) { TextureKey([](TextureDlg& p) { p.ChangeShift(0, ShiftStep(vshift_repeat)); }); }, nullptr}},
-        {32839, {[](CMainFrame&) { TextureKey([](TextureDlg& p) { p.ChangeShift(0, -ShiftStep(vshift_repeat)); }); }, nullptr}},
-        {32840, {[](CMainFrame&) { TextureKey([](TextureDlg& p) { p.ChangeScale(0.05f, 0); }); }, nullptr}},
-        {32841, {[](CMainFrame&) { TextureKey([](TextureDlg& p) { p.ChangeScale(-0.05f, 0); }); }, nullptr}},
-        {32842, {[](CMainFrame&) { TextureKey([](TextureDlg& p) { p.ChangeScale(0, 0.05f); }); }, nullptr}},
-        {32843, {[](CMainFrame&) { TextureKey([](TextureDlg& p) { p.ChangeScale(0, -0.05f); }); }, nullptr}},
+        {32836, {[](CMainFrame&) { TextureKey([](TextureDlg& p) { p.ChangeShift(ShiftStep(ushift_repeat), 0); }, false); }, nullptr}},
+        {32837, {[](CMainFrame&) { TextureKey([](TextureDlg& p) { p.ChangeShift(-ShiftStep(ushift_repeat), 0); }, false); }, nullptr}},
+        {32838, {[](CMainFrame&) { TextureKey([](TextureDlg& p) { p.ChangeShift(0, ShiftStep(vshift_repeat)); }, false); }, nullptr}},
+        {32839, {[](CMainFrame&) { TextureKey([](TextureDlg& p) { p.ChangeShift(0, -ShiftStep(vshift_repeat)); }, false); }, nullptr}},
+        {32840, {[](CMainFrame&) { TextureKey([](TextureDlg& p) { p.ChangeScale(0.05f, 0); }, false); }, nullptr}},
+        {32841, {[](CMainFrame&) { TextureKey([](TextureDlg& p) { p.ChangeScale(-0.05f, 0); }, false); }, nullptr}},
+        {32842, {[](CMainFrame&) { TextureKey([](TextureDlg& p) { p.ChangeScale(0, 0.05f); }, false); }, nullptr}},
+        {32843, {[](CMainFrame&) { TextureKey([](TextureDlg& p) { p.ChangeScale(0, -0.05f); }, false); }, nullptr}},
         {32937, {[](CMainFrame&) { TextureKey([](TextureDlg& p) {
-                     if (KeypadZeroHeld()) p.ChangeRotation(90, 1); else p.ChangeRotation(1, 0); }); }, nullptr}},
+                     if (KeypadZeroHeld()) p.ChangeRotation(90, 1); else p.ChangeRotation(1, 0); }, false); }, nullptr}},
         {32934, {[](CMainFrame&) { TextureKey([](TextureDlg& p) {
-                     if (KeypadZeroHeld()) p.ChangeRotation(-90, 1); else p.ChangeRotation(-1, 0); }); }, nullptr}},
+                     if (KeypadZeroHeld()) p.ChangeRotation(-90, 1); else p.ChangeRotation(-1, 0); }, false); }, nullptr}},
         {32932, {[](CMainFrame&) { TextureKey([](TextureDlg& p) { p.ChangeUFlip(); }, false); }, nullptr}},
         {32933, {[](CMainFrame&) { TextureKey([](TextureDlg& p) { p.ChangeVFlip(); }, false); }, nullptr}},
         {32970, {[](CMainFrame&) { TextureKey([](TextureDlg& p) { p.ToggleMask(); }, false); }, nullptr}},

@@ -163,4 +163,39 @@ TEST_F(TexturePageSceneTest, MapAllPutsTheMaterialAndMappingOnEverySurfaceOfTheS
     EXPECT_TRUE(listed) << "the used view lists it";
 }
 
+// The material keys of the main frame on a picked surface: each draws the perspective view once (the
+// page's own apply step draws it where the key's call goes through one), and the mapping keys step the
+// surface's record.
+TEST_F(TexturePageSceneTest, EachMaterialKeyDrawsThePerspectiveViewOnce)
+{
+    PickSurfaceInTheMiddle();
+    ASSERT_NE(Picked(), nullptr);
+    const uint32_t keys[] = {32836, 32837, 32838, 32839, 32840, 32841, 32842, 32843, 32937, 32934,
+                             32932, 32933, 32970, 32831, 32832, 32833, 32834, 32835, 32830};
+    for (const uint32_t id : keys) {
+        SCOPED_TRACE(testing::Message() << "command " << id);
+        recording.Clear();
+        ASSERT_TRUE(frame->OnCommand(id));
+        frame->OnTimer();  // no key is down: the shift steps start over at 1
+        int drawn = 0;
+        for (const auto& present : recording.Presents()) drawn += present.window == PERSPECTIVE_WINDOW;
+        EXPECT_EQ(drawn, 1);
+    }
+
+    // The steps reach the surface: shift by one, scale by 0.05, rotation by one degree.
+    PickSurfaceInTheMiddle();
+    ASSERT_NE(Picked(), nullptr);
+    const TEX_INFO before = *Picked();
+    for (const uint32_t id : {32836u, 32838u, 32840u, 32842u, 32937u}) {
+        ASSERT_TRUE(frame->OnCommand(id));
+        frame->OnTimer();
+    }
+    const TEX_INFO after = *Picked();
+    EXPECT_FLOAT_EQ(after.shift.u, before.shift.u + 1.0f);
+    EXPECT_FLOAT_EQ(after.shift.v, before.shift.v + 1.0f);
+    EXPECT_FLOAT_EQ(after.scale.u, before.scale.u + 0.05f);
+    EXPECT_FLOAT_EQ(after.scale.v, before.scale.v + 0.05f);
+    EXPECT_FLOAT_EQ(after.rotation, std::fmod(before.rotation + 1.0f, 360.0f));
+}
+
 }  // namespace
