@@ -165,6 +165,7 @@ void CInterface::CreatePivotForSelection()
         changed = true;
     }
     if (!changed) return;
+    SetCountText();
     project_file_need_save = 1;
     CBrackenhold2Doc::MarkFileAsDirty(true);
 }

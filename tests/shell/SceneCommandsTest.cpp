@@ -111,6 +111,7 @@ TEST_F(SceneCommandsTest, PivotsAreMadeOnceForEachSelectedBrush)
     SelectOnly({0, 1}, {});
     ASSERT_TRUE(frame->OnCommand(32989));
     ASSERT_EQ(world->entity_count, 4);
+    EXPECT_EQ(frame->GetPaneText(7), "Brushes: 2   Entities: 4") << "the status bar counts the new entities";
     const Entity* pivot = world->GetEntityFromID(a->GetLinkedObjectID(0));
     ASSERT_NE(pivot, nullptr);
     EXPECT_STREQ(pivot->GetTypeStr(), "PIVOT");
