@@ -33,6 +33,7 @@
 #include "windows/ui/EntityDlgWidget.h"
 #include "windows/ui/PrefabDlgWidget.h"
 #include "windows/ui/PreferencesDlgWidget.h"
+#include "windows/ui/SelectionWindows.h"
 #include "windows/ui/SplashWndWidget.h"
 #include "windows/ui/TextureDlgWidget.h"
 #include "windows/ui/ToolDialogs.h"
@@ -108,6 +109,7 @@ int RunEditor(int argc, char** argv)
     bh::ui::RegisterTrackWindows();
     bh::ui::RegisterScriptWindows();
     bh::ui::RegisterToolDialogs();
+    bh::ui::RegisterSelectionWindows(window.get());
     InstallDialogHost(&dialogs);
     bh::qt::QtTextPainter captions(int(std::lround(CAPTION_PIXELS * dpr)));
     bh::InstallTextPainter(&captions);

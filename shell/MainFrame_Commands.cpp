@@ -16,6 +16,8 @@
 #include "shell/PathCommands.h"
 #include "shell/PerspectiveView.h"
 #include "shell/RecentFileList.h"
+#include "windows/DlgExtendedSelect.h"
+#include "windows/DlgNamedObjList.h"
 #include "windows/DlgSpecialSelection.h"
 #include "windows/SmallDialogs.h"
 #include "windows/TerrainDlg.h"
@@ -258,6 +260,8 @@ const std::unordered_map<uint32_t, Entry>& Table()
         // Advanced selection
         {32986, {[](CMainFrame&) { RunSpecialBrushSelection(); }, nullptr}},
         {33021, {[](CMainFrame&) { RunSpecialEntitySelection(); }, nullptr}},
+        {33011, {[](CMainFrame&) { ToggleExtendedSelectWindow(); }, nullptr}},
+        {33013, {[](CMainFrame&) { OpenNamedObjectsWindow(); }, nullptr}},
         // Tools
         {32972, {[](CMainFrame&) {
                      world->SmoothTerrainEdgeNormals();

@@ -11,6 +11,7 @@
 #include <cstring>
 
 DlgExtendedSelect* extended_sel_dlg = nullptr;
+void (*extended_select_window_opener)(DlgExtendedSelect* model) = nullptr;
 
 namespace {
 
@@ -203,6 +204,7 @@ DlgExtendedSelect* ToggleExtendedSelectWindow()
     }
     extended_sel_dlg = new DlgExtendedSelect;
     extended_sel_dlg->OnInitDialog();
+    if (extended_select_window_opener) extended_select_window_opener(extended_sel_dlg);
     return extended_sel_dlg;
 }
 

@@ -65,6 +65,8 @@ private:
 };
 
 extern DlgExtendedSelect* extended_sel_dlg;
+// Shows a window over a new model (set by the editor's window layer; null without one).
+extern void (*extended_select_window_opener)(DlgExtendedSelect* model);
 
 // The main frame's toggle: deletes the window when it exists, else makes a new one (listed from the scene).
 // Returns the window, null after deleting it.

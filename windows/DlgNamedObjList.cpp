@@ -10,6 +10,7 @@
 #include <algorithm>
 
 DlgNamedObjList* named_objects_dlg = nullptr;
+void (*named_objects_window_opener)(DlgNamedObjList* model) = nullptr;
 
 namespace {
 
@@ -29,6 +30,7 @@ bool IsNoName(const char* name)
 DlgNamedObjList::~DlgNamedObjList()
 {
     if (named_objects_dlg == this) named_objects_dlg = nullptr;
+    if (view) view->ModelGone();
 }
 
 void DlgNamedObjList::OnInitDialog()
@@ -112,5 +114,6 @@ DlgNamedObjList* OpenNamedObjectsWindow()
     delete named_objects_dlg;
     named_objects_dlg = new DlgNamedObjList;
     named_objects_dlg->OnInitDialog();
+    if (named_objects_window_opener) named_objects_window_opener(named_objects_dlg);
     return named_objects_dlg;
 }

@@ -16,6 +16,13 @@ struct ObjListItem {
 
 class DlgNamedObjList {
 public:
+    // Told when the model goes (a window showing it).
+    class View {
+    public:
+        virtual ~View() = default;
+        virtual void ModelGone() = 0;
+    };
+
     DlgNamedObjList() = default;
     virtual ~DlgNamedObjList();
     DlgNamedObjList(const DlgNamedObjList&) = delete;
@@ -35,9 +42,12 @@ public:
     bool ignore_no_name = true;
     NOLSortMethod last_sort_method = NOL_BY_TYPE;
     std::vector<ObjListItem> items;
+    View* view = nullptr;
 };
 
 extern DlgNamedObjList* named_objects_dlg;
+// Shows a window over a new model (set by the editor's window layer; null without one).
+extern void (*named_objects_window_opener)(DlgNamedObjList* model);
 
 // The main frame's command: the previous window goes, a new one is made and filled.
 DlgNamedObjList* OpenNamedObjectsWindow();

@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -16,6 +17,7 @@
 #include <filesystem>
 
 #include "entities/ActorGroup.h"
+#include "entities/Entity.h"
 #include "foundation/UChunkFile.h"
 #include "gui/OffscreenApplication.h"
 #include "platform/DialogHost.h"
@@ -32,6 +34,7 @@
 #include "windows/ui/AIDlgWidget.h"
 #include "windows/ui/PrefabDlgWidget.h"
 #include "windows/ui/PreferencesDlgWidget.h"
+#include "windows/ui/SelectionWindows.h"
 #include "windows/ui/ToolDialogs.h"
 
 #include <gtest/gtest.h>
@@ -273,6 +276,54 @@ TEST_F(ToolPagesWidgetTest, SavePrefabAndDirectoryWindowsFillTheirModels)
     f->show();
     f->reject();
     EXPECT_EQ(folder.directory_name, "") << "Cancel empties the name";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ToolPagesWidgetTest, TheSelectionWindowsFollowTheirModelsAndGoWithThem)
+{
+    for (const char* type : {"light", "door"}) {
+        auto* e = new Entity;
+        e->SetStrType(type);
+        e->SetVariableName(type);
+        ASSERT_TRUE(world->NewEntityCreated(e, 0));
+    }
+    QWidget main_window;
+    bh::ui::RegisterSelectionWindows(&main_window);
+    DlgExtendedSelect* model = ToggleExtendedSelectWindow();
+    ASSERT_TRUE(model);
+    auto* window = main_window.findChild<bh::ui::ExtendedSelectWidget*>();
+    ASSERT_TRUE(window);
+    ASSERT_EQ(window->List()->count(), 2);
+    EXPECT_EQ(window->List()->item(0)->text(), QStringLiteral("DOOR"));
+    window->List()->item(1)->setSelected(true);
+    EXPECT_TRUE(model->types[1].marked);
+    model->OnEsHide();
+    EXPECT_TRUE(world->GetEntity(0)->is_hidden) << "the light";
+    EXPECT_FALSE(world->GetEntity(1)->is_hidden);
+    QPointer<bh::ui::ExtendedSelectWidget> watched(window);
+    window->close();
+    EXPECT_EQ(extended_sel_dlg, nullptr) << "the close box deletes the model";
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watched.isNull()) << "and the window";
+
+    DlgNamedObjList* names = OpenNamedObjectsWindow();
+    auto* list = main_window.findChild<bh::ui::NamedObjectsWidget*>();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->List()->count(), 2);
+    QTest::keyClicks(list->Filter(), "LIG");
+    ASSERT_EQ(list->List()->count(), 1);
+    EXPECT_EQ(list->List()->item(0)->text(), QStringLiteral("LIGHT [light]"));
+    EXPECT_EQ(names->items.size(), 1u);
+    QPointer<bh::ui::NamedObjectsWidget> old(list);
+    OpenNamedObjectsWindow();  // the previous window goes with its model
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(old.isNull());
+    delete named_objects_dlg;
+    extended_select_window_opener = nullptr;
+    named_objects_window_opener = nullptr;
 }
 
 }  // namespace
