@@ -292,6 +292,7 @@ const std::unordered_map<uint32_t, Entry>& Table()
                      C().RedrawAllViews();
                  }, nullptr}},
         {32901, {[](CMainFrame&) { C().ShowPrefabWindow(); }, nullptr}},
+        {32915, {[](CMainFrame&) { world->BrushProperties(); }, nullptr}},
         // A try of the file picker on the models; the choice is not used.
         {33024, {[](CMainFrame&) {
                      MyFileDialog picker("Models", "Models\\Items\\MP_Bag", "*");

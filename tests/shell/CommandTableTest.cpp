@@ -149,7 +149,7 @@ TEST_F(CommandUpdateTest, GreyedItemsStayGreyedAndTheirKeysDoNothing)
     EXPECT_TRUE(State(57600).enabled);
 }
 
-TEST_F(CommandUpdateTest, SelectWrongObjectsPrefabsAndTheFilePickerTryReachTheirOperations)
+TEST_F(CommandUpdateTest, SelectWrongObjectsPrefabsBrushPropertiesAndTheFilePickerTryReachTheirOperations)
 {
     ScriptedDialogHost host;
     Brush* flat = AddBrush(BRUSH_BOX, 0.0f);
@@ -161,6 +161,11 @@ TEST_F(CommandUpdateTest, SelectWrongObjectsPrefabsAndTheFilePickerTryReachTheir
     ASSERT_TRUE(frame->OnCommand(33024));
     ASSERT_EQ(host.asked.size(), 1u);
     EXPECT_EQ(host.asked[0].caption, "MyFileDialog");
+    world->brush_selection.AddItem(0);
+    flat->is_selected = 1;
+    ASSERT_TRUE(frame->OnCommand(32915));  // B: the brush properties of the selection
+    ASSERT_EQ(host.asked.size(), 2u);
+    EXPECT_EQ(host.asked[1].caption, "BrushPropertiesDlg");
     theInterface->InitConsole();
     ASSERT_TRUE(frame->OnCommand(32901));
     EXPECT_TRUE(theInterface->console_onscreen);
