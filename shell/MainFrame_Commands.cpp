@@ -260,6 +260,7 @@ const std::unordered_map<uint32_t, Entry>& Table()
         // Advanced selection
         {32986, {[](CMainFrame&) { RunSpecialBrushSelection(); }, nullptr}},
         {33021, {[](CMainFrame&) { RunSpecialEntitySelection(); }, nullptr}},
+        {33011, {[](CMainFrame&) { ToggleExtendedSelectWindow(); }, nullptr}},
         {33013, {[](CMainFrame&) { OpenNamedObjectsWindow(); }, nullptr}},
         // Tools
         {32972, {[](CMainFrame&) {

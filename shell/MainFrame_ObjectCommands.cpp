@@ -267,6 +267,7 @@ void CMainFrame::OnEditPastepath()
         if ((receiver = BaseObject::GetObjectFromID(id)) != nullptr)
             CopyPath(id, *receiver->GetTargetPath(), m_target_path);
     }
+    C().SetCountText();  // keys were deleted and made
     C().RedrawAllViews();
 }
 

@@ -68,6 +68,8 @@ TEST_F(PathCommandsTest, CopiedPathIsPastedOntoEveryReceiverWithNewKeys)
     }
     EXPECT_EQ(world->GetEntityFromID(old_key_id), nullptr);
     EXPECT_EQ(world->entity_count, entities - 1 + 6);
+    EXPECT_EQ(frame->GetPaneText(7),
+              "Brushes: " + std::to_string(world->brush_count) + "   Entities: " + std::to_string(world->entity_count));
     EXPECT_EQ(source->GetPath()->GetCount(), 2) << "the source keeps its own keys";
     EXPECT_NE(a->GetPath()->Get(0), source->GetPath()->Get(0));
 
