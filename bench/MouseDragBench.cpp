@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchWindow.h"
+
 #include "platform/KeyState.h"
 #include "platform/sw/SwRenderQueue.h"
 #include "platform/sw/SwSystem.h"
@@ -17,7 +19,6 @@
 #include "shell/MainFrame.h"
 #include "shell/OrthoView.h"
 #include "shell/PerspectiveView.h"
-#include "shell/ViewWindow.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -29,20 +30,6 @@ constexpr uint32_t W = 1920, H = 1080;
 constexpr int BRUSHES = 5000;
 constexpr int COLUMNS = 100;
 constexpr float SPACING = 48.0f, SIZE = 32.0f;
-
-class BenchWindow : public ViewWindow {
-public:
-    BenchWindow(bh::sw::SwWindowId window_id, RECT r) : id(window_id), screen(r) {}
-    bh::sw::SwWindowId GetWindowId() const override { return id; }
-    RECT GetClientRect() const override { return RECT{0, 0, screen.Width(), screen.Height()}; }
-    RECT GetWindowRect() const override { return screen; }
-    void SetCapture() override {}
-    void ReleaseCapture() override {}
-    void SetCursor(HICON) override {}
-    void SetFocus() override {}
-    bh::sw::SwWindowId id;
-    RECT screen;
-};
 
 // A grid of boxes around the origin, all selected.
 void FillScene()

@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchWindow.h"
+
 #include "platform/sw/SwRenderQueue.h"
 #include "platform/sw/SwSystem.h"
 #include "renderer/gx.h"
@@ -19,7 +21,6 @@
 #include "shell/OrthoView.h"
 #include "shell/PerspectiveView.h"
 #include "shell/ProjectFile.h"
-#include "shell/ViewWindow.h"
 #include "windows/TextureDlg.h"
 
 #include <cstdlib>
@@ -31,20 +32,6 @@
 namespace {
 
 constexpr uint32_t W = 1920, H = 1080;
-
-class BenchWindow : public ViewWindow {
-public:
-    BenchWindow(bh::sw::SwWindowId window_id, RECT r) : id(window_id), screen(r) {}
-    bh::sw::SwWindowId GetWindowId() const override { return id; }
-    RECT GetClientRect() const override { return RECT{0, 0, screen.Width(), screen.Height()}; }
-    RECT GetWindowRect() const override { return screen; }
-    void SetCapture() override {}
-    void ReleaseCapture() override {}
-    void SetCursor(HICON) override {}
-    void SetFocus() override {}
-    bh::sw::SwWindowId id;
-    RECT screen;
-};
 
 // Toolbars take the top 82 pixels and the status bar the bottom 22; a 4-pixel bar between panes.
 constexpr int TOP_Y = 82, BOTTOM_Y = int(H) - 22, MID_X = int(W) / 2, MID_Y = (TOP_Y + BOTTOM_Y) / 2;

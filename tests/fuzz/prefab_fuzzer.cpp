@@ -11,6 +11,7 @@
 #include "platform/DialogHost.h"
 #include "scene/World.h"
 #include "shell/Interface.h"
+#include "tests/fuzz/FuzzDefinitions.h"
 #include "tests/fuzz/FuzzInput.h"
 #include "tests/support/MaterialLibraryFake.h"
 #include "windows/TextureDlg.h"
@@ -35,21 +36,6 @@ public:
     int MessageBox(const char*, const char*, uint32_t type) override { return DefaultMessageBoxAnswer(type); }
     int DoModal(DialogModel&) override { return IDCANCEL; }
 };
-
-EntityParser* Definitions()
-{
-    const std::string path = bh_fuzz::WriteInput(nullptr, 0, ".bhk") + ".def";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) std::abort();
-    std::fputs(
-        "#Lights\\Omni\n#Type <POINT_LIGHT>\n#TraceType <Trace>\n#EntityLocation <Anywhere>\n#EditorImage\n{\n"
-        "    MODEL BOX\n    COLOR 255 255 0\n}\n#Parameters\n{\n    FLOAT range = 100.0; // reach\n}\n\n",
-        f);
-    std::fclose(f);
-    EntityParser* parser = new EntityParser(path.c_str());
-    std::remove(path.c_str());
-    return parser;
-}
 
 Brush* Box(float x)
 {
@@ -132,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         InstallDialogHost(&dialogs);
         bh_test::AddLibraryMaterial(page, "walls", "stone");
         bh_test::AddLibraryMaterial(page, "walls", "glass");
-        return Definitions();
+        return bh_fuzz::OmniLightDefinitions(".bhk");
     }();
     theInterface = &controller;
     controller.texture_dlg = &page;

@@ -6,6 +6,7 @@
 #include "scene/World.h"
 #include "shell/Interface.h"
 #include "shell/ProjectFile.h"
+#include "tests/fuzz/FuzzDefinitions.h"
 #include "tests/fuzz/FuzzInput.h"
 #include "tests/support/MaterialLibraryFake.h"
 #include "windows/TextureDlg.h"
@@ -16,21 +17,6 @@
 #include <string>
 
 namespace {
-
-EntityParser* Definitions()
-{
-    const std::string path = bh_fuzz::WriteInput(nullptr, 0, ".bhp") + ".def";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) std::abort();
-    std::fputs(
-        "#Lights\\Omni\n#Type <POINT_LIGHT>\n#TraceType <Trace>\n#EntityLocation <Anywhere>\n#EditorImage\n{\n"
-        "    MODEL BOX\n    COLOR 255 255 0\n}\n#Parameters\n{\n    FLOAT range = 100.0; // reach\n}\n\n",
-        f);
-    std::fclose(f);
-    EntityParser* parser = new EntityParser(path.c_str());
-    std::remove(path.c_str());
-    return parser;
-}
 
 void Check(bool ok)
 {
@@ -65,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static EntityParser* parser = [] {
         bh_test::AddLibraryMaterial(page, "walls", "stone");
         bh_test::AddLibraryMaterial(page, "walls", "glass");
-        return Definitions();
+        return bh_fuzz::OmniLightDefinitions(".bhp");
     }();
     theInterface = &controller;
     controller.texture_dlg = &page;
