@@ -4,7 +4,12 @@
 #               thread, give the same bytes
 #   unreadable  a project that cannot be opened (not a project, or missing) exits 3, says so, compiles
 #               nothing and leaves the map that is there as it was
-# Usage: batch_compile_demo.sh <brackenhold2> <demo folder> compile|unreadable
+#   methods     the lighting method of the settings file is the one the compile uses: no light, quick
+#               illumination and ray tracing each say their stage and give maps of their own
+#   subdivided  with world subdivision on, the demo level compiles into one cell per room with no problems
+#   unwritable  a map that cannot be written whole (the file size limit stops it half-way) exits 6 and leaves
+#               the previous map and no stray file
+# Usage: batch_compile_demo.sh <brackenhold2> <demo folder> compile|unreadable|methods|subdivided|unwritable
 set -euo pipefail
 program=$1
 demo=$2
@@ -36,7 +41,66 @@ if [ "$mode" = compile ]; then
   exit 0
 fi
 
+# A settings file of the editor's settings store with the given DWORD values ("Name=value" arguments).
+settings() {
+  mkdir -p "$XDG_CONFIG_HOME/Tallowin"
+  {
+    echo '[HKEY_CURRENT_USER\Software\Tallowin\Brackenhold]'
+    for pair in "$@"; do printf '"%s"=dword:%08x\n' "${pair%%=*}" "${pair#*=}"; done
+  } >"$XDG_CONFIG_HOME/Tallowin/Brackenhold.settings"
+}
+
+if [ "$mode" = methods ]; then
+  stages=("Clearing Lightmaps..." "Illuminating Lightmaps..." "Raytracing Lightmaps...")
+  for method in 0 1 2; do
+    settings LightingMethod=$method
+    status=0
+    "$program" Brackenhold/Projects/demo.bhp 2>"$work/method$method.err" || status=$?
+    [ $status -eq 0 ] || { cat "$work/method$method.err"; fail "method $method: exit $status"; }
+    for other in 0 1 2; do
+      if [ $other -eq $method ]; then
+        grep -qF "${stages[$other]}" "$work/method$method.err" || fail "method $method: no \"${stages[$other]}\""
+      elif grep -qF "${stages[$other]}" "$work/method$method.err"; then
+        fail "method $method ran the stage of method $other"
+      fi
+    done
+    cp Maps/demo.hxm "$work/method$method.hxm"
+  done
+  ! cmp -s "$work/method0.hxm" "$work/method1.hxm" || fail "no light and quick illumination gave the same map"
+  ! cmp -s "$work/method1.hxm" "$work/method2.hxm" || fail "quick illumination and ray tracing gave the same map"
+  echo "each lighting method of the settings compiles its own map"
+  exit 0
+fi
+
+if [ "$mode" = subdivided ]; then
+  settings SubdivideWorld=1 LightingMethod=2
+  status=0
+  "$program" Brackenhold/Projects/demo.bhp 2>"$work/sub.err" || status=$?
+  [ $status -eq 0 ] || { cat "$work/sub.err"; fail "the subdivided compile exited $status"; }
+  grep -q '^3 Cell(s) created$' "$work/sub.err" || { cat "$work/sub.err"; fail "not one cell per room"; }
+  ! grep -q 'Problem solver' "$work/sub.err" || { cat "$work/sub.err"; fail "the problem solver found problems"; }
+  [ -s Maps/demo.hxm ] || fail "no map"
+  echo "the demo level compiles with world subdivision into one cell per room"
+  exit 0
+fi
+
 mkdir -p Maps
+if [ "$mode" = unwritable ]; then
+  "$program" Brackenhold/Projects/demo.bhp 2>/dev/null || fail "the first compile failed"
+  cp Maps/demo.hxm "$work/before.hxm"
+  size=$(stat -c %s Maps/demo.hxm)
+  status=0
+  # Half the map's size in 1,024-byte blocks; with the signal ignored, the write past it fails instead.
+  (trap '' XFSZ; ulimit -f $((size / 2048)); exec "$program" Brackenhold/Projects/demo.bhp) 2>"$work/full.err" ||
+    status=$?
+  [ $status -eq 6 ] || { cat "$work/full.err"; fail "exit $status, not 6"; }
+  grep -q 'could not be written; the previous one is as it was' "$work/full.err" || fail "no closing line"
+  cmp -s Maps/demo.hxm "$work/before.hxm" || fail "the previous map changed"
+  [ "$(ls -A Maps)" = demo.hxm ] || fail "other files in Maps: $(ls -A Maps)"
+  echo "a map that cannot be written whole leaves the previous one"
+  exit 0
+fi
+
 printf 'the map of an earlier compile' >Maps/demo.hxm
 cp Maps/demo.hxm "$work/before.hxm"
 printf 'not a project' >Brackenhold/Projects/broken.bhp

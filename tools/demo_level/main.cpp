@@ -355,18 +355,25 @@ int main(int argc, char** argv)
     if (spot && target) spot->AddLinkedObjectID(target->GetObjectID());
     level.Place("ambient_light", {64.0f, 128.0f, 64.0f}, "world");
     level.Place("environment", {64.0f, 160.0f, 64.0f}, "world");
-    // Actors, items, triggers, a door, sounds, effects, a camera.
-    level.Place("respawn_point", {128.0f, 0.0f, 448.0f});
+    // Actors, items, triggers, a door, sounds, effects, a camera. Whatever stands on a floor stands a unit above
+    // it and the trigger and the door stand beside their doorway's portal, not in it: a line of sight from an eye
+    // that ends on a surface or inside a portal counts as blocked, and an entity no eye sees stops a compile
+    // with world subdivision.
+    level.Place("respawn_point", {128.0f, 1.0f, 448.0f});
     level.Place("soldier", {1200.0f, 0.0f, 400.0f}, "guard_1");
     level.Place("sentrygun", {1480.0f, 0.0f, 96.0f});
-    level.Place("medkit", {600.0f, 0.0f, 96.0f});
-    level.Place("ammo_box", {680.0f, 0.0f, 96.0f});
-    Entity* trigger = level.Place("box_trigger", {520.0f, 64.0f, 256.0f}, "door_trigger");
-    Entity* door = level.Place("basic_door", {1032.0f, 80.0f, 256.0f}, "yard_door");
+    level.Place("medkit", {600.0f, 1.0f, 96.0f});
+    level.Place("ammo_box", {680.0f, 1.0f, 96.0f});
+    Entity* trigger = level.Place("box_trigger", {496.0f, 64.0f, 256.0f}, "door_trigger");
+    Entity* door = level.Place("basic_door", {1016.0f, 80.0f, 256.0f}, "yard_door");
     if (trigger && door) trigger->AddLinkedObjectID(door->GetObjectID());
     level.Place("ambient_sound", {800.0f, 64.0f, 256.0f});
     level.Place("particle", {1300.0f, 16.0f, 256.0f});
+    // One visibility eye in each room, so a compile with world subdivision makes a cell of each room and sees
+    // every portal from both sides.
     level.Place("visibility_eye", {256.0f, 128.0f, 256.0f});
+    level.Place("visibility_eye", {776.0f, 128.0f, 256.0f});
+    level.Place("visibility_eye", {1296.0f, 128.0f, 256.0f});
     Entity* camera = level.Place("camera", {64.0f, 160.0f, 448.0f}, "intro_camera");
     level.SetText(camera, "movie", "intro");
     // The crates hang together: a crate links to the light above them.
