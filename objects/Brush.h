@@ -186,11 +186,62 @@ public:
              int32_t edge_count, uint32_t colour);
     bool Empty() const { return indices.empty(); }
 
-private:
     struct Vertex {
         float x, y, z;
         uint32_t colour;
     };
+    // Lines gathered away from the device (on any thread, see Brush::GatherWire): brushes one after
+    // another, each brush's indices counted from its own first point.
+    struct Lines {
+        std::vector<Vertex> points;
+        std::vector<uint16_t> indices;
+    };
+    // One brush's gathered lines: `count` points and `index_count` indices counted from the first point,
+    // no more than one batch holds. Starts a new batch when they do not fit what is left of this one.
+    void Append(const Vertex* first, size_t count, const uint16_t* first_index, size_t index_count);
+
+private:
+    std::vector<Vertex> points;
+    std::vector<uint16_t> indices;
+};
+
+// Solid surfaces drawn in the same states (untextured, or one texture) gathered into one triangle batch, for
+// a brush and for brushes drawn one after another. Triangles keep the order they were added in and draw in
+// the states their surfaces set, so the frame is the same as when every surface is drawn on its own.
+// Anything else drawn, and any state set for it, must come after a Flush.
+class SolidBatch {
+public:
+    SolidBatch() = default;
+    SolidBatch(const SolidBatch&) = delete;
+    SolidBatch& operator=(const SolidBatch&) = delete;
+    ~SolidBatch();
+    // The raw batch's limits: 1 MiB of these vertices, 65,536 indices.
+    static constexpr size_t MAX_VERTICES = 43690, MAX_INDICES = 65536;
+    struct Vertex {
+        float x, y, z;
+        uint32_t colour;
+        float u, v;
+    };
+    // Draws what is gathered as one batch, in the states in force; nothing when empty.
+    void Flush();
+    // Flush, then the state a brush leaves when it has drawn (no depth test), where the gathered surfaces'
+    // brush left it on for the brushes after it.
+    void Close();
+    bool Empty() const { return indices.empty(); }
+    // Flushes unless a surface of `vertices` and `indices` needing the states `key` stands for can join
+    // what is gathered (`joins`: it fits an empty batch at all).
+    void FlushUnlessJoins(bool joins, uint64_t key, size_t vertices, size_t indices);
+    // A surface's first `count` vertices, coloured `forced` or, where that is 0, each by `colours`, and its
+    // triangles that name only those vertices; `key` stands for the states it is drawn in. The caller has
+    // made room by FlushUnlessJoins.
+    void Add(uint64_t key, int count, const _D3DVECTOR* vertices, const UVVector* uv, const uint32_t* colours,
+             uint32_t forced, const TRIANGLE* triangles, int triangle_count);
+
+private:
+    friend class Brush;
+    // What the gathered surfaces need besides the common states (see Brush_Draw.cpp).
+    uint64_t key = 0;
+    bool depth_owed = false;
     std::vector<Vertex> points;
     std::vector<uint16_t> indices;
 };
@@ -307,9 +358,16 @@ public:
     void RenderWire();
     // The same lines gathered into `batch`, drawn at its Flush.
     void RenderWire(WireBatch& batch);
+    // The lines RenderWire(batch) adds, appended to `out` without the device, so that many brushes can be
+    // gathered at once; false (nothing appended) when a surface fits no batch or the brush's lines are more
+    // than one batch holds: such a brush must go through RenderWire(batch).
+    bool GatherWire(WireBatch::Lines& out) const;
     // Every surface shaded or textured (lightmapped in render mode 2); portals and occluders as
     // translucent colour. Leaves ZENABLE off, except after a portal or occluder.
     void RenderSolid();
+    // The same, joining surfaces into `batch` where their states allow, also with the surfaces of brushes
+    // drawn before and after; the caller closes the batch before drawing anything else.
+    void RenderSolid(SolidBatch& batch);
     // Every surface in the flat colour `index` (a portal in the colours of its compiled portal); nothing for
     // occluders and player-clip or ladder brushes.
     void RenderIndex(int index);

@@ -13,6 +13,7 @@
 #include "windows/TextureDlg.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -200,7 +201,7 @@ uint32_t VertexColour(const SurfacePaint& paint, int k)
 }
 
 // Material 0 shows the vertex colours only; a material modulates its texture with them.
-void DrawPlainSurface(const SurfaceView& v, const SurfacePaint& paint)
+void SetPlainStates(const SurfaceView& v)
 {
     const int m = MaterialOf(v.tex);
     if (m == 0) {
@@ -212,7 +213,24 @@ void DrawPlainSurface(const SurfaceView& v, const SurfacePaint& paint)
         gxColorOp(OP_DISABLE, ARG_TEXTURE, ARG_DIFFUSE, 1);
         gxTexture(t, 0);
     }
-    const int n = UsableCount(v.vertex_count, {v.vertices.size(), v.uv.size(), paint.colours.size()});
+}
+
+// The states SetPlainStates sets beyond the common ones, as one value: 0 without material, else texture + 1.
+uint64_t PlainStatesKey(const SurfaceView& v)
+{
+    const int m = MaterialOf(v.tex);
+    return m == 0 ? 0 : uint64_t(TextureOfMaterial(m)) + 1;
+}
+
+int PlainVertexCount(const SurfaceView& v, const SurfacePaint& paint)
+{
+    return UsableCount(v.vertex_count, {v.vertices.size(), v.uv.size(), paint.colours.size()});
+}
+
+void DrawPlainSurface(const SurfaceView& v, const SurfacePaint& paint)
+{
+    SetPlainStates(v);
+    const int n = PlainVertexCount(v, paint);
     if (n == 0) return;
     if (BeginBatch(VT_XYZ | VT_DIFFUSE | VT_TEX1, PT_TRI_LIST, n, TriangleIndexCount(v))) {
         for (int k = 0; k < n; k++) {
@@ -263,24 +281,50 @@ void DrawLightmappedSurface(const SurfaceView& v, const SurfacePaint& paint)
     gxEnd(0);
 }
 
+// A surface that DrawPlainSurface would draw, joined to `batch` instead where it fits one; false when it
+// must be drawn on its own. The caller has flushed the batch where the surface's states differ.
+struct PlainJoin {
+    bool joinable;
+    int vertices, indices;
+};
+
+PlainJoin CanJoin(const SurfaceView& v, const SurfacePaint& paint)
+{
+    const int n = PlainVertexCount(v, paint), i = TriangleIndexCount(v);
+    return {size_t(n) <= SolidBatch::MAX_VERTICES && size_t(i) <= SolidBatch::MAX_INDICES, n, i};
+}
+
 // `vertex_lit`: the colours of a custom mesh, which the lighting lights per vertex instead of by lightmap
 // pages; in the lightmapped view such a surface draws single-textured in those colours (without material,
-// in the colours alone). Null for every other surface.
+// in the colours alone). Null for every other surface. With `batch`, a surface drawn untextured or with its
+// material alone joins it (flushed first where the states it needs differ from those of what it holds).
 void DrawSolidSurface(const Brush& b, const SurfaceView& v, bool is_selected_surface,
-                      const std::vector<uint32_t>* vertex_lit)
+                      const std::vector<uint32_t>* vertex_lit, SolidBatch* batch)
 {
-    gxAlphaBlend(BM_ONE, BM_ZERO);
     uint32_t forced = 0;
     if (b.is_selected)
         forced = SELECTED_COLOR;
     else if (is_selected_surface && IsMaskEnabled())
         forced = MASKED_SURFACE_COLOR;
-    if (!HasLightmap(v) || !IsLightmappedView())
-        DrawPlainSurface(v, SurfacePaint{forced, v.diffuse});
-    else if (vertex_lit)
+    const bool plain = !HasLightmap(v) || !IsLightmappedView();
+    const SurfacePaint paint{forced, v.diffuse};
+    PlainJoin join{false, 0, 0};
+    if (batch && plain) join = CanJoin(v, paint);
+    if (batch)
+        batch->FlushUnlessJoins(join.joinable, join.joinable ? PlainStatesKey(v) : 0, size_t(join.vertices),
+                                size_t(join.indices));
+    gxAlphaBlend(BM_ONE, BM_ZERO);
+    if (join.joinable) {
+        SetPlainStates(v);
+        batch->Add(PlainStatesKey(v), join.vertices, v.vertices.data(), v.uv.data(), paint.colours.data(), forced,
+                   v.tris.data(), UsableCount(v.tri_count, v.tris.size()));
+    } else if (plain) {
+        DrawPlainSurface(v, paint);
+    } else if (vertex_lit) {
         DrawPlainSurface(v, SurfacePaint{forced, *vertex_lit});
-    else
-        DrawLightmappedSurface(v, SurfacePaint{forced, v.diffuse});
+    } else {
+        DrawLightmappedSurface(v, paint);
+    }
 }
 
 // A custom mesh's per-vertex light of curved surface s (the preview colours when it has none yet); null
@@ -382,16 +426,16 @@ void DrawOwnPortal(int owner)
 
 WireBatch::~WireBatch() = default;
 
-bool WireBatch::Add(const std::vector<_D3DVECTOR>& vertices, int32_t vertex_count, const std::vector<EDGE>& edges,
-                    int32_t edge_count, uint32_t colour)
+namespace {
+
+// Appends a surface's lines: its points after those already in `points`, and its indices counted from
+// point `origin` of `points`. Only referenced vertices draw anything: a surface without a usable edge adds
+// nothing. The caller has made sure they fit 16-bit indices.
+void AppendSurfaceLines(std::vector<WireBatch::Vertex>& points, std::vector<uint16_t>& indices, size_t origin,
+                        const std::vector<_D3DVECTOR>& vertices, int n, const std::vector<EDGE>& edges, int e,
+                        uint32_t colour)
 {
-    const int n = UsableCount(vertex_count, vertices.size());
-    const int e = UsableCount(edge_count, edges.size());
-    if (size_t(n) > MAX_VERTICES || 2 * size_t(e) > MAX_INDICES) return false;
-    if (n == 0) return true;
-    if (points.size() + size_t(n) > MAX_VERTICES || indices.size() + 2 * size_t(e) > MAX_INDICES) Flush();
-    // Only referenced vertices draw anything: a surface without a usable edge adds nothing.
-    const size_t base = points.size(), first_index = indices.size();
+    const size_t base = points.size() - origin, first_index = indices.size();
     indices.resize(first_index + 2 * size_t(e));
     uint16_t* out = indices.data() + first_index;
     for (int k = 0; k < e; k++) {
@@ -401,14 +445,39 @@ bool WireBatch::Add(const std::vector<_D3DVECTOR>& vertices, int32_t vertex_coun
         *out++ = uint16_t(base + edge.i[1]);
     }
     indices.resize(size_t(out - indices.data()));
-    if (indices.size() == first_index) return true;
-    points.resize(base + size_t(n));
-    Vertex* point = points.data() + base;
+    if (indices.size() == first_index) return;
+    const size_t at = points.size();
+    points.resize(at + size_t(n));
+    WireBatch::Vertex* point = points.data() + at;
     for (int k = 0; k < n; k++) {
         const _D3DVECTOR& p = vertices[size_t(k)];
         point[k] = {p.x, p.y, p.z, colour};
     }
+}
+
+}  // namespace
+
+bool WireBatch::Add(const std::vector<_D3DVECTOR>& vertices, int32_t vertex_count, const std::vector<EDGE>& edges,
+                    int32_t edge_count, uint32_t colour)
+{
+    const int n = UsableCount(vertex_count, vertices.size());
+    const int e = UsableCount(edge_count, edges.size());
+    if (size_t(n) > MAX_VERTICES || 2 * size_t(e) > MAX_INDICES) return false;
+    if (n == 0) return true;
+    if (points.size() + size_t(n) > MAX_VERTICES || indices.size() + 2 * size_t(e) > MAX_INDICES) Flush();
+    AppendSurfaceLines(points, indices, 0, vertices, n, edges, e, colour);
     return true;
+}
+
+void WireBatch::Append(const Vertex* first, size_t count, const uint16_t* first_index, size_t index_count)
+{
+    if (index_count == 0) return;
+    if (points.size() + count > MAX_VERTICES || indices.size() + index_count > MAX_INDICES) Flush();
+    const size_t base = points.size(), at = indices.size();
+    points.insert(points.end(), first, first + count);
+    indices.resize(at + index_count);
+    uint16_t* out = indices.data() + at;
+    for (size_t k = 0; k < index_count; k++) out[k] = uint16_t(base + first_index[k]);
 }
 
 void WireBatch::Flush()
@@ -420,11 +489,17 @@ void WireBatch::Flush()
     gxColorOp(OP_DISABLE, ARG_TEXTURE, ARG_DIFFUSE, 0);
     gxAlphaBlend(BM_ONE, BM_ZERO);
     if (BeginBatch(VT_XYZ | VT_DIFFUSE, PT_LINE_LIST, int(points.size()), int(indices.size()))) {
-        for (const Vertex& v : points) {
-            gxiDiffuse(v.colour);
-            gxXYZ(v.x, v.y, v.z);
+        // The gathered points are laid out as the batch's vertices: position, then colour.
+        if (gxvFvfSize == sizeof(Vertex) && gxvFvfOffsets[GXO_XYZ] == offsetof(Vertex, x) &&
+            gxvFvfOffsets[GXO_DIFF] == offsetof(Vertex, colour)) {
+            gxiWriteVertices(points.data(), uint32_t(points.size()));
+        } else {
+            for (const Vertex& v : points) {
+                gxiDiffuse(v.colour);
+                gxXYZ(v.x, v.y, v.z);
+            }
         }
-        for (uint16_t i : indices) gxIndex(i);
+        gxIndices(indices.data(), uint32_t(indices.size()));
     }
     gxEnd(0);
     points.clear();
@@ -446,6 +521,30 @@ void Brush::RenderWire(WireBatch& batch)
     for (int s = 0; s < curved_surface_count; s++) add(CurvedSurface(*this, s));
 }
 
+bool Brush::GatherWire(WireBatch::Lines& out) const
+{
+    const uint32_t colour = is_selected ? SELECTED_COLOR : color;
+    const size_t origin = out.points.size(), first_index = out.indices.size();
+    bool fits = true;
+    const auto add = [&](const SurfaceView& v) {
+        const int n = UsableCount(v.vertex_count, v.vertices.size());
+        const int e = UsableCount(v.edge_count, v.edges.size());
+        if (size_t(n) > WireBatch::MAX_VERTICES || 2 * size_t(e) > WireBatch::MAX_INDICES ||
+            out.points.size() - origin + size_t(n) > WireBatch::MAX_VERTICES ||
+            out.indices.size() - first_index + 2 * size_t(e) > WireBatch::MAX_INDICES) {
+            fits = false;
+            return;
+        }
+        if (n > 0) AppendSurfaceLines(out.points, out.indices, origin, v.vertices, n, v.edges, e, colour);
+    };
+    for (int s = 0; s < surface_count && fits; s++) add(FlatSurface(*this, s));
+    for (int s = 0; s < curved_surface_count && fits; s++) add(CurvedSurface(*this, s));
+    if (fits) return true;
+    out.points.resize(origin);
+    out.indices.resize(first_index);
+    return false;
+}
+
 void Brush::RenderWire()
 {
     gxColorOp(OP_DISABLE, ARG_TEXTURE, ARG_DIFFUSE, 0);
@@ -457,20 +556,111 @@ void Brush::RenderWire()
 
 void Brush::RenderSolid()
 {
+    SolidBatch batch;
+    RenderSolid(batch);
+    batch.Close();
+}
+
+void Brush::RenderSolid(SolidBatch& batch)
+{
     if (type == BRUSH_PORTAL || type == BRUSH_OCCLUDER) {
+        batch.Close();
         DrawTranslucentSolid(*this);
         return;
     }
+    // With surfaces of the brushes before still gathered these find the states already set.
     gxiSetStateValue(GX_RS_ZENABLE, STATE_TRUE);
     gxAlphaOp(OP_SELECTARG1, ARG_TEXTURE, ARG_DIFFUSE, 0);
     gxAlphaOp(OP_DISABLE, ARG_TEXTURE, ARG_CURRENT, 1);
     for (int s = 0; s < surface_count; s++)
-        DrawSolidSurface(*this, FlatSurface(*this, s), selected_surface == s && !selected_surface_curved, nullptr);
+        DrawSolidSurface(*this, FlatSurface(*this, s), selected_surface == s && !selected_surface_curved, nullptr,
+                         &batch);
+    // Curved surfaces draw on their own.
+    if (curved_surface_count > 0) batch.Flush();
     for (int s = 0; s < curved_surface_count; s++)
         DrawSolidSurface(*this, CurvedSurface(*this, s), selected_surface == s && selected_surface_curved,
-                         VertexLitColours(*this, s));
-    if (theInterface && theInterface->show_texture_border) DrawTextureBorders(*this);
-    gxiSetStateValue(GX_RS_ZENABLE, STATE_FALSE);
+                         VertexLitColours(*this, s), nullptr);
+    if (theInterface && theInterface->show_texture_border) {
+        batch.Flush();
+        DrawTextureBorders(*this);
+    }
+    // The brush leaves the depth test off; while its surfaces wait in the batch it stays on for them, and
+    // the batch's Close turns it off.
+    if (batch.Empty()) {
+        gxiSetStateValue(GX_RS_ZENABLE, STATE_FALSE);
+        batch.depth_owed = false;
+    } else {
+        batch.depth_owed = true;
+    }
+}
+
+SolidBatch::~SolidBatch() = default;
+
+static_assert(SolidBatch::MAX_VERTICES * sizeof(SolidBatch::Vertex) <= GX_DRAW_BUFFER_SIZE);
+static_assert(SolidBatch::MAX_INDICES <= GX_INDEX_BUFFER_SIZE && SolidBatch::MAX_VERTICES <= MAX_BATCH_VERTICES);
+
+void SolidBatch::FlushUnlessJoins(bool joins, uint64_t surface_key, size_t vertices, size_t index_count)
+{
+    if (Empty()) return;
+    if (!joins || surface_key != key || points.size() + vertices > MAX_VERTICES ||
+        indices.size() + index_count > MAX_INDICES)
+        Flush();
+}
+
+void SolidBatch::Add(uint64_t surface_key, int count, const _D3DVECTOR* vertices, const UVVector* uv,
+                     const uint32_t* colours, uint32_t forced, const TRIANGLE* triangles, int triangle_count)
+{
+    if (count <= 0) return;
+    const size_t base = points.size(), first_index = indices.size();
+    indices.resize(first_index + 3 * size_t(std::max(triangle_count, 0)));
+    uint16_t* out = indices.data() + first_index;
+    for (int t = 0; t < triangle_count; t++) {
+        const TRIANGLE& tri = triangles[t];
+        if (tri.i[0] >= count || tri.i[1] >= count || tri.i[2] >= count) continue;
+        *out++ = uint16_t(base + tri.i[0]);
+        *out++ = uint16_t(base + tri.i[1]);
+        *out++ = uint16_t(base + tri.i[2]);
+    }
+    indices.resize(size_t(out - indices.data()));
+    key = surface_key;
+    // Vertices no triangle names draw nothing.
+    if (indices.size() == first_index) return;
+    points.resize(base + size_t(count));
+    Vertex* point = points.data() + base;
+    for (int k = 0; k < count; k++)
+        point[k] = {vertices[k].x, vertices[k].y, vertices[k].z, forced ? forced : colours[k], uv[k].u, uv[k].v};
+}
+
+void SolidBatch::Flush()
+{
+    if (indices.empty()) {
+        points.clear();
+        return;
+    }
+    if (BeginBatch(VT_XYZ | VT_DIFFUSE | VT_TEX1, PT_TRI_LIST, int(points.size()), int(indices.size()))) {
+        // The gathered points are laid out as the batch's vertices: position, colour, texture coordinates.
+        if (gxvFvfSize == sizeof(Vertex) && gxvFvfOffsets[GXO_XYZ] == offsetof(Vertex, x) &&
+            gxvFvfOffsets[GXO_DIFF] == offsetof(Vertex, colour) && gxvFvfOffsets[GXO_TEX1] == offsetof(Vertex, u)) {
+            gxiWriteVertices(points.data(), uint32_t(points.size()));
+        } else {
+            for (const Vertex& p : points) {
+                gxiDiffuse(p.colour);
+                gxUV(p.u, p.v);
+                gxXYZ(p.x, p.y, p.z);
+            }
+        }
+        gxIndices(indices.data(), uint32_t(indices.size()));
+    }
+    gxEnd(0);
+    points.clear();
+    indices.clear();
+}
+
+void SolidBatch::Close()
+{
+    Flush();
+    if (depth_owed) gxiSetStateValue(GX_RS_ZENABLE, STATE_FALSE);
+    depth_owed = false;
 }
 
 void Brush::RenderIndex(int index)

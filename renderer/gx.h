@@ -530,6 +530,11 @@ void gxBeginAlpha(BlendMode src, BlendMode dst, PrimType pt, uint32_t fvf, uint3
 int gxReserve(uint32_t vertices, uint32_t indices);
 void gxIndex(uint16_t a);
 void gxIndexFace(uint16_t a, uint16_t b, uint16_t c);
+// `count` indices at once, as that many gxIndex calls.
+void gxIndices(const uint16_t* indices, uint32_t count);
+// `count` whole vertices already laid out in the open batch's format (gxvFvfSize bytes each, every field at
+// its gxvFvfOffsets), as that many vertices written field by field.
+void gxiWriteVertices(const void* vertices, uint32_t count);
 // Closes the open batch; non-zero use_tbuf draws it six times moved by +-gxvTBufDelta on each axis.
 void gxEnd(uint32_t use_tbuf);
 void gxUpdateTBufferDelta(const D3DVECTOR& pt, float R);

@@ -7,7 +7,9 @@
 #include "platform/sw/SwVertexBuffer.h"
 #include "shell/Log.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 using namespace bh::sw;
@@ -270,6 +272,36 @@ void gxIndex(uint16_t a)
         default:
             break;
     }
+}
+
+void gxIndices(const uint16_t* indices, uint32_t count)
+{
+    if (gxDestType != GX_RAW_INDEXED) {
+        for (uint32_t k = 0; k < count; ++k) gxIndex(indices[k]);
+        return;
+    }
+    if (count == 0) return;
+    if (!gxvIPtr || uint64_t(gxvIndexBuffer + GX_INDEX_BUFFER_SIZE - gxvIPtr) < count) {
+        // As many as fit go in; the rest mark the batch overflowed, as one by one.
+        const uint32_t room = gxvIPtr ? uint32_t(gxvIndexBuffer + GX_INDEX_BUFFER_SIZE - gxvIPtr) : 0;
+        if (room > 0) std::memcpy(gxvIPtr, indices, size_t(room) * sizeof(uint16_t));
+        if (gxvIPtr) gxvIPtr += room;
+        gxvBatchOverflow = 1;
+        return;
+    }
+    std::memcpy(gxvIPtr, indices, size_t(count) * sizeof(uint16_t));
+    gxvIPtr += count;
+}
+
+void gxiWriteVertices(const void* vertices, uint32_t count)
+{
+    if (!gxvPtr || count == 0) return;
+    const uint64_t room = gxvPtrEnd >= gxvPtr ? uint64_t(gxvPtrEnd - gxvPtr) / gxvFvfSize : 0;
+    const uint32_t fit = uint32_t(std::min<uint64_t>(room, count));
+    std::memcpy(gxvPtr, vertices, size_t(fit) * gxvFvfSize);
+    gxvPtr += size_t(fit) * gxvFvfSize;
+    gxvVertexCount += fit;
+    if (fit < count) gxvBatchOverflow = 1;
 }
 
 void gxIndexFace(uint16_t a, uint16_t b, uint16_t c)

@@ -7,6 +7,7 @@
 #include "platform/CaseCompare.h"
 #include "renderer/gx.h"
 #include "renderer/gx_Aux.h"
+#include "scene/World_DrawJobs.h"
 #include "shell/Interface.h"
 
 #include <algorithm>
@@ -80,6 +81,41 @@ bool World::HasSelectedKey(SimpleList<uint32_t>* keys) const
     return false;
 }
 
+namespace {
+
+// One thing a wire view draws: a brush's lines, or its movie paths.
+struct WireStep {
+    Brush* brush;
+    bool paths;
+};
+
+// The lines of a run of steps, gathered apart from the device, and per brush step what it gathered.
+struct WireRun {
+    static constexpr uint32_t NOT_GATHERED = 0xFFFFFFFF;  // in `indices`: the brush draws through RenderWire
+    struct Size {
+        uint32_t points, indices;
+    };
+    WireBatch::Lines lines;
+    std::vector<Size> sizes;
+};
+
+// Kept from view to view, so that a redraw reuses their memory. Only the drawing thread uses them.
+std::vector<WireStep>& WireSteps()
+{
+    static std::vector<WireStep> steps;
+    return steps;
+}
+
+std::vector<WireRun>& WireRuns()
+{
+    static std::vector<WireRun> runs;
+    return runs;
+}
+
+void DrawWireSteps(World& world, int view, const std::vector<WireStep>& steps);
+
+}  // namespace
+
 void World::RenderBrushes(uint32_t view)
 {
     const unsigned char show_brushes = theInterface ? theInterface->show_brushes : 1;
@@ -92,6 +128,7 @@ void World::RenderBrushes(uint32_t view)
     Selection deferred, selected;
 
     if (view == VIEW_PERSPECTIVE && render_mode != 0) {
+        SolidBatch solid;
         for (int i = 0; i < brush_count; i++) {
             Brush* b = brush[i];
             if (b->is_hidden || !b->Visible(planes)) continue;
@@ -103,9 +140,15 @@ void World::RenderBrushes(uint32_t view)
                 continue;
             }
             if (!show_brushes) continue;
-            b->RenderSolid();
-            RenderDecals(b);
+            // Consecutive surfaces of the same states, also of different brushes, go as one batch until
+            // something else is drawn.
+            b->RenderSolid(solid);
+            if (b->GetDecalList().GetCount() > 0) {
+                solid.Close();
+                RenderDecals(b);
+            }
         }
+        solid.Close();
         DistanceSort(&deferred);
         for (int k = 0; k < deferred.GetItemCount(); k++) {
             Brush* b = brush[deferred.GetItem(k)];
@@ -115,26 +158,10 @@ void World::RenderBrushes(uint32_t view)
         return;
     }
 
-    // The wire lines go to the device in as few batches as fit, drawn before any path line so that the
-    // order of everything on screen stays that of the brushes.
-    WireBatch wire;
-    bool wire_states = false, paths_last = false;
-    const auto draw_wire = [&](Brush* b) {
-        paths_last = false;
-        if (!wire_states) {
-            gxColorOp(OP_DISABLE, ARG_TEXTURE, ARG_DIFFUSE, 0);
-            gxAlphaBlend(BM_ONE, BM_ZERO);
-            wire_states = true;
-        }
-        b->RenderWire(wire);
-    };
-    // A brush's paths draw only where they hold keys; without any, they only set the flat-line states,
-    // which draw wire lines alike.
-    const auto draw_paths = [&](Brush* b) {
-        if (b->GetPath()->GetCount() > 0 || b->GetTargetPath()->GetCount() > 0) wire.Flush();
-        RenderObjectPaths(int(view), b);
-        paths_last = true;
-    };
+    // The wire views: unselected brushes in array order (a brush's movie paths right after it, where a key
+    // of theirs is selected), then portals and occluders, then the selected brushes with their paths.
+    std::vector<WireStep>& steps = WireSteps();
+    steps.clear();
     for (int i = 0; i < brush_count; i++) {
         Brush* b = brush[i];
         if (b->is_hidden) continue;
@@ -147,21 +174,87 @@ void World::RenderBrushes(uint32_t view)
         } else if (b->type == BRUSH_OCCLUDER) {
             if (show_occluders) deferred.AddItem(i);
         } else if (show_brushes) {
-            draw_wire(b);
+            steps.push_back({b, false});
         }
-        if (HasSelectedKey(b->GetPath()) || HasSelectedKey(b->GetTargetPath())) draw_paths(b);
+        if (HasSelectedKey(b->GetPath()) || HasSelectedKey(b->GetTargetPath())) steps.push_back({b, true});
     }
-    for (int k = 0; k < deferred.GetItemCount(); k++) draw_wire(brush[deferred.GetItem(k)]);
+    for (int k = 0; k < deferred.GetItemCount(); k++) steps.push_back({brush[deferred.GetItem(k)], false});
     for (int k = 0; k < selected.GetItemCount(); k++) {
         Brush* b = brush[selected.GetItem(k)];
-        draw_wire(b);
-        draw_paths(b);
+        steps.push_back({b, false});
+        steps.push_back({b, true});
+    }
+    DrawWireSteps(*this, int(view), steps);
+}
+
+namespace {
+
+void DrawWireSteps(World& world, int view, const std::vector<WireStep>& steps)
+{
+    // The brushes' lines are gathered first, on the drawing threads, in runs of steps; every run keeps its
+    // brushes' lines one after another in step order.
+    constexpr size_t STEPS_PER_RUN = 256;
+    const size_t runs = (steps.size() + STEPS_PER_RUN - 1) / STEPS_PER_RUN;
+    std::vector<WireRun>& wire_runs = WireRuns();
+    if (wire_runs.size() < runs) wire_runs.resize(runs);
+    draw_jobs::Run(runs, [&](size_t r) {
+        WireRun& run = wire_runs[r];
+        run.lines.points.clear();
+        run.lines.indices.clear();
+        run.sizes.clear();
+        const size_t last = std::min(steps.size(), (r + 1) * STEPS_PER_RUN);
+        for (size_t k = r * STEPS_PER_RUN; k < last; k++) {
+            if (steps[k].paths) continue;
+            const size_t points = run.lines.points.size(), indices = run.lines.indices.size();
+            if (steps[k].brush->GatherWire(run.lines))
+                run.sizes.push_back(
+                    {uint32_t(run.lines.points.size() - points), uint32_t(run.lines.indices.size() - indices)});
+            else
+                run.sizes.push_back({0, WireRun::NOT_GATHERED});
+        }
+    });
+
+    // Then they go to the device in as few batches as fit, drawn before any path line so that the order of
+    // everything on screen stays that of the brushes.
+    WireBatch wire;
+    bool wire_states = false, paths_last = false;
+    for (size_t r = 0; r < runs; r++) {
+        const WireRun& run = wire_runs[r];
+        size_t brush_index = 0, point = 0, index = 0;
+        const size_t last = std::min(steps.size(), (r + 1) * STEPS_PER_RUN);
+        for (size_t k = r * STEPS_PER_RUN; k < last; k++) {
+            Brush* b = steps[k].brush;
+            if (steps[k].paths) {
+                // A brush's paths draw only where they hold keys; without any, they only set the flat-line
+                // states, which draw wire lines alike.
+                if (b->GetPath()->GetCount() > 0 || b->GetTargetPath()->GetCount() > 0) wire.Flush();
+                world.RenderObjectPaths(view, b);
+                paths_last = true;
+                continue;
+            }
+            paths_last = false;
+            if (!wire_states) {
+                gxColorOp(OP_DISABLE, ARG_TEXTURE, ARG_DIFFUSE, 0);
+                gxAlphaBlend(BM_ONE, BM_ZERO);
+                wire_states = true;
+            }
+            const WireRun::Size size = run.sizes[brush_index++];
+            if (size.indices == WireRun::NOT_GATHERED) {
+                b->RenderWire(wire);
+                continue;
+            }
+            wire.Append(run.lines.points.data() + point, size.points, run.lines.indices.data() + index, size.indices);
+            point += size.points;
+            index += size.indices;
+        }
     }
     // What follows finds the states the last brush or path left, as when each brush drew on its own.
     const bool lines = !wire.Empty();
     wire.Flush();
-    if (lines && paths_last) SetFlatLineState();
+    if (lines && paths_last) World::SetFlatLineState();
 }
+
+}  // namespace
 
 void World::ChangeRenderMode()
 {

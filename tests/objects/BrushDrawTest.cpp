@@ -55,17 +55,6 @@ uint32_t Modulate(uint32_t a, uint32_t b)
     return out;
 }
 
-// A 4 x 4 texture of one ARGB texel. The device may store it in a format of fewer bits per channel, so the
-// tests use channels of 0 and 255, which every format keeps exactly.
-uint32_t SolidTexture(uint32_t type, uint32_t argb, uint32_t level = 4)
-{
-    const uint32_t t = gxTCreate(4, 4, 32, level, type, 0, 0, 2047);
-    EXPECT_NE(t, GX_NO_TEXTURE);
-    std::vector<uint32_t> texels(16, argb);
-    EXPECT_EQ(gxTComputeMipLevels(t, texels.data()), 0);
-    return t;
-}
-
 uint32_t State(uint32_t state)
 {
     return gxvLastStateValues[state];

@@ -9,7 +9,10 @@
 
 #include "objects/BrushTestSetup.h"
 #include "renderer/GxFixture.h"
+#include "renderer/gx_Texture.h"
 #include "windows/TextureDlg.h"
+
+#include <vector>
 
 namespace brush_render {
 
@@ -42,6 +45,17 @@ inline void SetFrontCamera()
     gxMSet(D3DMATRIX(1.0f / 128, 0, 0, 0, 0, 1.0f / 128, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1));
     gxMUpdate();
     gxMCurrent(GXM_WORLD);
+}
+
+// A 4 x 4 texture of one ARGB texel. The device may store it in a format of fewer bits per channel, so the
+// tests use channels of 0 and 255, which every format keeps exactly.
+inline uint32_t SolidTexture(uint32_t type, uint32_t argb, uint32_t level = 4)
+{
+    const uint32_t t = gxTCreate(4, 4, 32, level, type, 0, 0, 2047);
+    EXPECT_NE(t, GX_NO_TEXTURE);
+    std::vector<uint32_t> texels(16, argb);
+    EXPECT_EQ(gxTComputeMipLevels(t, texels.data()), 0);
+    return t;
 }
 
 using gxtest::ColourAt;

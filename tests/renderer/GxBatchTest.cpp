@@ -1,4 +1,5 @@
 #include "renderer/gx.h"
+#include "renderer/gx_Aux.h"
 
 #include "GxFixture.h"
 #include "platform/sw/SwDirect3D.h"
@@ -254,6 +255,58 @@ TEST_F(GxRunningTest, WritersThatRunOutOfRoomDropTheBatchInsteadOfOverrunning)
     EXPECT_EQ(gxvIPtr, gxvIndexBuffer + GX_INDEX_BUFFER_SIZE);
     gxEnd(0);
     EXPECT_EQ(Stats().draw_calls, 0u);
+}
+
+TEST_F(GxRunningTest, WholeVertexAndIndexBlocksFillTheBatchAsOneByOne)
+{
+    struct Laid {
+        float x, y, z;
+        uint32_t colour;
+    };
+    std::vector<Laid> points;
+    std::vector<uint16_t> indices;
+    for (uint16_t k = 0; k < 300; ++k) {
+        points.push_back({float(k), float(k % 7), 5.0f, 0xFF000000u | k * 977u});
+        indices.push_back(uint16_t((k * 31) % 300));
+    }
+    const auto written = [] {
+        const size_t bytes = size_t(gxvPtr - gxvDrawBuffer);
+        return std::make_pair(std::vector<unsigned char>(gxvDrawBuffer, gxvDrawBuffer + bytes),
+                              std::vector<uint16_t>(gxvIndexBuffer, gxvIPtr));
+    };
+    gxBeginIndexed(VT_XYZ | VT_DIFFUSE, PT_LINE_LIST);
+    ASSERT_EQ(gxvFvfSize, sizeof(Laid));
+    for (const Laid& p : points) {
+        gxiDiffuse(p.colour);
+        gxXYZ(p.x, p.y, p.z);
+    }
+    for (uint16_t i : indices) gxIndex(i);
+    const auto one_by_one = written();
+    const uint32_t count = gxvVertexCount;
+    gxEnd(0);
+    const uint32_t draws = Stats().draw_calls;
+    EXPECT_EQ(draws, 1u);
+    gxBeginIndexed(VT_XYZ | VT_DIFFUSE, PT_LINE_LIST);
+    gxiWriteVertices(points.data(), uint32_t(points.size()));
+    gxIndices(indices.data(), uint32_t(indices.size()));
+    EXPECT_EQ(gxvVertexCount, count);
+    EXPECT_TRUE(written() == one_by_one);
+    EXPECT_EQ(gxvBatchOverflow, 0u);
+    gxEnd(0);
+    EXPECT_EQ(Stats().draw_calls, draws + 1);
+
+    // More than the buffers hold: what fits is written, nothing beyond them, and the batch is dropped.
+    std::vector<Laid> many(GX_DRAW_BUFFER_SIZE / sizeof(Laid) + 5, points[0]);
+    std::vector<uint16_t> many_indices(GX_INDEX_BUFFER_SIZE + 3, 1);
+    gxBeginIndexed(VT_XYZ | VT_DIFFUSE, PT_LINE_LIST);
+    gxiWriteVertices(many.data(), uint32_t(many.size()));
+    EXPECT_EQ(gxvVertexCount, GX_DRAW_BUFFER_SIZE / sizeof(Laid));
+    EXPECT_LE(gxvPtr, gxvPtrEnd);
+    gxIndices(many_indices.data(), uint32_t(many_indices.size()));
+    EXPECT_EQ(gxvIPtr, gxvIndexBuffer + GX_INDEX_BUFFER_SIZE);
+    EXPECT_NE(gxvBatchOverflow, 0u);
+    gxEnd(0);
+    EXPECT_EQ(Stats().draw_calls, draws + 1);
 }
 
 TEST_F(GxRunningTest, StateCachesSendEachValueOnce)

@@ -9,6 +9,7 @@
 #include "platform/sw/SwRenderQueue.h"
 #include "renderer/gx.h"
 #include "renderer/gx_Aux.h"
+#include "renderer/gx_Texture.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,8 @@ protected:
         EXPECT_TRUE(scene.NewEntityCreated(e, 0));
         return e;
     }
+    // The view's brushes drawn on 1, 4 and 15 device threads give `expected` to the byte.
+    void ExpectTheFrameAtEveryThreadCount(uint32_t view, const std::vector<uint32_t>& expected);
 };
 
 TEST_F(SceneDrawTest, ThePerspectiveViewDrawsSolidOrWireByRenderModeAndHonoursTheSwitches)
@@ -215,6 +218,22 @@ std::vector<uint32_t> ReadFrame()
     return frame;
 }
 
+void SceneDrawTest::ExpectTheFrameAtEveryThreadCount(uint32_t view, const std::vector<uint32_t>& expected)
+{
+    for (uint32_t threads : {1u, 4u, 15u}) {
+        SCOPED_TRACE(threads);
+        bh::sw::SwRenderQueue::SetThreadCount(threads);
+        BeginFrame(view == VIEW_PERSPECTIVE);
+        scene.RenderBrushes(view);
+        EndFrame();
+        const std::vector<uint32_t> frame = ReadFrame();
+        ASSERT_EQ(frame.size(), expected.size());
+        size_t differing = 0;
+        for (size_t k = 0; k < frame.size(); k++) differing += frame[k] != expected[k];
+        EXPECT_EQ(differing, 0u);
+    }
+}
+
 // Every surface's edges as a batch of its own, in the colour the wire views give the brush.
 void DrawEdgesOneBatchPerSurface(const Brush& b)
 {
@@ -289,18 +308,150 @@ TEST_F(SceneDrawTest, WireViewsGiveTheFrameOfOneBatchPerSurfaceWithAnyThreadCoun
     ASSERT_GT(colours[0xFF0000], 1000u);
     ASSERT_GT(colours[0xFFF040], 10u);
 
-    for (uint32_t threads : {1u, 4u, 15u}) {
-        SCOPED_TRACE(threads);
-        bh::sw::SwRenderQueue::SetThreadCount(threads);
-        BeginFrame(false);
-        scene.RenderBrushes(VIEW_FRONT);
-        EndFrame();
-        const std::vector<uint32_t> frame = ReadFrame();
-        ASSERT_EQ(frame.size(), expected.size());
-        size_t differing = 0;
-        for (size_t k = 0; k < frame.size(); k++) differing += frame[k] != expected[k];
-        EXPECT_EQ(differing, 0u);
+    ExpectTheFrameAtEveryThreadCount(VIEW_FRONT, expected);
+    bh::sw::SwRenderQueue::SetThreadCount(0);
+}
+
+// Flat surface s of `b` as a batch of its own with texture coordinates, and with `coloured` the vertex
+// colours or, where not 0, `forced`.
+void DrawSurfaceAlone(const Brush& b, int s, bool coloured, uint32_t forced)
+{
+    gxBeginIndexed(coloured ? VT_XYZ | VT_DIFFUSE | VT_TEX1 : VT_XYZ | VT_TEX1, PT_TRI_LIST);
+    for (int k = 0; k < b.surface_vertex_count[s]; k++) {
+        if (coloured) gxiDiffuse(forced ? forced : b.surface_diffuse[s][size_t(k)]);
+        gxUV(b.surface_uv[s][size_t(k)].u, b.surface_uv[s][size_t(k)].v);
+        const _D3DVECTOR& p = b.surface_vertices[s][size_t(k)];
+        gxXYZ(p.x, p.y, p.z);
     }
+    for (int t = 0; t < b.surface_tri_count[s]; t++) {
+        const TRIANGLE& tri = b.surface_tri_indices[s][size_t(t)];
+        gxIndexFace(tri.i[0], tri.i[1], tri.i[2]);
+    }
+    gxEnd(0);
+}
+
+// A brush of the solid view with a batch of its own for every surface, in the states the solid view gives
+// each: untextured in the vertex colours, or modulating its material's texture (blended unless the texture
+// is of an alpha type); selected brushes and the masked surface in their colours; then the border texture
+// over the textured surfaces.
+void DrawSolidOneBatchPerSurface(const World& scene, const Brush& b, bool mask, uint32_t border_texture)
+{
+    gxiSetStateValue(GX_RS_ZENABLE, 1);
+    gxAlphaOp(OP_SELECTARG1, ARG_TEXTURE, ARG_DIFFUSE, 0);
+    gxAlphaOp(OP_DISABLE, ARG_TEXTURE, ARG_CURRENT, 1);
+    for (int s = 0; s < b.surface_count; s++) {
+        gxAlphaBlend(BM_ONE, BM_ZERO);
+        uint32_t forced = 0;
+        if (b.is_selected)
+            forced = 0xFFFF0000u;
+        else if (mask && b.selected_surface == s && !b.selected_surface_curved)
+            forced = 0xFF00FFFFu;
+        const int m = b.surface_texture[s].index;
+        if (m == 0) {
+            gxColorOp(OP_DISABLE, ARG_TEXTURE, ARG_DIFFUSE, 0);
+        } else {
+            const uint32_t t = scene.texture_index[m];
+            const uint32_t kind = gxvTTable[t]->type & 0xFF;
+            if (kind != GX_TT_ALPHA && kind != GX_TT_COLOR_ALPHA) gxAlphaBlend(BM_SRCALPHA, BM_INVSRCALPHA);
+            gxColorOp(OP_MODULATE, ARG_TEXTURE, ARG_DIFFUSE, 0);
+            gxColorOp(OP_DISABLE, ARG_TEXTURE, ARG_DIFFUSE, 1);
+            gxTexture(t, 0);
+        }
+        DrawSurfaceAlone(b, s, true, forced);
+    }
+    if (border_texture != GX_NO_TEXTURE) {
+        gxColorOp(OP_SELECTARG1, ARG_TEXTURE, ARG_DIFFUSE, 0);
+        gxAlphaOp(OP_SELECTARG1, ARG_TEXTURE, ARG_DIFFUSE, 0);
+        gxColorOp(OP_DISABLE, ARG_TEXTURE, ARG_CURRENT, 1);
+        gxAlphaOp(OP_DISABLE, ARG_TEXTURE, ARG_CURRENT, 1);
+        gxAlphaBlend(BM_SRCALPHA, BM_INVSRCALPHA);
+        gxTexture(border_texture, 0);
+        for (int s = 0; s < b.surface_count; s++) {
+            if (b.surface_texture[s].index != 0) DrawSurfaceAlone(b, s, false, 0);
+        }
+    }
+    gxiSetStateValue(GX_RS_ZENABLE, 0);
+}
+
+TEST_F(SceneDrawTest, SolidViewGivesTheFrameOfOneBatchPerSurfaceWithAnyThreadCount)
+{
+    // 2,000 boxes of random sizes in front of the camera, overlapping, with random vertex colours. Surfaces
+    // untextured or of one of three textures (one of an alpha type), in runs, so that neighbouring surfaces
+    // and brushes share their states or not; a transparent material that defers its brushes, portals,
+    // occluders, hidden and selected brushes, and the masked surface of the texture window.
+    std::mt19937 random(20261220);
+    std::uniform_real_distribution<float> depth(3.0f, 90.0f), spread(-1.0f, 1.0f), size(0.2f, 12.0f);
+    std::uniform_int_distribution<uint32_t> colour(0, 0xFFFFFF), material(0, 5), run(1, 8);
+    scene.texture_index[1] = SolidTexture(GX_TT_COLOR, 0xFFFF00FF);
+    scene.texture_index[2] = SolidTexture(GX_TT_COLOR, 0x80FFFF00);
+    scene.texture_index[3] = SolidTexture(GX_TT_COLOR_ALPHA, 0x00FFFFFF);
+    scene.texture_index[4] = SolidTexture(GX_TT_COLOR, 0xFF00FFFF);
+    scene.transparent_material[4] = 1;
+    const int BRUSHES = 2000;
+    int current = 0, left_in_run = 0;
+    for (int i = 0; i < BRUSHES; i++) {
+        const float z = depth(random);
+        const _D3DVECTOR lo(spread(random) * z, spread(random) * z, z);
+        const _D3DVECTOR hi = lo + _D3DVECTOR(size(random), size(random), size(random));
+        const uint32_t type = i % 97 == 5 ? BRUSH_PORTAL : i % 89 == 7 ? BRUSH_OCCLUDER : BRUSH_BOX;
+        Brush* b = Add(lo, hi, type);
+        b->is_hidden = i % 13 == 0;
+        b->is_selected = i % 11 == 0;
+        b->selected_surface = i % 7 == 0 ? 2 : -1;
+        for (int s = 0; s < b->surface_count; s++) {
+            if (left_in_run-- <= 0) {
+                current = int(material(random));
+                if (current == 4 && i % 5 != 0) current = 0;  // few transparent brushes
+                if (current == 5) current = 1;
+                left_in_run = int(run(random));
+            }
+            b->surface_texture[s].index = current;
+            for (uint32_t& c : b->surface_diffuse[s]) c = 0xFF000000u | colour(random);
+        }
+    }
+    ASSERT_EQ(scene.brush_count, BRUSHES);
+    texture_dlg.mask_enabled = 1;
+    scene.render_mode = 1;
+    const uint32_t border = SolidTexture(GX_TT_COLOR_ALPHA, 0x80FFFFFF, 1);
+
+    for (const bool borders : {false, true}) {
+        SCOPED_TRACE(borders ? "texture borders" : "no borders");
+        controller.show_texture_border = borders ? 1 : 0;
+        controller.border_texture = border;
+        // The plain path on one thread: opaque brushes in array order, then the deferred ones far to near.
+        bh::sw::SwRenderQueue::SetThreadCount(1);
+        BeginFrame(true);
+        gxMUpdate();
+        PLANE planes[6];
+        gxGetClipPlanes(planes);
+        Selection deferred;
+        for (int i = 0; i < BRUSHES; i++) {
+            Brush* b = scene.brush[i];
+            if (b->is_hidden || !b->Visible(planes)) continue;
+            if (b->type == BRUSH_PORTAL || b->type == BRUSH_OCCLUDER || b->IsTransparent()) {
+                deferred.AddItem(i);
+                continue;
+            }
+            DrawSolidOneBatchPerSurface(scene, *b, true, borders ? border : GX_NO_TEXTURE);
+        }
+        scene.DistanceSort(&deferred);
+        for (int k = 0; k < deferred.GetItemCount(); k++) {
+            Brush* b = scene.brush[deferred.GetItem(k)];
+            if (b->type == BRUSH_PORTAL || b->type == BRUSH_OCCLUDER)
+                b->RenderSolid();  // one translucent colour per surface, a batch each
+            else
+                DrawSolidOneBatchPerSurface(scene, *b, true, borders ? border : GX_NO_TEXTURE);
+        }
+        EndFrame();
+        const std::vector<uint32_t> expected = ReadFrame();
+        std::map<uint32_t, uint32_t> colours;
+        for (uint32_t c : expected) ++colours[c];
+        ASSERT_GT(colours.size(), 1000u);
+        ASSERT_GT(deferred.GetItemCount(), 20);
+
+        ExpectTheFrameAtEveryThreadCount(VIEW_PERSPECTIVE, expected);
+    }
+    controller.show_texture_border = 0;
     bh::sw::SwRenderQueue::SetThreadCount(0);
 }
 
