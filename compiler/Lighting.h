@@ -12,13 +12,18 @@
 //
 // Files: Lighting_Scene.cpp (the snapshot), Lighting_Shadows.cpp (shadow segments and see-through tint),
 // Lighting_Illumination.cpp (the light model, blur, packing), Brush_Lighting.cpp (the per-brush driver and
-// the layouts), Lightmap_Pages.cpp (pages), World_Lighting.cpp (the driver of the run).
+// the layouts), Lightmap_Pages.cpp (pages), World_Lighting.cpp (the driver of the run), Lighting_Rows.cpp
+// (large maps' rows shared among the workers).
 
 #include "compiler/OctalTreeWalk.h"
 #include "foundation/SpecialMath.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <mutex>
 #include <new>
 #include <string>
 #include <type_traits>
@@ -304,10 +309,70 @@ struct ZeroedPages {
 template <class T>
 using WorkArray = std::vector<T, ZeroedPages<T>>;
 
-// The work buffers of one worker thread; a brush is lit by one worker from start to end.
+class LightingWork;
+
+// The rows of large maps waiting for a worker of a run. A worker lighting a brush posts the row ranges of a
+// large map as items (LightingWork::ForRowRanges) and works through them itself; the other workers take
+// items before they take their next brush, and once the brushes are all taken wait for items until no worker
+// lights a brush any more. Items are handed out in the order they were posted.
+class LightingRowBoard {
+public:
+    // `workers`: how many workers share the board, each ending with HelpToTheEnd; `stop`: set when the run
+    // is stopped (the rows not started yet are then passed over: a stopped run keeps no map).
+    LightingRowBoard(int workers, const std::atomic<bool>& stop);
+
+    struct Job {
+        const std::function<void(int, int, LightingWork&)>* rows = nullptr;
+        int count = 0, per_item = 1, items = 0;
+        int next = 0, done = 0;                      // under the board's lock
+        std::vector<std::vector<std::string>> logs;  // trace-log lines per item
+    };
+    // The owner's side: posts the job, runs its items while some are left and waits for the others.
+    void Run(Job& job, LightingWork& owner);
+    // A worker between brushes: runs one waiting item; false when there is none.
+    bool HelpOnce(LightingWork& w);
+    // A worker that takes no more brushes: runs items until no worker lights a brush any more.
+    void HelpToTheEnd(LightingWork& w);
+
+    const int workers;
+
+private:
+    int Take(Job& job);
+    void RunItem(Job& job, int item, LightingWork& w);
+
+    std::mutex mutex;
+    std::condition_variable posted, finished;
+    std::vector<Job*> jobs;  // jobs with items not taken yet, in posting order
+    int lighting;            // workers that may still take a brush
+    const std::atomic<bool>& stop;
+};
+
+// The rows of a map are shared among the workers of a run when its work is at least two items of
+// `lighting_row_item_cost`, in ranges of rows of about that cost. A sample costs 1, plus 1 for each light it
+// is lit by, or with shadows LIGHTMAP_SEGMENT_COST and the triangles of its own brush (which the segments
+// from its surface usually cross the box of) for each light; a unit is about a nanosecond. Items are kept
+// near a millisecond: a map's worker waits for the last of its rows, so smaller items mostly add waiting on
+// a busy machine. Only the spread of the work depends on this, never a result.
+constexpr int64_t LIGHTMAP_ROW_ITEM_COST = int64_t(1) << 20;
+constexpr int64_t LIGHTMAP_SEGMENT_COST = 64;
+inline int64_t LightmapSampleCost(size_t lights, bool raytrace, uint32_t own_triangles = 0)
+{
+    return 1 + int64_t(lights) * (raytrace ? LIGHTMAP_SEGMENT_COST + int64_t(own_triangles) : 1);
+}
+
+// The work buffers of one worker thread. A brush is lit by one worker from start to end; only the rows of
+// its large maps may be handed to other workers of the run (ForRowRanges).
 class LightingWork {
 public:
     explicit LightingWork(const LightingScene& s);
+    // Calls rows(first, end, w) for consecutive ranges of the rows 0..count-1 of a map `width` samples wide,
+    // each sample of cost `sample_cost` (LightmapSampleCost), all done when it returns. With a board of several
+    // workers and a map of enough work, the ranges go to whichever workers are free; w is then the buffers of the
+    // worker running the range (its hits, shadow scratch, hit order), and what a range writes into this worker's arrays
+    // must be its own rows. Trace-log lines of the ranges join this worker's in row order, so the log is that of one
+    // worker doing every row.
+    void ForRowRanges(int count, int width, int64_t sample_cost,
+                      const std::function<void(int, int, LightingWork&)>& rows);
     // Blurs the top-left sx x sy samples of lm_color in place (through blur_color); each interior sample
     // becomes the mean of its four edge neighbours, each channel at most 1.0; borders stay.
     void FilterLightmap(_D3DCOLORVALUE* ptr, int sx, int sy);
@@ -323,10 +388,13 @@ public:
     std::vector<LIGHT> light;       // the lights prepared for one surface
     BrushLightmaps* out = nullptr;  // the slot of the brush being lit
     int method = 0;
+    LightingRowBoard* board = nullptr;  // the run's shared rows; null: every row on this worker
 };
 
 // Worker threads of a lighting run; 0 (the default) uses every core.
 extern int lighting_thread_count;
+// The work of one shared range of rows (LIGHTMAP_ROW_ITEM_COST; tests lower it to share small maps).
+extern int64_t lighting_row_item_cost;
 
 // Channel value 0..1 to a byte: NaN and negatives give 0, above 1 gives 255.
 uint32_t LightmapChannel(float value);

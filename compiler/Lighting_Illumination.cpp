@@ -183,6 +183,10 @@ public:
 
 private:
     _D3DVECTOR SampleNormal(int i) const { return s.normals ? s.normals[i] : s.normal; }
+    uint32_t OwnTriangles() const
+    {
+        return slot >= 0 && size_t(slot) < scene.brushes.size() ? scene.brushes[size_t(slot)].count : 0;
+    }
 
     // Dynamic lights with lightmap leave the brush's list for the time of this surface.
     void PrepareLights()
@@ -205,9 +209,10 @@ private:
         for (const int index : dynamic_lights) dynamic_table.push_back(PrepareLight(scene.entities[size_t(index)]));
     }
 
-    bool Blocked(const _D3DVECTOR& p, const LIGHT& l)
+    // `w`: the buffers of the worker running the row (its hits and shadow scratch).
+    bool Blocked(const _D3DVECTOR& p, const LIGHT& l, LightingWork& w) const
     {
-        return raytrace && scene.RayTraceFast(p, l.position, p - l.position, work.hits, work.shadow);
+        return raytrace && scene.RayTraceFast(p, l.position, p - l.position, w.hits, w.shadow);
     }
 
     void DynamicMap(size_t k)
@@ -217,22 +222,25 @@ private:
         const bool lamp_of_this =
             lamp >= 0 && scene.entities[size_t(lamp)].id == scene.entities[size_t(light_entity)].id;
         const LIGHT& l = dynamic_table[k];
-        for (int r = 0; r < H; r++) {
-            for (int c = 0; c < W; c++) {
-                _D3DCOLORVALUE& out = work.lm_color[size_t(r) * LIGHTMAP_WORK_SIDE + size_t(c)];
-                out = {0.0f, 0.0f, 0.0f, 0.0f};
-                if (lamp >= 0) {
-                    if (lamp_of_this) out = {1.0f, 1.0f, 1.0f, 0.0f};
-                    continue;
-                }
-                const int i = r * W + c;
-                const _D3DVECTOR& p = b.texelpoints[i];
-                float f = 0.0f;
-                if (!LightFactor(l, p, SampleNormal(i), false, f) || Blocked(p, l)) continue;
-                const float v = Limit1(f);
-                out = {v, v, v, 0.0f};
-            }
-        }
+        work.ForRowRanges(H, W, lamp >= 0 ? 1 : LightmapSampleCost(1, raytrace, OwnTriangles()),
+                          [&](int first, int end, LightingWork& w) {
+                              for (int r = first; r < end; r++) {
+                                  for (int c = 0; c < W; c++) {
+                                      _D3DCOLORVALUE& out = work.lm_color[size_t(r) * LIGHTMAP_WORK_SIDE + size_t(c)];
+                                      out = {0.0f, 0.0f, 0.0f, 0.0f};
+                                      if (lamp >= 0) {
+                                          if (lamp_of_this) out = {1.0f, 1.0f, 1.0f, 0.0f};
+                                          continue;
+                                      }
+                                      const int i = r * W + c;
+                                      const _D3DVECTOR& p = b.texelpoints[i];
+                                      float f = 0.0f;
+                                      if (!LightFactor(l, p, SampleNormal(i), false, f) || Blocked(p, l, w)) continue;
+                                      const float v = Limit1(f);
+                                      out = {v, v, v, 0.0f};
+                                  }
+                              }
+                          });
         work.FilterLightmap(work.lm_color.data(), W, H);
         LightmapTexels texels;
         DownsampleAndPack(work.lm_color, cx, cy, e, texels.texels);
@@ -247,7 +255,7 @@ private:
         s.dynamic_texels.push_back(std::move(texels));
     }
 
-    void StaticSample(int i, _D3DCOLORVALUE& out)
+    void StaticSample(int i, _D3DCOLORVALUE& out, LightingWork& w) const
     {
         const _D3DVECTOR& p = b.texelpoints[i];
         const _D3DVECTOR n = SampleNormal(i);
@@ -256,9 +264,9 @@ private:
             float f = 0.0f;
             if (!LightFactor(l, p, n, false, f)) continue;
             const float intensity = l.intensity * f;
-            if (Blocked(p, l)) continue;
+            if (Blocked(p, l, w)) continue;
             float cr = l.color.r, cg = l.color.g, cb = l.color.b;
-            if (raytrace && work.hits.rt_count != 0) work.CalculateFilteredColor(cr, cg, cb);
+            if (raytrace && w.hits.rt_count != 0) w.CalculateFilteredColor(cr, cg, cb);
             out.r += cr * intensity, out.g += cg * intensity, out.b += cb * intensity;
         }
         out.r = Limit1(out.r + base.r), out.g = Limit1(out.g + base.g), out.b = Limit1(out.b + base.b);
@@ -272,16 +280,19 @@ private:
             const COLOR& c = scene.entities[size_t(lamp)].color;
             lamp_colour = {c.r, c.g, c.b, 0.0f};
         }
-        for (int r = 0; r < H; r++) {
-            for (int c = 0; c < W; c++) {
-                _D3DCOLORVALUE& out = work.lm_color[size_t(r) * LIGHTMAP_WORK_SIDE + size_t(c)];
-                out = {0.0f, 0.0f, 0.0f, 0.0f};
-                if (lamp >= 0)
-                    out = lamp_colour;
-                else
-                    StaticSample(r * W + c, out);
-            }
-        }
+        work.ForRowRanges(H, W, lamp >= 0 ? 1 : LightmapSampleCost(work.light.size(), raytrace, OwnTriangles()),
+                          [&](int first, int end, LightingWork& w) {
+                              for (int r = first; r < end; r++) {
+                                  for (int c = 0; c < W; c++) {
+                                      _D3DCOLORVALUE& out = work.lm_color[size_t(r) * LIGHTMAP_WORK_SIDE + size_t(c)];
+                                      out = {0.0f, 0.0f, 0.0f, 0.0f};
+                                      if (lamp >= 0)
+                                          out = lamp_colour;
+                                      else
+                                          StaticSample(r * W + c, out, w);
+                                  }
+                              }
+                          });
         work.FilterLightmap(work.lm_color.data(), W, H);
         DownsampleAndPack(work.lm_color, cx, cy, e, s.texels.texels);
         s.texels.state = LightmapState::TEXELS;
@@ -428,29 +439,38 @@ void Brush::CalculateNormalIlluminationPerVertex(int surface, unsigned char rayt
         work.light.push_back(l);
     }
     const int lamp = LampLight(*this, scene, m, true);
-    for (size_t v = 0; v < n; v++) {
-        _D3DCOLORVALUE c{0.0f, 0.0f, 0.0f, 0.0f};
-        if (lamp >= 0) {
-            const LightEntity& e = scene.entities[size_t(lamp)];
-            c = {e.color.r * e.intensity, e.color.g * e.intensity, e.color.b * e.intensity, 0.0f};
-        } else {
-            const _D3DVECTOR& p = vertices[v];
-            const _D3DVECTOR normal = v < normals.size() ? normals[v] : _D3DVECTOR(0.0f);
-            for (const LIGHT& l : work.light) {
-                if (l.intensity == 0.0f) continue;
-                float f = 0.0f;
-                if (!LightFactor(l, p, normal, m.double_sided, f)) continue;
-                const float intensity = l.intensity * f;
-                float cr = l.color.r, cg = l.color.g, cb = l.color.b;
-                if (raytrace) {
-                    if (scene.RayTraceFast(p, l.position, p - l.position, work.hits, work.shadow)) continue;
-                    if (work.hits.rt_count != 0) work.CalculateFilteredColor(cr, cg, cb);
+    // The vertices as rows of one sample each.
+    work.ForRowRanges(
+        int(n), 1,
+        lamp >= 0 ? 1
+                  : LightmapSampleCost(
+                        work.light.size(), raytrace != 0,
+                        slot >= 0 && size_t(slot) < scene.brushes.size() ? scene.brushes[size_t(slot)].count : 0),
+        [&](int first, int end, LightingWork& w) {
+            for (size_t v = size_t(first); v < size_t(end); v++) {
+                _D3DCOLORVALUE c{0.0f, 0.0f, 0.0f, 0.0f};
+                if (lamp >= 0) {
+                    const LightEntity& e = scene.entities[size_t(lamp)];
+                    c = {e.color.r * e.intensity, e.color.g * e.intensity, e.color.b * e.intensity, 0.0f};
+                } else {
+                    const _D3DVECTOR& p = vertices[v];
+                    const _D3DVECTOR normal = v < normals.size() ? normals[v] : _D3DVECTOR(0.0f);
+                    for (const LIGHT& l : work.light) {
+                        if (l.intensity == 0.0f) continue;
+                        float f = 0.0f;
+                        if (!LightFactor(l, p, normal, m.double_sided, f)) continue;
+                        const float intensity = l.intensity * f;
+                        float cr = l.color.r, cg = l.color.g, cb = l.color.b;
+                        if (raytrace) {
+                            if (scene.RayTraceFast(p, l.position, p - l.position, w.hits, w.shadow)) continue;
+                            if (w.hits.rt_count != 0) w.CalculateFilteredColor(cr, cg, cb);
+                        }
+                        c.r += cr * intensity, c.g += cg * intensity, c.b += cb * intensity;
+                    }
+                    c.r = Limit1(c.r + base.r), c.g = Limit1(c.g + base.g), c.b = Limit1(c.b + base.b);
+                    c.a = Limit1(2.0f * std::max(c.r, std::max(c.g, c.b)));
                 }
-                c.r += cr * intensity, c.g += cg * intensity, c.b += cb * intensity;
+                colours[v] = (LightmapChannel(c.a) << 24) | PackLightmapTexel(c.r, c.g, c.b);
             }
-            c.r = Limit1(c.r + base.r), c.g = Limit1(c.g + base.g), c.b = Limit1(c.b + base.b);
-            c.a = Limit1(2.0f * std::max(c.r, std::max(c.g, c.b)));
-        }
-        colours[v] = (LightmapChannel(c.a) << 24) | PackLightmapTexel(c.r, c.g, c.b);
-    }
+        });
 }

@@ -83,9 +83,14 @@ bool LightBrushes(World& scene, const LightingScene& snapshot, LightmapStore& st
     std::mutex mutex;
     std::condition_variable cv;
     std::vector<char> done(size_t(n), 0);
+    const int threads = std::min(WorkerCount(), std::max(n, 1));
+    LightingRowBoard board(threads, stop);
     auto worker = [&]() {
         LightingWork work(snapshot);
+        work.board = &board;
         for (;;) {
+            // Rows of another worker's large map come before a brush of one's own.
+            if (board.HelpOnce(work)) continue;
             const int i = next.fetch_add(1);
             if (i >= n || stop.load()) break;
             Brush& b = *scene.GetBrush(i);
@@ -102,8 +107,8 @@ bool LightBrushes(World& scene, const LightingScene& snapshot, LightmapStore& st
             }
             cv.notify_all();
         }
+        board.HelpToTheEnd(work);
     };
-    const int threads = std::min(WorkerCount(), std::max(n, 1));
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; t++) pool.emplace_back(worker);
     bool stopped = false;

@@ -1,6 +1,7 @@
 // The demo level lit with shadows: every stored texel and vertex colour is a number, every record lies in
 // its page, and the lit rooms are lit.
 #include "compiler/Lighting.h"
+#include "compiler/LightingTestSetup.h"
 #include "compiler/WorldSubdivide.h"
 #include "entities/EntityParser.h"
 #include "objects/Brush.h"
@@ -14,8 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -28,7 +32,24 @@ protected:
         globals.Controller().texture_dlg = &page;
         page.ParseTextures();
     }
-    void TearDown() override { lighting_thread_count = 0; }
+    void TearDown() override
+    {
+        lighting_thread_count = 0;
+        lighting_row_item_cost = LIGHTMAP_ROW_ITEM_COST;
+    }
+
+    bool Load()
+    {
+        EntityParser parser("Brackenhold\\entities.def");
+        ProjectLoadContext context;
+        context.materials = &page;
+        context.entities = &parser;
+        ProjectControllerState views;
+        std::string error;
+        const bool loaded = LoadProjectFile("Brackenhold\\Projects\\demo.bhp", context, views, error);
+        EXPECT_TRUE(loaded) << error;
+        return loaded;
+    }
 
     bh_test::TempDir dir;
     TextureDlg page;
@@ -43,13 +64,7 @@ bool Finite(const LIGHTMAP_INFO& i)
 
 TEST_F(LightingDemoTest, RayTracedDemoLevelHoldsOnlyNumbers)
 {
-    EntityParser parser("Brackenhold\\entities.def");
-    ProjectLoadContext context;
-    context.materials = &page;
-    context.entities = &parser;
-    ProjectControllerState views;
-    std::string error;
-    ASSERT_TRUE(LoadProjectFile("Brackenhold\\Projects\\demo.bhp", context, views, error)) << error;
+    ASSERT_TRUE(Load());
     World& w = *world;
     ws->BuildOctalTree();
     ASSERT_TRUE(w.CalculateLightmaps(0, 0, 2));
@@ -104,4 +119,31 @@ TEST_F(LightingDemoTest, RayTracedDemoLevelHoldsOnlyNumbers)
             for (const UVVector& c : uv) ASSERT_TRUE(std::isfinite(c.u) && std::isfinite(c.v));
     }
     EXPECT_EQ(w.render_mode, 2);
+}
+
+TEST_F(LightingDemoTest, RayTracedDemoLevelGivesTheSameResultOnOneTwoAndAllThreads)
+{
+    // Ranges of rows far smaller than a run's own, so that every map lit with shadows is shared among the
+    // workers (curved surfaces, terrain, the floors).
+    lighting_row_item_cost = 4096;
+    ASSERT_TRUE(Load());
+    const int cores = int(std::max(2u, std::thread::hardware_concurrency()));
+    std::vector<uint32_t> first;
+    int shared = 0;
+    for (int threads : {1, 2, cores}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        lighting_thread_count = threads;
+        ws->BuildOctalTree();
+        ASSERT_TRUE(world->CalculateLightmaps(0, 0, 2));
+        const std::vector<uint32_t> result = lighting_test::LightingResult(*world);
+        if (first.empty()) {
+            first = result;
+            for (int i = 0; i < world->brush_count; i++)
+                for (const tagSIZE& size : world->brush[i]->surface_lightmap_size)
+                    shared += size.cx * size.cy * LightmapSampleCost(1, true) >= 2 * lighting_row_item_cost;
+        } else {
+            EXPECT_TRUE(result == first);
+        }
+    }
+    EXPECT_GT(shared, 0) << "no map of the demo level large enough to share";
 }

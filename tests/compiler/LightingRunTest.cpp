@@ -34,33 +34,6 @@ protected:
         c.position = {-300, 60, -300}, c.range = 300, c.dynamic = c.dynamic_lightmap = true;
         AddLight(c);
     }
-
-    // Everything a run leaves: the pages and every brush's records and coordinates.
-    std::vector<uint32_t> Result() const
-    {
-        std::vector<uint32_t> out;
-        auto put = [&](float f) {
-            uint32_t u;
-            std::memcpy(&u, &f, 4);
-            out.push_back(u);
-        };
-        auto info = [&](const LIGHTMAP_INFO& i) {
-            out.push_back(i.lightmap);
-            put(i.u_start), put(i.v_start), put(i.u_size), put(i.v_size);
-            out.push_back(uint32_t(i.light_index));
-        };
-        for (const auto& page : scene->lightmaps) out.insert(out.end(), page.begin(), page.end());
-        for (int i = 0; i < scene->GetBrushCount(); i++) {
-            const Brush& b = *scene->GetBrush(i);
-            for (int s = 0; s < b.surface_count; s++) {
-                info(b.surface_lightmap_info[size_t(s)]);
-                for (const LIGHTMAP_INFO& d : b.dynamic_lightmap_info[size_t(s)]) info(d);
-                for (const UVVector& uv : b.surface_lightmap_uv[size_t(s)]) put(uv.u), put(uv.v);
-                out.push_back(uint32_t(b.surface_lightmap_size[size_t(s)].cx));
-            }
-        }
-        return out;
-    }
 };
 
 }  // namespace
@@ -109,13 +82,68 @@ TEST_F(LightingRunTest, OneTwoAndAllThreadsGiveTheSameBytes)
                 BuildLevel();
                 lighting_thread_count = threads;
                 ASSERT_TRUE(Light(method, 1, smooth));
-                const std::vector<uint32_t> result = Result();
+                const std::vector<uint32_t> result = LightingResult(*scene);
                 if (first.empty())
                     first = result;
                 else
                     EXPECT_TRUE(result == first) << threads << " threads";
             }
             EXPECT_GT(scene->lightmap_count, 0);
+        }
+    }
+}
+
+TEST_F(LightingRunTest, AHugeFloorWhoseRowsManyWorkersShareGivesTheBytesOfOneWorker)
+{
+    // One floor whose top map is the largest a surface gets (128 x 128 texels, 256 x 256 samples with smooth
+    // shadows), lit through pillars by a point light, a spot light and a dynamic light with its own map.
+    auto build = [&] {
+        GlobalReset();
+        AddBox({-1024, -16, -1024}, {1024, 0, 1024});
+        for (int k = 0; k < 9; k++) {
+            const float x = -600.0f + 150.0f * float(k % 3), z = -600.0f + 170.0f * float(k / 3);
+            AddBox({x, 0, z}, {x + 40, 60.0f + 25.0f * float(k), z + 40});
+        }
+        LightSpec a;
+        a.position = {-350, 180, -300}, a.range = 1400, a.color = {0, 1.0f, 0.7f, 0.4f, 0};
+        AddLight(a);
+        LightSpec b;
+        b.position = {500, 300, 400}, b.range = 900, b.spot = true, b.angle = 80, b.intensity = 1.2f;
+        AddLight(b);
+        LightSpec c;
+        c.position = {-200, 90, -450}, c.range = 600, c.dynamic = c.dynamic_lightmap = true;
+        AddLight(c);
+    };
+    const int cores = int(std::max(2u, std::thread::hardware_concurrency()));
+    struct ItemCost {
+        ~ItemCost() { lighting_row_item_cost = LIGHTMAP_ROW_ITEM_COST; }
+    } restore;
+    // The run's own ranges of rows, and ranges so small that the lighting without shadows is shared too.
+    for (const auto& [method, item_cost] :
+         {std::pair{2, LIGHTMAP_ROW_ITEM_COST}, std::pair{1, int64_t(4096)}, std::pair{2, int64_t(4096)}}) {
+        SCOPED_TRACE(testing::Message() << "method " << method << ", items of " << item_cost);
+        lighting_row_item_cost = item_cost;
+        std::vector<uint32_t> first;
+        for (int threads : {1, 2, cores}) {
+            build();
+            lighting_thread_count = threads;
+            ASSERT_TRUE(Light(method, 2, 1));
+            // The floor's top keeps its full map (no uniform 4 x 4), so its rows were shared on 2 or more workers.
+            const Brush& floor = *scene->GetBrush(0);
+            int largest = 0;
+            for (int s = 0; s < floor.surface_count; s++)
+                largest = std::max(
+                    largest, floor.surface_lightmap_size[size_t(s)].cx * floor.surface_lightmap_size[size_t(s)].cy);
+            ASSERT_EQ(largest, 128 * 128);
+            ASSERT_GE(256 * 256 * LightmapSampleCost(2, method == 2), 2 * lighting_row_item_cost);
+            bool dynamic = false;
+            for (int s = 0; s < floor.surface_count; s++) dynamic |= floor.dynamic_lightmap_count[size_t(s)] > 0;
+            EXPECT_TRUE(dynamic) << "the dynamic light's own map of the floor";
+            const std::vector<uint32_t> result = LightingResult(*scene);
+            if (first.empty())
+                first = result;
+            else
+                EXPECT_TRUE(result == first) << threads << " threads";
         }
     }
 }

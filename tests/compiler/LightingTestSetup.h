@@ -246,6 +246,45 @@ inline int Byte(double v)
     return v <= 0.0 ? 0 : v >= 1.0 ? 255 : int(v * 255.0);
 }
 
+// Everything of a lighting run the map is written from: the pages, every record, lightmap coordinate and
+// size of flat and curved surfaces with their dynamic maps, and the vertex colours of custom meshes.
+inline std::vector<uint32_t> LightingResult(const World& w)
+{
+    std::vector<uint32_t> out;
+    auto put = [&](float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, 4);
+        out.push_back(u);
+    };
+    auto info = [&](const LIGHTMAP_INFO& i) {
+        out.push_back(i.lightmap);
+        put(i.u_start), put(i.v_start), put(i.u_size), put(i.v_size);
+        out.push_back(uint32_t(i.light_index));
+    };
+    for (const auto& page : w.lightmaps) out.insert(out.end(), page.begin(), page.end());
+    for (int i = 0; i < w.brush_count; i++) {
+        const Brush& b = *w.brush[i];
+        for (int s = 0; s < b.surface_count; s++) {
+            info(b.surface_lightmap_info[size_t(s)]);
+            for (const LIGHTMAP_INFO& d : b.dynamic_lightmap_info[size_t(s)]) info(d);
+            for (const UVVector& uv : b.surface_lightmap_uv[size_t(s)]) put(uv.u), put(uv.v);
+            out.push_back(uint32_t(b.surface_lightmap_size[size_t(s)].cx));
+            out.push_back(uint32_t(b.surface_lightmap_size[size_t(s)].cy));
+        }
+        for (int s = 0; s < b.curved_surface_count; s++) {
+            if (size_t(s) < b.curved_surface_lightmap_info.size()) info(b.curved_surface_lightmap_info[size_t(s)]);
+            if (size_t(s) < b.curved_dynamic_lightmap_info.size())
+                for (const LIGHTMAP_INFO& d : b.curved_dynamic_lightmap_info[size_t(s)]) info(d);
+            if (size_t(s) < b.curved_surface_lightmap_uv.size())
+                for (const UVVector& uv : b.curved_surface_lightmap_uv[size_t(s)]) put(uv.u), put(uv.v);
+            if (size_t(s) < b.curved_surface_extra_diffuse.size())
+                out.insert(out.end(), b.curved_surface_extra_diffuse[size_t(s)].begin(),
+                           b.curved_surface_extra_diffuse[size_t(s)].end());
+        }
+    }
+    return out;
+}
+
 using LightingTest = LightingTestOn<bh_test::GlobalStateTest>;
 
 }  // namespace lighting_test

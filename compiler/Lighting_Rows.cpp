@@ -1,0 +1,115 @@
+// The rows of large maps shared among the workers of a lighting run.
+#include "compiler/Lighting.h"
+
+#include <algorithm>
+
+int64_t lighting_row_item_cost = LIGHTMAP_ROW_ITEM_COST;
+
+LightingRowBoard::LightingRowBoard(int workers, const std::atomic<bool>& stop)
+    : workers(workers), lighting(workers), stop(stop)
+{
+}
+
+void LightingRowBoard::Run(Job& job, LightingWork& owner)
+{
+    job.logs.resize(size_t(job.items));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        jobs.push_back(&job);
+    }
+    posted.notify_all();
+    for (;;) {
+        int item = -1;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            item = Take(job);
+        }
+        if (item < 0) break;
+        RunItem(job, item, owner);
+    }
+    std::unique_lock<std::mutex> lock(mutex);
+    finished.wait(lock, [&] { return job.done == job.items; });
+}
+
+bool LightingRowBoard::HelpOnce(LightingWork& w)
+{
+    Job* job = nullptr;
+    int item = -1;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (jobs.empty()) return false;
+        job = jobs.front();
+        item = Take(*job);
+    }
+    RunItem(*job, item, w);
+    return true;
+}
+
+void LightingRowBoard::HelpToTheEnd(LightingWork& w)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        lighting--;
+    }
+    posted.notify_all();
+    for (;;) {
+        Job* job = nullptr;
+        int item = -1;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            // Only a worker lighting a brush posts items.
+            posted.wait(lock, [&] { return !jobs.empty() || lighting <= 0; });
+            if (jobs.empty()) return;
+            job = jobs.front();
+            item = Take(*job);
+        }
+        RunItem(*job, item, w);
+    }
+}
+
+// The job's next item, the job leaving the board with its last one; -1 when all are taken. Under the lock.
+int LightingRowBoard::Take(Job& job)
+{
+    if (job.next >= job.items) return -1;
+    const int item = job.next++;
+    if (job.next == job.items) jobs.erase(std::find(jobs.begin(), jobs.end(), &job));
+    return item;
+}
+
+// Outside the lock. The job is not touched once its last item is counted: its owner may return at once.
+void LightingRowBoard::RunItem(Job& job, int item, LightingWork& w)
+{
+    std::vector<std::string> own = std::move(w.shadow.log);
+    w.shadow.log.clear();
+    const int first = item * job.per_item, end = std::min(job.count, first + job.per_item);
+    if (!stop.load()) (*job.rows)(first, end, w);
+    job.logs[size_t(item)] = std::move(w.shadow.log);
+    w.shadow.log = std::move(own);
+    bool last = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        last = ++job.done == job.items;
+    }
+    if (last) finished.notify_all();
+}
+
+void LightingWork::ForRowRanges(int count, int width, int64_t sample_cost,
+                                const std::function<void(int, int, LightingWork&)>& rows)
+{
+    if (count <= 0) return;
+    const int64_t row_cost = std::max<int64_t>(1, int64_t(std::max(width, 1)) * std::max<int64_t>(sample_cost, 1));
+    const int64_t item_cost = std::max<int64_t>(lighting_row_item_cost, 1);
+    const int per_item = int(std::clamp<int64_t>(item_cost / row_cost, 1, count));
+    if (!board || board->workers < 2 || row_cost * count < 2 * item_cost || per_item >= count) {
+        rows(0, count, *this);
+        return;
+    }
+    LightingRowBoard::Job job;
+    job.rows = &rows;
+    job.count = count;
+    job.per_item = per_item;
+    job.items = (count + per_item - 1) / per_item;
+    board->Run(job, *this);
+    for (std::vector<std::string>& lines : job.logs)
+        for (std::string& line : lines) shadow.log.push_back(std::move(line));
+}

@@ -1,0 +1,153 @@
+// The rows of a large map shared among the workers of a lighting run: every row done once, by whichever
+// worker is free, with the trace-log lines in row order as if one worker had done them all.
+#include "compiler/Lighting.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Ranges of a fixed cost for the tests below, the run's own put back afterwards.
+struct ItemCost {
+    explicit ItemCost(int64_t cost) : saved(lighting_row_item_cost) { lighting_row_item_cost = cost; }
+    ~ItemCost() { lighting_row_item_cost = saved; }
+    int64_t saved;
+};
+
+struct Crew {
+    explicit Crew(int workers) : board(workers, stop)
+    {
+        for (int k = 0; k < workers; k++) {
+            work.push_back(std::make_unique<LightingWork>(scene));
+            work.back()->board = &board;
+        }
+        // Every worker but the first (the owner, on the test's thread) only helps.
+        for (int k = 1; k < workers; k++) helpers.emplace_back([this, k] { board.HelpToTheEnd(*work[size_t(k)]); });
+    }
+    // The owner is done: the helpers end once they see no brush can post more rows.
+    void Finish()
+    {
+        board.HelpToTheEnd(*work[0]);
+        for (std::thread& t : helpers) t.join();
+        helpers.clear();
+    }
+    ~Crew()
+    {
+        if (!helpers.empty()) Finish();
+    }
+    LightingScene scene;
+    std::atomic<bool> stop{false};
+    LightingRowBoard board;
+    std::vector<std::unique_ptr<LightingWork>> work;
+    std::vector<std::thread> helpers;
+};
+
+}  // namespace
+
+TEST(LightingRowsTest, EveryRowIsDoneOnceAndTheLogLinesComeInRowOrder)
+{
+    const ItemCost item(16384);
+    Crew crew(4);
+    LightingWork& owner = *crew.work[0];
+    owner.shadow.log = {"a line from before"};
+    crew.work[1]->shadow.log = {"a helper's own line"};
+    const std::thread::id owner_thread = std::this_thread::get_id();
+
+    // A map of 300 rows of 64 samples with one shadowed light, a mesh of 5,000 vertices (rows of one sample)
+    // with two, a large map lit without shadows, and maps with too little work to share (one range, on the
+    // owner).
+    struct Case {
+        int rows, width;
+        int64_t cost;
+        bool shared;
+    };
+    const int64_t one = LightmapSampleCost(1, true), two = LightmapSampleCost(2, true);
+    const int little = int((2 * lighting_row_item_cost - 1) / (64 * one));
+    for (const Case c :
+         {Case{300, 64, one, true}, Case{5000, 1, two, true}, Case{256, 256, LightmapSampleCost(4, false), true},
+          Case{little, 64, one, false}, Case{100, 100, 1, false}, Case{1, 100000, one, false}}) {
+        SCOPED_TRACE(testing::Message() << c.rows << " rows of " << c.width << " at " << c.cost);
+        std::vector<std::atomic<int>> done(size_t(c.rows));
+        std::atomic<int> ranges{0}, elsewhere{0};
+        std::mutex mutex;
+        std::set<LightingWork*> buffers;
+        owner.ForRowRanges(c.rows, c.width, c.cost, [&](int first, int end, LightingWork& w) {
+            ranges++;
+            // A range holds about one item's work, or one row where a row holds more.
+            if (c.shared)
+                EXPECT_LE(int64_t(end - first) * c.width * c.cost, std::max(lighting_row_item_cost, c.width * c.cost));
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                buffers.insert(&w);
+            }
+            const bool on_owner = std::this_thread::get_id() == owner_thread;
+            EXPECT_EQ(on_owner, &w == &owner) << "a range gets the buffers of the worker running it";
+            if (!on_owner) elsewhere++;
+            // A shared map: the owner's first range waits until another worker has taken a range.
+            if (c.shared && on_owner) {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (elsewhere.load() == 0 && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            for (int r = first; r < end; r++) {
+                done[size_t(r)]++;
+                w.shadow.log.push_back("row " + std::to_string(r));
+            }
+        });
+        for (int r = 0; r < c.rows; r++) ASSERT_EQ(done[size_t(r)].load(), 1) << "row " << r;
+        if (c.shared) {
+            EXPECT_GT(elsewhere.load(), 0) << "no other worker took a range";
+            EXPECT_GT(ranges.load(), 1);
+        } else {
+            EXPECT_EQ(ranges.load(), 1);
+            EXPECT_EQ(elsewhere.load(), 0);
+        }
+        std::vector<std::string> expected = {"a line from before"};
+        for (int r = 0; r < c.rows; r++) expected.push_back("row " + std::to_string(r));
+        EXPECT_EQ(owner.shadow.log, expected);
+        owner.shadow.log = {"a line from before"};
+    }
+    EXPECT_EQ(crew.work[1]->shadow.log, std::vector<std::string>{"a helper's own line"});
+    for (size_t k = 2; k < crew.work.size(); k++) EXPECT_TRUE(crew.work[k]->shadow.log.empty());
+    crew.Finish();
+}
+
+TEST(LightingRowsTest, WithoutABoardOrWithOneWorkerEveryRowIsTheOwners)
+{
+    const ItemCost item(16384);
+    LightingScene scene;
+    LightingWork alone(scene);
+    std::atomic<bool> stop{false};
+    LightingRowBoard one(1, stop);
+    for (LightingRowBoard* board : {static_cast<LightingRowBoard*>(nullptr), &one}) {
+        alone.board = board;
+        std::vector<std::pair<int, int>> ranges;
+        alone.ForRowRanges(256, 256, LightmapSampleCost(8, true), [&](int first, int end, LightingWork& w) {
+            EXPECT_EQ(&w, &alone);
+            ranges.emplace_back(first, end);
+        });
+        EXPECT_EQ(ranges, (std::vector<std::pair<int, int>>{{0, 256}}));
+    }
+    alone.ForRowRanges(0, 256, LightmapSampleCost(8, true),
+                       [&](int, int, LightingWork&) { ADD_FAILURE() << "no rows, no call"; });
+}
+
+TEST(LightingRowsTest, AStoppedRunPassesOverTheRowsNotStarted)
+{
+    const ItemCost item(16384);
+    Crew crew(3);
+    crew.stop = true;
+    std::atomic<int> rows{0};
+    crew.work[0]->ForRowRanges(400, 256, LightmapSampleCost(8, true),
+                               [&](int first, int end, LightingWork&) { rows += end - first; });
+    EXPECT_EQ(rows.load(), 0);
+    crew.Finish();
+}
