@@ -20,9 +20,12 @@
 #include <embree3/rtcore.h>
 #endif
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -178,6 +181,37 @@ BenchLevel& Level()
     return level;
 }
 
+// CPU time of the whole process (every thread), milliseconds.
+double ProcessCpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (double(u.ru_utime.tv_sec) + double(u.ru_stime.tv_sec)) * 1e3 +
+           (double(u.ru_utime.tv_usec) + double(u.ru_stime.tv_usec)) * 1e-3;
+}
+
+// Counts the CPU time of every thread between its making and Stop, beside the real time: on a machine shared
+// with other work, cpu / (real x threads) tells how much of the cores the run had, so the speed-up it would
+// have on free cores can be told from what the machine gave.
+struct CpuClock {
+    explicit CpuClock(benchmark::State& state) : state(state) {}
+    void Start() { start = ProcessCpuMs(), wall = std::chrono::steady_clock::now(); }
+    void Stop()
+    {
+        cpu += ProcessCpuMs() - start;
+        real += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count();
+    }
+    void Report(int threads)
+    {
+        const double runs = double(std::max<int64_t>(state.iterations(), 1));
+        state.counters["cpu_ms"] = cpu / runs;
+        state.counters["busy"] = real > 0.0 ? cpu / (real * threads) : 0.0;
+    }
+    benchmark::State& state;
+    double start = 0.0, cpu = 0.0, real = 0.0;
+    std::chrono::steady_clock::time_point wall;
+};
+
 int Cores()
 {
     return int(std::max(1u, std::thread::hardware_concurrency()));
@@ -285,7 +319,13 @@ void BM_LightingRun(benchmark::State& state)
     level.Install();
     const int method = int(state.range(0));
     lighting_thread_count = state.range(1) ? Cores() : 1;
-    for (auto _ : state) level.scene->CalculateLightmaps(2, 1, method);
+    CpuClock clock(state);
+    for (auto _ : state) {
+        clock.Start();
+        level.scene->CalculateLightmaps(2, 1, method);
+        clock.Stop();
+    }
+    clock.Report(lighting_thread_count);
     state.counters["threads"] = lighting_thread_count;
     state.counters["pages"] = level.scene->lightmap_count;
     lighting_thread_count = 0;
@@ -309,10 +349,14 @@ void BM_DemoLevelLighting(benchmark::State& state)
         return;
     }
     lighting_thread_count = state.range(1) ? Cores() : 1;
+    CpuClock clock(state);
     for (auto _ : state) {
         ws->BuildOctalTree();
+        clock.Start();
         world->CalculateLightmaps(theInterface->lightmap_detail, theInterface->smooth_shadows, int(state.range(0)));
+        clock.Stop();
     }
+    clock.Report(lighting_thread_count);
     state.counters["threads"] = lighting_thread_count;
     state.counters["pages"] = world->lightmap_count;
     lighting_thread_count = 0;
