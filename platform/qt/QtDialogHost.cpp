@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/qt/QtColorDialog.h"
 #include "platform/qt/QtFileDialog.h"
 #include "windows/DupMatName.h"
 #include "windows/SmallDialogs.h"
@@ -120,6 +121,7 @@ int QtDialogHost::DoModal(DialogModel& dialog)
     const auto registered = ModalWindows().find(dialog.GetDialogName());
     if (registered != ModalWindows().end() && registered->second) return registered->second(dialog, parent);
     if (auto* file = dynamic_cast<FileDialogModel*>(&dialog)) return RunFileDialog(*file, parent);
+    if (auto* color = dynamic_cast<ColorDialogModel*>(&dialog)) return RunColorDialog(*color, parent);
     if (auto* duplicate = dynamic_cast<DupMatName*>(&dialog)) return bh::ui::RunDupMatNameDialog(*duplicate, parent);
     if (auto* copy = dynamic_cast<CCopyDlg*>(&dialog)) {
         bool accepted = false;

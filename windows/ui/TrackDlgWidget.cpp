@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -23,6 +22,7 @@
 #include "shell/Interface.h"
 #include "windows/SmallDialogs.h"
 #include "windows/TrackDlg.h"
+#include "windows/ui/ColorButtonWidget.h"
 #include "windows/ui/TrackWidget.h"
 
 #include <string>
@@ -30,39 +30,6 @@
 namespace bh::ui {
 
 namespace {
-
-QColor FromColorRef(uint32_t c)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
-
-uint32_t ToColorRef(const QColor& c)
-{
-    return uint32_t(c.red()) | uint32_t(c.green()) << 8 | uint32_t(c.blue()) << 16;
-}
-
-// A push button filled with its colour; a click opens the colour dialog on it.
-class ColorButton : public QPushButton {
-public:
-    ColorButton(uint32_t& color, const QString& text, QWidget* parent) : QPushButton(text, parent), value(color)
-    {
-        Show();
-        connect(this, &QPushButton::clicked, this, [this] {
-            const QColor chosen = QColorDialog::getColor(FromColorRef(value), this);
-            if (chosen.isValid()) value = ToColorRef(chosen);
-            Show();
-        });
-    }
-
-private:
-    void Show()
-    {
-        const QColor c = FromColorRef(value);
-        setStyleSheet(QStringLiteral("background-color: %1; color: %2;")
-                          .arg(c.name(), c.lightness() > 128 ? QStringLiteral("black") : QStringLiteral("white")));
-    }
-    uint32_t& value;
-};
 
 // "\r\n" in the stored script, "\n" in the widget.
 QString FromScript(const std::string& script)
@@ -77,16 +44,17 @@ int RunNewLine(CTrackNewLine& model, QWidget* parent)
     auto* form = new QFormLayout(&dialog);
     auto* name = new QLineEdit(QString::fromStdString(model.m_name), &dialog);
     name->selectAll();
-    uint32_t color = model.m_color;
+    auto* color = new ColorButtonWidget(QStringLiteral("Color"), &dialog);
+    color->SetColor(model.m_color);
     form->addRow(QStringLiteral("Name"), name);
-    form->addRow(QStringLiteral("Default color"), new ColorButton(color, QStringLiteral("Color"), &dialog));
+    form->addRow(QStringLiteral("Default color"), color);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     form->addRow(buttons);
     if (dialog.exec() != QDialog::Accepted) return IDCANCEL;
     model.m_name = name->text().toStdString();
-    model.m_color = color;
+    model.m_color = color->Color();
     return IDOK;
 }
 
@@ -95,8 +63,9 @@ int RunKeyPoint(CKeyPointProperties& model, QWidget* parent)
     QDialog dialog(parent);
     dialog.setWindowTitle(QStringLiteral("KeyPoint Properties"));
     auto* form = new QFormLayout(&dialog);
-    uint32_t color = model.m_color;
-    form->addRow(QStringLiteral("Segment Color"), new ColorButton(color, QString(), &dialog));
+    auto* color = new ColorButtonWidget(QStringLiteral("Segment Color"), &dialog);
+    color->SetColor(model.m_color);
+    form->addRow(QStringLiteral("Segment Color"), color);
     auto* comment = new QLineEdit(QString::fromStdString(model.m_comment), &dialog);
     form->addRow(QStringLiteral("Segment Comment"), comment);
     auto* script = new QPlainTextEdit(FromScript(model.m_script), &dialog);
@@ -124,7 +93,7 @@ int RunKeyPoint(CKeyPointProperties& model, QWidget* parent)
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     form->addRow(buttons);
     if (dialog.exec() != QDialog::Accepted) return IDCANCEL;
-    model.m_color = color;
+    model.m_color = color->Color();
     model.m_comment = comment->text().toStdString();
     model.m_script = edited;
     model.sync_required = sync->isChecked() ? 1 : 0;

@@ -3,16 +3,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "platform/qt/QtColorDialog.h"
 #include "windows/Track.h"
 
 namespace bh::ui {
 
 namespace {
 
-QColor FromColorRef(uint32_t c)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
+using qt::FromColorRef;
 
 CPoint At(const QMouseEvent* event)
 {
