@@ -112,9 +112,11 @@ bool RunProjectDialog(bool open, std::string& chosen)
 // scene that is open now.
 void RefreshScenePages()
 {
+    theInterface->RefreshAIDlg();
+    // The relation lines belong to the scene that was open.
     if (AIDlg* ai = theInterface->GetAIWindow()) {
-        ai->LoadGroups();
         ai->UpdateGroupsDialog();
+        ai->UpdateData(false);
     }
     if (PreferencesDlg* preferences = theInterface->GetPreferencesWindow()) preferences->InitData();
 }

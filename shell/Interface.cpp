@@ -350,6 +350,18 @@ void CInterface::InitConsole()
     owns_tool_windows = true;
 }
 
+void CInterface::RefreshAIDlg()
+{
+    if (ai_dlg) {
+        ai_dlg->LoadGroups();
+        ai_dlg->UpdateData(false);
+    }
+    if (entity_dlg) {
+        entity_dlg->RefreshGroupList();
+        entity_dlg->UpdateData(false);
+    }
+}
+
 void CInterface::DeleteOwnedWindows()
 {
     // Only the windows InitConsole made: a test may point a member at a window of its own.

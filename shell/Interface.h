@@ -286,6 +286,10 @@ public:
     // Services the lower layers call.
     void UpdateUndoBuffer() {}
     void ShowPortals(unsigned char show);
+    // After a project load and after an AI group was created or renamed: the AI page reads the scene's groups
+    // again (choosing its entry again) and shows them, and the entity page shows them in a group list it
+    // shows.
+    void RefreshAIDlg();
     // One line in the view being drawn, in whatever state is current.
     void DrawLine3D(_D3DVECTOR start, _D3DVECTOR end, unsigned long start_color, unsigned long end_color);
     // --- connection lines and 3D utilities (Interface_Connections.cpp)

@@ -678,5 +678,7 @@ bool LoadProjectFile(const char* path, const ProjectLoadContext& context, Projec
     world = fresh.release();
     // Every loader's caller has the controller own the loaded scene when it owned the one replaced.
     if (theInterface) theInterface->WorldReplaced(previous);
+    // The pages that list the AI groups show the loaded scene's, whether or not the file held any.
+    if (theInterface) theInterface->RefreshAIDlg();
     return true;
 }

@@ -4,6 +4,7 @@
 #include "platform/CaseCompare.h"
 #include "platform/DialogHost.h"
 #include "scene/World.h"
+#include "shell/Interface.h"
 
 #include <cstring>
 
@@ -17,6 +18,21 @@ void ShowError(const char* text)
 }
 
 }  // namespace
+
+AIDlg::~AIDlg()
+{
+    if (host) host->PageGone();
+}
+
+void AIDlg::UpdateData(bool save_and_validate)
+{
+    if (!save_and_validate && host) host->PageChanged();
+}
+
+void AIDlg::RefreshPages()
+{
+    if (theInterface) theInterface->RefreshAIDlg();
+}
 
 bool AIDlg::IsReservedName(const char* name)
 {
@@ -50,6 +66,7 @@ void AIDlg::LoadGroups()
 {
     const bool had_choice = chosen >= 0 && size_t(chosen) < m_name.size();
     const std::string before = ChosenName();
+    const int before_index = chosen;
     m_name.clear();
     if (world) {
         SimpleList<CActorGroup*>* groups = world->GetActorGroups();
@@ -58,7 +75,11 @@ void AIDlg::LoadGroups()
             m_name.emplace_back(name ? name : "");
         }
     }
-    if (had_choice)
+    // The entry chosen before, where it still stands: a search by name would find the first of two groups
+    // of one name, or "Bots" for a group "Bot".
+    if (had_choice && size_t(before_index) < m_name.size() && m_name[size_t(before_index)] == before)
+        chosen = before_index;
+    else if (had_choice)
         SelectName(before);
     else
         chosen = m_name.empty() ? -1 : 0;
@@ -146,6 +167,7 @@ void AIDlg::OnGroupCreate()
     chosen = int(m_name.size()) - 1;
     UpdateGroupsDialog();
     m_new_name.clear();
+    RefreshPages();
 }
 
 void AIDlg::OnGroupRename()
@@ -168,6 +190,7 @@ void AIDlg::OnGroupRename()
     LoadGroups();
     if (renamed >= 0) chosen = renamed;
     m_new_name.clear();
+    RefreshPages();
 }
 
 void AIDlg::OnGroupDelete()

@@ -3,12 +3,23 @@
 // groups and sets how the group chosen in the drop-down list relates to every group, itself included: one
 // relation line per group (Neutral, Enemy, Ally radios and an "Enemy when shot" box). "Player" and "Bots"
 // are reserved: they cannot be created, renamed or deleted here. Qt-free: the widget in windows/ui shows
-// the members and calls the handlers.
+// the members and calls the handlers; news that the members changed from outside (the controller's
+// RefreshAIDlg) reaches it through AIDlgHost.
 
 #include <string>
 #include <vector>
 
 class CActorGroup;
+
+// What the page's window does for it.
+class AIDlgHost {
+public:
+    virtual ~AIDlgHost() = default;
+    // The members changed: show them.
+    virtual void PageChanged() = 0;
+    // The page is being deleted: nothing may call it any more.
+    virtual void PageGone() = 0;
+};
 
 class AIDlg {
 public:
@@ -27,11 +38,22 @@ public:
     };
 
     AIDlg() = default;
-    virtual ~AIDlg() = default;
+    // Tells its window that it goes.
+    virtual ~AIDlg();
+    AIDlg(const AIDlg&) = delete;
+    AIDlg& operator=(const AIDlg&) = delete;
+
+    // The window that shows the page (not owned; null: nothing is shown).
+    void SetHost(AIDlgHost* h) { host = h; }
+    AIDlgHost* GetHost() const { return host; }
+    // With false: the window shows the members now. The window writes the user's input into the members as
+    // it comes, so true has nothing to do.
+    void UpdateData(bool save_and_validate);
 
     void OnInitDialog();
-    // Refills the drop-down list with the scene's group names and chooses again the entry chosen before
-    // (the first entry beginning with its name ignoring case; with none before, the first entry).
+    // Refills the drop-down list with the scene's group names and chooses again the entry chosen before:
+    // the same entry when it still stands at its place with its name, else the first entry beginning with
+    // its name ignoring case; with none before, the first entry.
     void LoadGroups();
     // Rebuilds the relation lines for the chosen group (none when no scene group has exactly its name).
     void UpdateGroupsDialog();
@@ -60,4 +82,8 @@ private:
     CActorGroup* ChosenGroup() const;
     std::string ChosenName() const;
     void SelectName(const std::string& name);
+    // The controller refreshes the AI and entity pages after a group was created or renamed.
+    static void RefreshPages();
+
+    AIDlgHost* host = nullptr;
 };

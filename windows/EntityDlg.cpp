@@ -29,6 +29,15 @@ constexpr const char* CAPTION = "Brackenhold 2000";
 constexpr const char* APPLICATION_TITLE = "Brackenhold2";
 constexpr uint32_t VKEY_TOOL_WINDOW = 0xC0;  // the key left of 1 (grave accent, tilde)
 
+// A parameter named "Group" of an "ACTOR", "SENTRYGUN" or "COUNTER" template lists the scene's AI groups.
+bool ListsAIGroups(const Entity& t, const EntityParameter& ep)
+{
+    const char* type = t.GetTypeStr() ? t.GetTypeStr() : "";
+    return ep.name && bh::StrICmp(ep.name, "Group") == 0 &&
+           (bh::StrICmp(type, "ACTOR") == 0 || bh::StrICmp(type, "SENTRYGUN") == 0 ||
+            bh::StrICmp(type, "COUNTER") == 0);
+}
+
 bool LessIgnoringCase(const std::string& a, const std::string& b)
 {
     return bh::StrICmp(a.c_str(), b.c_str()) < 0;
@@ -485,23 +494,42 @@ void EntityDlg::ShowParameterEditors()
         m_constant = {"TRUE", "FALSE"};
         constant_selection = ep->p_bool ? 0 : 1;
     } else if (ep->type == EPT_CONSTANT) {
-        const char* type = t->GetTypeStr() ? t->GetTypeStr() : "";
-        const bool groups = ep->name && bh::StrICmp(ep->name, "Group") == 0 &&
-                            (bh::StrICmp(type, "ACTOR") == 0 || bh::StrICmp(type, "SENTRYGUN") == 0 ||
-                             bh::StrICmp(type, "COUNTER") == 0);
-        if (groups && world) {
-            SimpleList<CActorGroup*>* list = world->GetActorGroups();
-            for (int g = 0; g < list->GetCount(); g++) m_constant.emplace_back(list->Get(g)->GetName());
-        } else {
-            for (int k = 0; k < ep->constant_count; k++)
-                m_constant.emplace_back(ep->constant[k] ? ep->constant[k] : "");
-        }
-        const std::string value = ep->p_constant ? ep->p_constant : "";
-        for (size_t k = 0; k < m_constant.size() && constant_selection < 0; k++)
-            if (m_constant[k].size() >= value.size() &&
-                bh::StrNICmp(m_constant[k].c_str(), value.c_str(), value.size()) == 0)
-                constant_selection = int(k);
+        FillConstants(*ep, ListsAIGroups(*t, *ep));
     }
+}
+
+void EntityDlg::FillConstants(const EntityParameter& ep, bool groups)
+{
+    m_constant.clear();
+    constant_selection = -1;
+    if (groups && world) {
+        SimpleList<CActorGroup*>* list = world->GetActorGroups();
+        for (int g = 0; g < list->GetCount(); g++) {
+            const char* name = list->Get(g)->GetName();
+            m_constant.emplace_back(name ? name : "");
+        }
+    } else {
+        for (int k = 0; k < ep.constant_count; k++) m_constant.emplace_back(ep.constant[k] ? ep.constant[k] : "");
+    }
+    const std::string value = ep.p_constant ? ep.p_constant : "";
+    for (size_t k = 0; k < m_constant.size() && constant_selection < 0; k++)
+        if (m_constant[k].size() >= value.size() &&
+            bh::StrNICmp(m_constant[k].c_str(), value.c_str(), value.size()) == 0)
+            constant_selection = int(k);
+}
+
+bool EntityDlg::RefreshGroupList()
+{
+    Entity* t = CurrentTemplate();
+    EntityParameter* ep = t ? t->GetParameter(selected_parameter) : nullptr;
+    if (!ep || !is_constant_shown || ep->type != EPT_CONSTANT || !ListsAIGroups(*t, *ep)) return false;
+    FillConstants(*ep, true);
+    return true;
+}
+
+void EntityDlg::UpdateData(bool save_and_validate)
+{
+    if (!save_and_validate) NotifyHost();
 }
 
 bool EntityDlg::ApplyTypedValue(EntityParameter& ep, const std::string& text)

@@ -66,6 +66,12 @@ public:
     void Destroy();
     // Refills the page from the current template (or empties it without one).
     void UpdateControls();
+    // The scene's AI groups changed: a shown constant list of them (the "Group" parameter of an actor,
+    // sentry gun or counter) is read again, its entry chosen again by the value. True when it was.
+    bool RefreshGroupList();
+    // With false: the window shows the members now. The window writes the user's input into the members as
+    // it comes, so true has nothing to do.
+    void UpdateData(bool save_and_validate);
     void FillParameterList();
 
     // --- Handlers ------------------------------------------------------------------------------------
@@ -148,6 +154,9 @@ public:
 private:
     void WriteToSelection(EntityParameter* ep);
     void ShowParameterEditors();
+    // The constant list of `ep` (the scene's AI groups with `groups`) and the first entry that begins with
+    // its value, ignoring case.
+    void FillConstants(const EntityParameter& ep, bool groups);
     // The lists the controller fills: actor classes, their models and the weapons.
     void FillSpecialLists(Entity& t);
     void NotifyHost();

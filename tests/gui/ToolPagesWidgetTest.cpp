@@ -186,6 +186,32 @@ TEST_F(ToolPagesWidgetTest, AIPageRelationButtonsAndCreate)
     EXPECT_EQ(host.asked.back().text, "You cannot create group with a reserved name (\"Player\" or \"Bots\").");
 }
 
+// The controller's refresh after a project load or a group change elsewhere shows at once on the shown page;
+// a page deleted before its window leaves the window harmless.
+TEST_F(ToolPagesWidgetTest, TheAIPageShowsTheControllersRefreshAtOnceAndOutlivesItsModel)
+{
+    auto page = std::make_unique<AIDlg>();
+    page->OnInitDialog();
+    bh::ui::AIDlgWidget w(*page);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    c.ai_dlg = page.get();
+    const int groups = world->GetActorGroups()->GetCount();
+    auto* scouts = new CActorGroup;
+    scouts->SetName("Scouts");
+    world->GetActorGroups()->Add(scouts);
+    EXPECT_EQ(w.GroupList()->count(), groups) << "nothing told the page yet";
+    c.RefreshAIDlg();
+    ASSERT_EQ(w.GroupList()->count(), groups + 1);
+    EXPECT_EQ(w.GroupList()->itemText(groups), QStringLiteral("Scouts"));
+    c.ai_dlg = nullptr;
+    page.reset();
+    QTest::keyClicks(w.NameEdit(), "x");
+    QTest::mouseClick(w.CreateButton(), Qt::LeftButton);
+    w.Refresh();
+    EXPECT_EQ(world->GetActorGroups()->GetCount(), groups + 1);
+}
+
 TEST_F(ToolPagesWidgetTest, TheBrushPropertiesWindowCyclesItsBoxesThroughTheModel)
 {
     BrushPropertiesDlg model;

@@ -19,8 +19,9 @@
 
 namespace bh::ui {
 
-AIDlgWidget::AIDlgWidget(AIDlg& page, QWidget* parent) : QWidget(parent), model(page)
+AIDlgWidget::AIDlgWidget(AIDlg& page, QWidget* parent) : QWidget(parent), model(&page)
 {
+    page.SetHost(this);
     auto* layout = new QVBoxLayout(this);
     auto* box = new QGroupBox(QStringLiteral("Groups"), this);
     auto* box_layout = new QGridLayout(box);
@@ -56,20 +57,36 @@ AIDlgWidget::AIDlgWidget(AIDlg& page, QWidget* parent) : QWidget(parent), model(
     relation_layout->addWidget(scroll, 1);
     layout->addWidget(relation_box, 1);
 
-    connect(name_edit, &QLineEdit::textEdited, this,
-            [this](const QString& text) { model.m_new_name = PageBytes(text); });
+    connect(name_edit, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (model) model->m_new_name = PageBytes(text);
+    });
     connect(groups, &QComboBox::activated, this,
-            [this](int index) { Forward([&] { model.OnSelchangeGroupName(index); }); });
-    connect(rename_button, &QPushButton::clicked, this, [this] { Forward([&] { model.OnGroupRename(); }); });
-    connect(create_button, &QPushButton::clicked, this, [this] { Forward([&] { model.OnGroupCreate(); }); });
-    connect(delete_button, &QPushButton::clicked, this, [this] { Forward([&] { model.OnGroupDelete(); }); });
+            [this](int index) { Forward([&] { model->OnSelchangeGroupName(index); }); });
+    connect(rename_button, &QPushButton::clicked, this, [this] { Forward([&] { model->OnGroupRename(); }); });
+    connect(create_button, &QPushButton::clicked, this, [this] { Forward([&] { model->OnGroupCreate(); }); });
+    connect(delete_button, &QPushButton::clicked, this, [this] { Forward([&] { model->OnGroupDelete(); }); });
     Refresh();
+}
+
+AIDlgWidget::~AIDlgWidget()
+{
+    if (model && model->GetHost() == this) model->SetHost(nullptr);
+}
+
+void AIDlgWidget::PageChanged()
+{
+    if (!is_refreshing) Refresh();
+}
+
+void AIDlgWidget::PageGone()
+{
+    model = nullptr;
 }
 
 template <typename Operation>
 void AIDlgWidget::Forward(Operation operation)
 {
-    if (is_refreshing) return;
+    if (is_refreshing || !model) return;
     operation();
     Refresh();
 }
@@ -86,13 +103,13 @@ void AIDlgWidget::BuildLines()
     lines.clear();
     auto* column = static_cast<QVBoxLayout*>(relations->layout());
     while (QLayoutItem* item = column->takeAt(0)) delete item;
-    for (size_t i = 0; i < model.m_relations.size(); i++) {
+    for (size_t i = 0; i < model->m_relations.size(); i++) {
         Line line;
         line.row = new QWidget(relations);
         auto* row = new QGridLayout(line.row);
         row->setContentsMargins(0, 0, 0, 0);
         row->setColumnMinimumWidth(0, 120);
-        row->addWidget(new QLabel(PageText(model.m_relations[i].name), line.row), 0, 0);
+        row->addWidget(new QLabel(PageText(model->m_relations[i].name), line.row), 0, 0);
         auto* radio = new QButtonGroup(line.row);
         for (int k = 0; k < 3; k++) {
             auto* b = new QRadioButton(line.row);
@@ -106,7 +123,7 @@ void AIDlgWidget::BuildLines()
         for (int k = 0; k < 4; k++) {
             const int id = AIDlg::CommandID(int(i), k);
             connect(line.buttons[k], &QAbstractButton::clicked, this,
-                    [this, id] { Forward([&] { model.OnCommand(id); }); });
+                    [this, id] { Forward([&] { model->OnCommand(id); }); });
         }
         column->addWidget(line.row);
         lines.push_back(line);
@@ -116,22 +133,23 @@ void AIDlgWidget::BuildLines()
 
 void AIDlgWidget::Refresh()
 {
+    if (!model) return;
     is_refreshing = true;
-    bool same = groups->count() == int(model.m_name.size());
-    for (int i = 0; same && i < groups->count(); i++) same = groups->itemText(i) == PageText(model.m_name[size_t(i)]);
+    bool same = groups->count() == int(model->m_name.size());
+    for (int i = 0; same && i < groups->count(); i++) same = groups->itemText(i) == PageText(model->m_name[size_t(i)]);
     if (!same) {
         groups->clear();
-        for (const std::string& name : model.m_name) groups->addItem(PageText(name));
+        for (const std::string& name : model->m_name) groups->addItem(PageText(name));
     }
-    groups->setCurrentIndex(model.chosen);
-    SetEditText(name_edit, model.m_new_name);
-    bool lines_same = lines.size() == model.m_relations.size();
+    groups->setCurrentIndex(model->chosen);
+    SetEditText(name_edit, model->m_new_name);
+    bool lines_same = lines.size() == model->m_relations.size();
     for (size_t i = 0; lines_same && i < lines.size(); i++)
         lines_same = static_cast<QLabel*>(lines[i].row->layout()->itemAt(0)->widget())->text() ==
-                     PageText(model.m_relations[i].name);
+                     PageText(model->m_relations[i].name);
     if (!lines_same) BuildLines();
     for (size_t i = 0; i < lines.size(); i++) {
-        const AIDlg::SRelationLine& r = model.m_relations[i];
+        const AIDlg::SRelationLine& r = model->m_relations[i];
         if (r.type >= 0 && r.type < 3) lines[i].buttons[r.type]->setChecked(true);
         lines[i].buttons[3]->setChecked(r.shot);
     }
@@ -143,8 +161,8 @@ void AIDlgWidget::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     // The groups may have changed while the page was away (a project loaded, the entity page).
     Forward([&] {
-        model.LoadGroups();
-        model.UpdateGroupsDialog();
+        model->LoadGroups();
+        model->UpdateGroupsDialog();
     });
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // AIDlgWidget: the AI groups page of the tool window. The group list, the name edit with "Rename",
 // "Create New" and "Delete", and one relation line per group (Neutral, Enemy, Ally, "Enemy when shot")
-// rebuilt whenever the model rebuilds its lines; each input is one call on an AIDlg.
+// rebuilt whenever the model rebuilds its lines; each input is one call on an AIDlg, and the model's news
+// that it changed from outside (the controller's RefreshAIDlg) shows at once.
 
 #include <QWidget>
 
@@ -16,10 +17,14 @@ class QPushButton;
 
 namespace bh::ui {
 
-class AIDlgWidget : public QWidget {
+class AIDlgWidget : public QWidget, public AIDlgHost {
 public:
-    // Shows `page` (not owned; it must outlive the widget).
+    // Shows `page` (not owned); the widget becomes its host until either goes.
     explicit AIDlgWidget(AIDlg& page, QWidget* parent = nullptr);
+    ~AIDlgWidget() override;
+
+    void PageChanged() override;
+    void PageGone() override;
 
     // Shows the model's members now (the group list, the lines).
     void Refresh();
@@ -46,7 +51,7 @@ private:
     template <typename Operation>
     void Forward(Operation operation);
 
-    AIDlg& model;
+    AIDlg* model;  // null once the page is gone
     QComboBox* groups;
     QLineEdit* name_edit;
     QPushButton* rename_button;
