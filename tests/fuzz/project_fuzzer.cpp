@@ -1,5 +1,7 @@
 // Loads the input as a project over an open level. A refused file must leave the open scene and the material
-// library's used list as they were; an accepted one must give a scene whose every index is in range.
+// library's used list as they were; an accepted one must give a scene whose every index is in range, and the
+// AI page must list the loaded scene's groups.
+#include "entities/ActorGroup.h"
 #include "entities/Entity.h"
 #include "entities/EntityParser.h"
 #include "objects/Brush.h"
@@ -9,6 +11,7 @@
 #include "tests/fuzz/FuzzDefinitions.h"
 #include "tests/fuzz/FuzzInput.h"
 #include "tests/support/MaterialLibraryFake.h"
+#include "windows/AIDlg.h"
 #include "windows/TextureDlg.h"
 
 #include <cstdint>
@@ -48,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static CInterface controller;
     static TextureDlg page;
+    static AIDlg ai_page;
     static EntityParser* parser = [] {
         bh_test::AddLibraryMaterial(page, "walls", "stone");
         bh_test::AddLibraryMaterial(page, "walls", "glass");
@@ -55,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     theInterface = &controller;
     controller.texture_dlg = &page;
+    controller.ai_dlg = &ai_page;
     std::string path = bh_fuzz::WriteInput(data, size, ".bhp");
     if (path.empty()) return 0;
     if (!world) world = new World;
@@ -68,6 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string error;
     if (LoadProjectFile(path.c_str(), context, state, error)) {
         CheckScene(*world);
+        SimpleList<CActorGroup*>* groups = world->GetActorGroups();
+        Check(int(ai_page.m_name.size()) == groups->GetCount());
+        for (int g = 0; g < groups->GetCount(); g++) {
+            const char* name = groups->Get(g)->GetName();
+            Check(ai_page.m_name[size_t(g)] == (name ? name : ""));
+        }
+        Check(ai_page.chosen >= -1 && ai_page.chosen < int(ai_page.m_name.size()));
         Check(page.UsedMaterialsCount() == world->material_count - 1);
         delete world;
         world = new World;

@@ -1211,3 +1211,114 @@ TEST_F(EditorWindowTest, AShiftClickOnTheBrickWallSeenFromTheStartCameraSelectsT
     EXPECT_NE(picked.Back(sx, sy), before) << "the selection is drawn over the wall";
     Shoot("brick_wall_picked");
 }
+
+namespace {
+
+// The lines of a list on the screen: the bands of rows with dark text across its left part, and the bands of
+// a chosen line's highlight (found at the list's right end, where no short text reaches).
+int ListLines(const Screenshot& shot, const Report::Place& list)
+{
+    int lines = 0;
+    char before = ' ';
+    for (int y = list.y + 2; y < list.y + list.h - 2; ++y) {
+        char kind = ' ';
+        if (shot.At(list.x + list.w - 8, y) != 0xFFFFFF) {
+            kind = 'h';
+        } else {
+            for (int x = list.x + 3; x < list.x + std::min(list.w - 3, 120) && kind == ' '; ++x) {
+                const uint32_t c = shot.At(x, y);
+                if (((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) < 3 * 128) kind = 't';
+            }
+        }
+        if (kind != ' ' && kind != before) ++lines;
+        before = kind;
+    }
+    return lines;
+}
+
+}  // namespace
+
+// The entity page's group list of an actor names the level's AI groups: a group created on the AI page shows
+// in it, and while it stays on the screen it follows File New and the opening of a project with that group.
+TEST_F(EditorWindowTest, AGroupCreatedOnTheAIPageShowsInTheEntityPagesGroupListAndFollowsNewAndOpen)
+{
+    // The demo's soldier with an AI group, as a game's actor definitions give it.
+    const std::string defs_path = game + "/Brackenhold/entities.def";
+    std::string defs = FileBytes(defs_path);
+    const size_t soldier = defs.find("#Actors\\soldier");
+    ASSERT_NE(soldier, std::string::npos);
+    const size_t at = defs.find('\n', defs.find("{ Soldiers }", soldier));
+    ASSERT_NE(at, std::string::npos);
+    defs.insert(at + 1, "    CONSTANT group = Bots; // AI group\r\n    { Player, Bots }\r\n");
+    std::ofstream(defs_path, std::ios::binary) << defs;
+
+    StartEditor();
+    const auto xdo = [&](std::vector<std::string> steps) {
+        steps.insert(steps.begin(), "xdotool");
+        ASSERT_EQ(RunToEnd(steps, DisplayEnv()), 0);
+    };
+    // The tool window's controls as the next report gives them, once `name` is among them.
+    const auto controls_with = [&](const std::string& name) {
+        Key("KP_Add");  // a redraw, so a report follows
+        Report r;
+        EXPECT_TRUE(NextReport(report.sequence, r));
+        for (int i = 0; i < 10 && !r.controls.count(name); ++i) {
+            std::this_thread::sleep_for(200ms);
+            Key("KP_Add");
+            EXPECT_TRUE(NextReport(r.sequence, r));
+        }
+        EXPECT_TRUE(r.controls.count(name)) << name << " is not shown\n" << Log();
+        report = r;
+        return r.controls;
+    };
+    const auto click = [&](const Report::Place& p, int dy) {
+        xdo({"mousemove", "--sync", std::to_string(p.x + 30), std::to_string(p.y + dy), "sleep", "0.2", "click", "1"});
+        std::this_thread::sleep_for(300ms);
+    };
+
+    // The entity page: Actors, opened, its soldier, and the soldier's group parameter.
+    Key("e");
+    auto shown = controls_with("EntityTree");
+    ASSERT_TRUE(shown.count("ParameterList") && shown.count("EntityTree"));
+    click(shown["EntityTree"], 8);
+    xdo({"type", "--delay", "60", "Actors"});
+    xdo({"key", "Right"});
+    std::this_thread::sleep_for(800ms);  // the tree's search starts again
+    xdo({"type", "--delay", "60", "soldier"});
+    std::this_thread::sleep_for(500ms);
+    click(shown["ParameterList"], 8);
+    std::this_thread::sleep_for(800ms);
+    xdo({"type", "--delay", "60", "group"});
+    std::this_thread::sleep_for(500ms);
+    shown = controls_with("ConstantList");
+    const Report::Place list = shown["ConstantList"];
+    EXPECT_EQ(ListLines(Shoot("entity_group_list"), list), 2) << "Player and Bots";
+
+    // The AI page: a new group "Snipers".
+    Key("F9");
+    shown = controls_with("AIGroupName");
+    ASSERT_TRUE(shown.count("Create_New"));
+    click(shown["AIGroupName"], shown["AIGroupName"].h / 2);
+    xdo({"type", "--delay", "50", "Snipers"});
+    click(shown["Create_New"], shown["Create_New"].h / 2);
+    Shoot("ai_group_created");
+
+    Key("e");
+    shown = controls_with("ConstantList");
+    EXPECT_EQ(ListLines(Shoot("entity_group_list_created"), shown["ConstantList"]), 3) << "Player, Bots, Snipers";
+
+    // Saved, then File New and opening the saved project, with the entity page on the screen all along.
+    Key("ctrl+s");
+    AnswerFileDialog("groups.bhp");
+    ASSERT_EQ(WaitForTitle("Brackenhold 2000 - groups.bhp "), "Brackenhold 2000 - groups.bhp ") << Log();
+    // (No more redraw keys: Num + turns the texture of the selection, which counts as a change.)
+    Key("ctrl+n");
+    ASSERT_EQ(WaitForTitle("Brackenhold 2000 - Untitled"), "Brackenhold 2000 - Untitled") << Log();
+    std::this_thread::sleep_for(800ms);
+    EXPECT_EQ(ListLines(Shoot("entity_group_list_new"), list), 2) << "the new level's groups";
+    Key("ctrl+o");
+    AnswerFileDialog("groups.bhp");
+    ASSERT_EQ(WaitForTitle("Brackenhold 2000 - groups.bhp"), "Brackenhold 2000 - groups.bhp") << Log();
+    std::this_thread::sleep_for(800ms);
+    EXPECT_EQ(ListLines(Shoot("entity_group_list_opened"), list), 3) << "the opened level's groups";
+}

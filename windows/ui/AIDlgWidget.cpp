@@ -26,7 +26,9 @@ AIDlgWidget::AIDlgWidget(AIDlg& page, QWidget* parent) : QWidget(parent), model(
     auto* box = new QGroupBox(QStringLiteral("Groups"), this);
     auto* box_layout = new QGridLayout(box);
     groups = new QComboBox(this);
+    groups->setObjectName(QStringLiteral("AIGroupList"));
     name_edit = new QLineEdit(this);
+    name_edit->setObjectName(QStringLiteral("AIGroupName"));
     rename_button = new QPushButton(QStringLiteral("Rename"), this);
     create_button = new QPushButton(QStringLiteral("Create New"), this);
     delete_button = new QPushButton(QStringLiteral("Delete"), this);

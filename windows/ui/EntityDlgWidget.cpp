@@ -81,10 +81,12 @@ EntityDlgWidget::EntityDlgWidget(EntityDlg& page, QWidget* parent) : QWidget(par
 {
     resize(PAGE_WIDTH, PAGE_HEIGHT);
     tree = new QTreeWidget(this);
+    tree->setObjectName(QStringLiteral("EntityTree"));
     tree->setHeaderHidden(true);
     tree->setRootIsDecorated(true);
     parameter_label = new QLabel(QStringLiteral("Parameter list:"), this);
     parameter_list = new QListWidget(this);
+    parameter_list->setObjectName(QStringLiteral("ParameterList"));
     QFont list_font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     list_font.setPixelSize(LIST_FONT_PIXELS);
     parameter_list->setFont(list_font);
@@ -98,6 +100,7 @@ EntityDlgWidget::EntityDlgWidget(EntityDlg& page, QWidget* parent) : QWidget(par
 
     constant_label = new QLabel(QStringLiteral("Constant:"), this);
     constant_list = new QListWidget(this);
+    constant_list->setObjectName(QStringLiteral("ConstantList"));
     angle_controls = new QWidget(this);
     auto* angles = new QGridLayout(angle_controls);
     angles->setContentsMargins(0, 0, 0, 0);
