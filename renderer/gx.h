@@ -689,11 +689,11 @@ int gxUnlockBuffer();  // 0, -1 (nothing locked) or -2 (unlock failed)
 
 // Off-screen rendering (the compiler's cell renders). gxBeginOffscreen makes a w x h target with a depth
 // buffer and a device of its own stand in for the back buffer and device: frames clear it, draws go to it,
-// gxLockBuffer(BT_BACK) reads it and nothing is presented; its device starts with the default states and
-// a viewport of the whole target. gxEndOffscreen releases it and puts back the window's device, buffers,
-// viewport, background colour, matrix slots and state caches as they were. gxBeginOffscreen: 0, or -1 (no
-// renderer, a size of 0, or one already open), -2 (target), -3 (depth buffer), -4 (device); on failure
-// nothing changed.
+// gxLockBuffer(BT_BACK) reads it and nothing is presented; its device starts with the default states, the
+// window device's transforms and a viewport of the whole target. gxEndOffscreen releases it and puts back the window's
+// device, buffers, viewport, background colour, matrix slots and state caches as they were. gxBeginOffscreen: 0, or -1
+// (no renderer, a size of 0, or one already open), -2 (target), -3 (depth buffer), -4 (device); on failure nothing
+// changed.
 int gxBeginOffscreen(uint32_t w, uint32_t h);
 void gxEndOffscreen();
 bool gxIsOffscreen();

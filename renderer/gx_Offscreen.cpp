@@ -28,6 +28,7 @@ struct SavedRenderer {
     uint32_t stage_values[GX_STAGE_COUNT][GX_STAGE_STATE_COUNT] = {};
     GxSurface* textures[GX_STAGE_COUNT] = {};
     D3DMATRIX matrices[GXM_COUNT];
+    uint32_t matrix_dirty = 0;  // the slots not sent to the window's device yet
     uint32_t current_matrix = GXM_WORLD;
     // What gxMUpdate derived from the window's slots.
     D3DVECTOR view_from, right, up, front, base, u, v;
@@ -84,11 +85,28 @@ void SaveRenderer()
     std::memcpy(saved.stage_values, gxvLastStageValues, sizeof saved.stage_values);
     std::copy(std::begin(gxvLastTextures), std::end(gxvLastTextures), saved.textures);
     std::copy(std::begin(gxvMatrices), std::end(gxvMatrices), saved.matrices);
+    saved.matrix_dirty = gxvMatrixDirty;
     saved.current_matrix = cur_matrix;
     saved.view_from = gxvViewFrom, saved.right = gxvVRight, saved.up = gxvVUp, saved.front = gxvVFront;
     saved.base = gxvVBase, saved.u = gxvVU, saved.v = gxvVV;
     saved.zn = gxvZn, saved.zf = gxvZf, saved.hvw = gxvHVW, saved.hvh = gxvHVH;
     saved.is_ortho = gxvViewIsOrtho;
+}
+
+// The device transforms the matrix slots are sent to.
+constexpr uint32_t DEVICE_TRANSFORMS[] = {
+    SW_TRANSFORM_WORLD,        SW_TRANSFORM_VIEW,        SW_TRANSFORM_PROJECTION, SW_TRANSFORM_WORLD1,
+    SW_TRANSFORM_WORLD2,       SW_TRANSFORM_WORLD3,      SW_TRANSFORM_TEXTURE0,   SW_TRANSFORM_TEXTURE0 + 1,
+    SW_TRANSFORM_TEXTURE0 + 2, SW_TRANSFORM_TEXTURE0 + 3};
+
+// The new device starts with the transforms the window's device has, so the slots sent to that one stay
+// sent: a slot the program never set (all zeros) is not pushed over the device's identity.
+void CopyTransforms(const GxDevice& from, GxDevice& to)
+{
+    for (uint32_t type : DEVICE_TRANSFORMS) {
+        SwMatrix m{};
+        if (from.GetTransform(type, &m) == SW_OK) to.SetTransform(type, m);
+    }
 }
 
 void RestoreViewVolume()
@@ -114,6 +132,7 @@ int gxBeginOffscreen(uint32_t w, uint32_t h)
         return code;
     }
     SaveRenderer();
+    if (saved.device) CopyTransforms(*saved.device, *device);
     saved.is_open = true;
     gxvD3DDevice = device;
     gxvBackBuffer = target;
@@ -124,7 +143,6 @@ int gxBeginOffscreen(uint32_t w, uint32_t h)
     gxvTryRestore = 0;
     gxiResetStateCaches();
     for (GxSurface*& t : gxvLastTextures) t = nullptr;
-    gxvMatrixDirty = ~0u;
     gxSetViewport(0, 0, w, h);
     gxiSetStateValue(GX_RS_LIGHTING, 0);
     gxiSetStateValue(GX_RS_COLORVERTEX, 0);
@@ -153,7 +171,9 @@ void gxEndOffscreen()
     std::copy(std::begin(saved.textures), std::end(saved.textures), gxvLastTextures);
     std::copy(std::begin(saved.matrices), std::end(saved.matrices), gxvMatrices);
     cur_matrix = saved.current_matrix;
-    gxvMatrixDirty = ~0u;
+    // The window's device never saw the off-screen transforms either: what it had not been sent before is
+    // all it still needs (sending every slot would push slots the program never set over its transforms).
+    gxvMatrixDirty = saved.matrix_dirty;
     RestoreViewVolume();
     saved = SavedRenderer{};
 }
