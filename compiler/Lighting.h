@@ -197,20 +197,23 @@ public:
 
     // Only the light entities (what the light lists need).
     void CaptureLights(World& scene);
-    // Derives the walk's compact copy of the tree and each leaf's list of shadow-casting brushes with their
-    // boxes; Capture calls it, and whoever changes `tree` or a brush's box or casting afterwards.
+    // Derives the walk's compact copy of the tree, each leaf's list of shadow-casting brushes with their
+    // boxes and the brushes' triangles lane by lane; Capture calls it, and whoever changes `tree`,
+    // `triangles` or a brush's box, triangles or casting afterwards.
     void PrepareTree();
 
 private:
     friend class TreeWalk;
+    friend class ShadowSegmentWalk;
     void CaptureMaterials(World& scene);
     void CaptureGeometry(World& scene);
     void CaptureCompileState(World& scene, WorldSubdivide* subdivide);
     LightingMaterial default_material;
-    // Per tree entry: its centre, whether it is a node, an empty leaf or a leaf with brushes, per octant its
-    // child (-1 missing or empty: the walk passes over empty leaves), its first block of casting brushes in
+    // Per tree entry, in one cache line: its centre, whether it is a node, an empty leaf or a leaf with
+    // brushes, its children by the sides of the centre they lie on (index x + 2 y + 4 z, 1 for the high
+    // side; -1 missing or empty: the walk passes over empty leaves), its first block of casting brushes in
     // `leaf_blocks` and how many brushes.
-    struct WalkNode {
+    struct alignas(64) WalkNode {
         float hx = 0.0f, hy = 0.0f, hz = 0.0f;
         bool node = false, empty = false, terminal = false;
         int32_t child[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
@@ -225,14 +228,31 @@ private:
         float lo[3][4], hi[3][4], centre[3][4], radius[3][4];
         int32_t index[4];
     };
-    struct WalkTree;
+    // Four triangles of a brush as the segment tests them, lane by lane (a brush's triangles start a new
+    // block; lanes past its count are never taken), and per brush its first block with the triangles it was
+    // laid out from: a brush whose `first` or `count` no longer match is tested from `triangles` directly.
+    struct TriangleBlock {
+        float p0[3][4], p1[3][4], p2[3][4], n[3][4];
+        int32_t material[4];
+    };
+    struct BrushTriangleBlocks {
+        uint32_t block = 0, first = 0, count = 0;
+    };
     class SegmentBoxes;
     std::vector<WalkNode> walk_nodes;
     std::vector<LeafBlock> leaf_blocks;
+    std::vector<TriangleBlock> triangle_blocks;
+    std::vector<BrushTriangleBlocks> brush_triangle_blocks;  // by brush index
+    size_t laid_out_triangles = 0;                           // the size of `triangles` they were made from
+    // The most pieces the walk's stack can hold at once: three waiting siblings for each level of nodes.
+    size_t walk_stack_size = 0;
     // The tests of IntersectFast after the segment has met the brush's box; when it blocks, `at` is the
     // point of the triangle crossed that blocked it.
-    bool IntersectTriangles(const ShadowBrush& brush, const _D3DVECTOR& b, const _D3DVECTOR& position,
-                            const _D3DVECTOR& direction, SeeThroughHits& hits, _D3DVECTOR& at) const;
+    bool IntersectTriangles(int index, const _D3DVECTOR& b, const _D3DVECTOR& position, const _D3DVECTOR& direction,
+                            SeeThroughHits& hits, _D3DVECTOR& at) const;
+    // A triangle the segment crosses at `pt` (parameter t), away from the sample: true when it blocks;
+    // otherwise its see-through hit, if any, is recorded.
+    bool Crossed(const ShadowTriangle& tri, const _D3DVECTOR& pt, float t, SeeThroughHits& hits) const;
     // IntersectFast, giving the blocking point.
     bool IntersectAt(int index, const _D3DVECTOR& b, const _D3DVECTOR& position, const _D3DVECTOR& direction,
                      SeeThroughHits& hits, _D3DVECTOR& at) const;

@@ -146,6 +146,9 @@ void LightingScene::PrepareTree()
     walk_nodes.assign(tree.size(), WalkNode{});
     leaf_blocks.clear();
     size_t terminal = 0;
+    // Levels of nodes below the root of each entry; a child is always numbered after its node.
+    std::vector<uint32_t> depth(tree.size(), 0);
+    uint32_t deepest = 0;
     for (size_t i = 0; i < tree.size(); i++) {
         const ShadowLeaf& l = tree[i];
         WalkNode& w = walk_nodes[i];
@@ -153,10 +156,12 @@ void LightingScene::PrepareTree()
         w.node = l.type == 0;
         w.empty = l.type == 1;
         w.terminal = l.type == 2;
-        for (int k = 0; k < 8; k++) {
-            const int child = l.child[k];
+        if (w.node) deepest = std::max(deepest, depth[i]);
+        for (int side = 0; side < 8; side++) {
+            const int child = l.child[OctalOctant(side & 1, side & 2, side & 4)];
             const bool usable = w.node && child > int(i) && child < int(tree.size()) && tree[size_t(child)].type != 1;
-            w.child[k] = usable ? child : -1;
+            w.child[side] = usable ? child : -1;
+            if (usable) depth[size_t(child)] = std::max(depth[size_t(child)], depth[i] + 1);
         }
         w.first = uint32_t(leaf_blocks.size());
         if (!w.terminal) continue;
@@ -178,20 +183,119 @@ void LightingScene::PrepareTree()
         }
     }
     walk_never_cut = terminal <= size_t(MAX_TREE_LEAVES);
+    triangle_blocks.clear();
+    brush_triangle_blocks.assign(brushes.size(), BrushTriangleBlocks{});
+    laid_out_triangles = triangles.size();
+    for (size_t i = 0; i < brushes.size(); i++) {
+        const ShadowBrush& b = brushes[i];
+        BrushTriangleBlocks& laid = brush_triangle_blocks[i];
+        laid = {uint32_t(triangle_blocks.size()), b.first, b.count};
+        if (b.first > triangles.size() || b.count > triangles.size() - b.first) {
+            laid.count = 0, laid.first = ~0u;  // never matches: such a brush is tested as it stands
+            continue;
+        }
+        for (uint32_t k = 0; k < b.count; k++) {
+            if (k % 4 == 0) triangle_blocks.push_back(TriangleBlock{});
+            TriangleBlock& block = triangle_blocks.back();
+            const ShadowTriangle& tri = triangles[b.first + k];
+            const _D3DVECTOR* from[4] = {&tri.p0, &tri.p1, &tri.p2, &tri.n};
+            float(*to[4])[4] = {block.p0, block.p1, block.p2, block.n};
+            for (int f = 0; f < 4; f++) {
+                to[f][0][k % 4] = from[f]->x;
+                to[f][1][k % 4] = from[f]->y;
+                to[f][2][k % 4] = from[f]->z;
+            }
+            block.material[k % 4] = tri.material;
+        }
+    }
+    // A split takes one piece off the stack and puts up to four on it; what waits below are at most three
+    // siblings for each node above.
+    walk_stack_size = 3 * size_t(deepest) + 4;
 }
 
-// The frozen tree as the segment walk reads it: the compact copy made by PrepareTree.
-struct LightingScene::WalkTree {
-    const std::vector<WalkNode>& nodes;
-    bool IsNode(int i) const { return nodes[size_t(i)].node; }
-    // Empty leaves and children numbered before their node are no children of the compact copy.
-    bool IsEmpty(int) const { return false; }
-    _D3DVECTOR Half(int i) const
+// The walk of one segment down the frozen tree (the compact copy made by PrepareTree), as the compiler's walk
+// goes (compiler/OctalTreeWalk.h) and with the same arithmetic, so it meets the same leaves in the same order
+// with the same pieces of the segment: a node's piece is cut at the centre's planes it crosses inside the
+// piece, nearest first, and the walk goes on at once into the nearest child piece. What differs is only how
+// it is kept: a node's children are found by the sides of its centre (no octant table), a piece whose child
+// is empty is never made, and the farther pieces wait on a stack of a size fixed by the tree's depth.
+class ShadowSegmentWalk {
+public:
+    ShadowSegmentWalk(const std::vector<LightingScene::WalkNode>& nodes, const _D3DVECTOR& root_min,
+                      const _D3DVECTOR& root_max, const _D3DVECTOR& start, const _D3DVECTOR& end, OctalWalkPiece* stack)
+        : nodes_(nodes.data()), stack_(stack)
     {
-        const WalkNode& w = nodes[size_t(i)];
-        return {w.hx, w.hy, w.hz};
+        const OctalSegmentAxes axes(root_min, root_max, start, end);
+        for (int a = 0; a < 3; a++) {
+            from_[a] = axes.from[a], inv_[a] = axes.inv[a], moves_[a] = axes.moves[a];
+            up_[a] = inv_[a] > 0.0f;
+        }
+        if (axes.t0 <= axes.t1) stack_[sp_++] = {0, axes.t0, axes.t1};
     }
-    int Child(int i, int k) const { return nodes[size_t(i)].child[k]; }
+
+    // The next leaf (a tree entry that is no node) the segment passes through, or -1 at the end.
+    int Next()
+    {
+        while (sp_ > 0) {
+            OctalWalkPiece piece = stack_[--sp_];
+            for (;;) {
+                const LightingScene::WalkNode& w = nodes_[piece.leaf];
+                if (!w.node) return piece.leaf;
+                if (!Split(piece, w, piece)) break;
+            }
+        }
+        return -1;
+    }
+
+private:
+    bool Split(const OctalWalkPiece piece, const LightingScene::WalkNode& w, OctalWalkPiece& first)
+    {
+        const float c[3] = {w.hx, w.hy, w.hz};
+        unsigned side = 0;
+        float cross[3];
+        int axis[3], crossings = 0;
+        for (int a = 0; a < 3; a++) {
+            if (!moves_[a]) {
+                side |= unsigned(!(from_[a] < c[a])) << a;
+                continue;
+            }
+            const float t = (c[a] - from_[a]) * inv_[a];
+            const bool after = t > piece.t0;
+            side |= unsigned(after != up_[a]) << a;
+            if (after && t < piece.t1) {
+                int at = crossings++;
+                while (at > 0 && cross[at - 1] > t) {
+                    cross[at] = cross[at - 1], axis[at] = axis[at - 1];
+                    at--;
+                }
+                cross[at] = t, axis[at] = a;
+            }
+        }
+        if (crossings == 0) {
+            first = {w.child[side], piece.t0, piece.t1};
+            return first.leaf >= 0;
+        }
+        OctalWalkPiece pieces[4];
+        int count = 0;
+        float from = piece.t0;
+        for (int i = 0; i <= crossings; i++) {
+            const float to = i < crossings ? cross[i] : piece.t1;
+            const int32_t child = w.child[side];
+            if (from < to && child >= 0) pieces[count++] = {child, from, to};
+            if (i < crossings) side ^= 1u << axis[i];
+            from = to;
+        }
+        for (int i = count - 1; i >= 1; i--) stack_[sp_++] = pieces[i];
+        if (count == 0) return false;
+        first = pieces[0];
+        return true;
+    }
+
+    const LightingScene::WalkNode* nodes_;
+    OctalWalkPiece* stack_;
+    unsigned sp_ = 0;
+    float from_[3] = {}, inv_[3] = {};
+    bool moves_[3] = {}, up_[3] = {};
 };
 
 // The terminal leaves of one segment in the order the walk meets them, one at a time, so that a shadow
@@ -203,13 +307,13 @@ public:
           start(start),
           end(end),
           scratch(scratch),
-          tree{s.walk_nodes},
-          walk(tree, s.tree.empty() ? _D3DVECTOR(0.0f) : s.tree[0].min,
-               s.tree.empty() ? _D3DVECTOR(0.0f) : s.tree[0].max, start, end, scratch.walk_stack)
+          walk(s.walk_nodes, s.tree.empty() ? _D3DVECTOR(0.0f) : s.tree[0].min,
+               s.tree.empty() ? _D3DVECTOR(0.0f) : s.tree[0].max, start, end, Stack(s, scratch))
     {
-        const ShadowLeaf& root = s.tree.empty() ? ShadowLeaf{} : s.tree[0];
-        done = s.tree.empty() || s.walk_nodes.size() != s.tree.size() || end.x < root.min.x || end.y < root.min.y ||
-               end.z < root.min.z || end.x > root.max.x || end.y > root.max.y || end.z > root.max.z;
+        if (s.tree.empty()) return;
+        const ShadowLeaf& root = s.tree[0];
+        done = s.walk_nodes.size() != s.tree.size() || end.x < root.min.x || end.y < root.min.y || end.z < root.min.z ||
+               end.x > root.max.x || end.y > root.max.y || end.z > root.max.z;
     }
 
     // The next terminal leaf, or -1 at the end of the walk.
@@ -236,11 +340,17 @@ public:
     }
 
 private:
+    static OctalWalkPiece* Stack(const LightingScene& s, ShadowScratch& scratch)
+    {
+        // Room for the root's piece also where the tree was never prepared (nothing is walked there).
+        const size_t size = std::max<size_t>(s.walk_stack_size, 4);
+        if (scratch.walk_stack.size() < size) scratch.walk_stack.resize(size);
+        return scratch.walk_stack.data();
+    }
     const LightingScene& s;
     const _D3DVECTOR start, end;
     ShadowScratch& scratch;
-    const LightingScene::WalkTree tree;
-    OctalSegmentWalk<LightingScene::WalkTree> walk;
+    ShadowSegmentWalk walk;
     int listed = 0;
     bool done = true;
 };
@@ -272,12 +382,101 @@ bool LightingScene::IntersectAt(int index, const _D3DVECTOR& b, const _D3DVECTOR
         std::max(position.z, end.z) < brush.lo.z || std::min(position.z, end.z) > brush.hi.z)
         return false;
     if (!LineMeetsBox(position, direction, brush.pivot, brush.half)) return false;
-    return IntersectTriangles(brush, b, position, direction, hits, at);
+    return IntersectTriangles(index, b, position, direction, hits, at);
 }
 
-bool LightingScene::IntersectTriangles(const ShadowBrush& brush, const _D3DVECTOR& b, const _D3DVECTOR& position,
+bool LightingScene::Crossed(const ShadowTriangle& tri, const _D3DVECTOR& pt, float t, SeeThroughHits& hits) const
+{
+    const LightingMaterial& m = Material(tri.material);
+    if (tri.material == 0 || !m.transparent) return true;
+    // A see-through material whose texture could not be read blocks, like a texture without alpha.
+    if (!m.has_texture) return true;
+    float t1 = 0.0f, t2 = 0.0f;
+    SpecialMath::GetBarycentricCoordinates(tri.p0, tri.p1, tri.p2, pt, tri.n, t1, t2);
+    const float u = tri.u0 + (tri.u1 - tri.u0) * t2 + (tri.u2 - tri.u0) * t1;
+    const float v = tri.v0 + (tri.v1 - tri.v0) * t2 + (tri.v2 - tri.v0) * t1;
+    const uint32_t x = TexelIndex(WrapCoordinate(u), m.width), y = TexelIndex(WrapCoordinate(v), m.height);
+    const uint32_t argb = m.texels[size_t(y) * m.width + x];
+    const uint32_t opacity = 255 - (argb >> 24);
+    if (opacity == 0) return true;
+    hits.Add(t, (opacity << 24) | (argb & 0x00FFFFFF));
+    return hits.overflowed;
+}
+
+bool LightingScene::IntersectTriangles(int index, const _D3DVECTOR& b, const _D3DVECTOR& position,
                                        const _D3DVECTOR& direction, SeeThroughHits& hits, _D3DVECTOR& at) const
 {
+    const ShadowBrush& brush = brushes[size_t(index)];
+#if defined(__SSE2__)
+    // Four triangles at a time, with the arithmetic of CrossesFront, the sample distance and Inside lane by
+    // lane; the triangles that pass all three are taken in order as below.
+    const BrushTriangleBlocks* laid =
+        size_t(index) < brush_triangle_blocks.size() ? &brush_triangle_blocks[size_t(index)] : nullptr;
+    if (laid && laid->first == brush.first && laid->count == brush.count && laid_out_triangles == triangles.size()) {
+        const __m128 ax = _mm_set1_ps(position.x), ay = _mm_set1_ps(position.y), az = _mm_set1_ps(position.z);
+        const __m128 dx = _mm_set1_ps(direction.x), dy = _mm_set1_ps(direction.y), dz = _mm_set1_ps(direction.z);
+        const __m128 bx = _mm_set1_ps(b.x), by = _mm_set1_ps(b.y), bz = _mm_set1_ps(b.z);
+        const __m128 zero = _mm_setzero_ps(), front_limit = _mm_set1_ps(1e-5f),
+                     self = _mm_set1_ps(SELF_SHADOW_DISTANCE2);
+        auto dot = [](__m128 x0, __m128 y0, __m128 z0, __m128 x1, __m128 y1, __m128 z1) {
+            return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x0, x1), _mm_mul_ps(y0, y1)), _mm_mul_ps(z0, z1));
+        };
+        // (u x v) . n of the vectors u = pt - p, v = q - p.
+        auto side = [&](__m128 ux, __m128 uy, __m128 uz, __m128 vx, __m128 vy, __m128 vz, __m128 nx, __m128 ny,
+                        __m128 nz) {
+            const __m128 cx = _mm_sub_ps(_mm_mul_ps(uy, vz), _mm_mul_ps(uz, vy));
+            const __m128 cy = _mm_sub_ps(_mm_mul_ps(uz, vx), _mm_mul_ps(ux, vz));
+            const __m128 cz = _mm_sub_ps(_mm_mul_ps(ux, vy), _mm_mul_ps(uy, vx));
+            return dot(cx, cy, cz, nx, ny, nz);
+        };
+        const TriangleBlock* block = triangle_blocks.data() + laid->block;
+        for (uint32_t k = 0; k < brush.count; k += 4, block++) {
+            const __m128 nx = _mm_loadu_ps(block->n[0]), ny = _mm_loadu_ps(block->n[1]), nz = _mm_loadu_ps(block->n[2]);
+            const __m128 p0x = _mm_loadu_ps(block->p0[0]), p0y = _mm_loadu_ps(block->p0[1]),
+                         p0z = _mm_loadu_ps(block->p0[2]);
+            const __m128 den = dot(dx, dy, dz, nx, ny, nz);
+            const __m128 t = dot(_mm_sub_ps(p0x, ax), _mm_sub_ps(p0y, ay), _mm_sub_ps(p0z, az), nx, ny, nz);
+            __m128 pass = _mm_and_ps(_mm_cmple_ps(den, front_limit), _mm_cmpneq_ps(den, zero));
+            pass = _mm_and_ps(pass, _mm_and_ps(_mm_cmpngt_ps(t, zero), _mm_cmpnlt_ps(t, den)));
+            const unsigned lanes = brush.count - k >= 4 ? 0xFu : (1u << (brush.count - k)) - 1;
+            if ((unsigned(_mm_movemask_ps(pass)) & lanes) == 0) continue;
+            const __m128 tq = _mm_div_ps(t, den);
+            const __m128 px = _mm_add_ps(ax, _mm_mul_ps(dx, tq)), py = _mm_add_ps(ay, _mm_mul_ps(dy, tq)),
+                         pz = _mm_add_ps(az, _mm_mul_ps(dz, tq));
+            const __m128 sx = _mm_sub_ps(px, bx), sy = _mm_sub_ps(py, by), sz = _mm_sub_ps(pz, bz);
+            pass = _mm_and_ps(pass, _mm_cmpnlt_ps(dot(sx, sy, sz, sx, sy, sz), self));
+            const __m128 p1x = _mm_loadu_ps(block->p1[0]), p1y = _mm_loadu_ps(block->p1[1]),
+                         p1z = _mm_loadu_ps(block->p1[2]);
+            const __m128 p2x = _mm_loadu_ps(block->p2[0]), p2y = _mm_loadu_ps(block->p2[1]),
+                         p2z = _mm_loadu_ps(block->p2[2]);
+            const __m128 d1 = side(_mm_sub_ps(px, p2x), _mm_sub_ps(py, p2y), _mm_sub_ps(pz, p2z), _mm_sub_ps(p0x, p2x),
+                                   _mm_sub_ps(p0y, p2y), _mm_sub_ps(p0z, p2z), nx, ny, nz);
+            const __m128 d2 = side(_mm_sub_ps(px, p0x), _mm_sub_ps(py, p0y), _mm_sub_ps(pz, p0z), _mm_sub_ps(p1x, p0x),
+                                   _mm_sub_ps(p1y, p0y), _mm_sub_ps(p1z, p0z), nx, ny, nz);
+            const __m128 d3 = side(_mm_sub_ps(px, p1x), _mm_sub_ps(py, p1y), _mm_sub_ps(pz, p1z), _mm_sub_ps(p2x, p1x),
+                                   _mm_sub_ps(p2y, p1y), _mm_sub_ps(p2z, p1z), nx, ny, nz);
+            const __m128 below =
+                _mm_and_ps(_mm_and_ps(_mm_cmple_ps(d1, zero), _mm_cmple_ps(d2, zero)), _mm_cmple_ps(d3, zero));
+            const __m128 above =
+                _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(d1, zero), _mm_cmpge_ps(d2, zero)), _mm_cmpge_ps(d3, zero));
+            unsigned crossed = unsigned(_mm_movemask_ps(_mm_and_ps(pass, _mm_or_ps(below, above)))) & lanes;
+            if (crossed == 0) continue;
+            float lane_t[4], lane_x[4], lane_y[4], lane_z[4];
+            _mm_storeu_ps(lane_t, tq), _mm_storeu_ps(lane_x, px), _mm_storeu_ps(lane_y, py), _mm_storeu_ps(lane_z, pz);
+            for (; crossed != 0; crossed &= crossed - 1) {
+                const int lane = __builtin_ctz(crossed);
+                const _D3DVECTOR pt(lane_x[lane], lane_y[lane], lane_z[lane]);
+                at = pt;
+                // An opaque triangle blocks without its texture coordinates being read.
+                const int32_t material = block->material[lane];
+                const LightingMaterial& m = Material(material);
+                if (material == 0 || !m.transparent || !m.has_texture) return true;
+                if (Crossed(triangles[brush.first + k + uint32_t(lane)], pt, lane_t[lane], hits)) return true;
+            }
+        }
+        return false;
+    }
+#endif
     for (uint32_t k = brush.first; k < brush.first + brush.count; k++) {
         const ShadowTriangle& tri = triangles[k];
         _D3DVECTOR pt;
@@ -286,20 +485,7 @@ bool LightingScene::IntersectTriangles(const ShadowBrush& brush, const _D3DVECTO
         if (SquareMagnitude(pt - b) < SELF_SHADOW_DISTANCE2) continue;
         if (!Inside(tri, pt)) continue;
         at = pt;
-        const LightingMaterial& m = Material(tri.material);
-        if (tri.material == 0 || !m.transparent) return true;
-        // A see-through material whose texture could not be read blocks, like a texture without alpha.
-        if (!m.has_texture) return true;
-        float t1 = 0.0f, t2 = 0.0f;
-        SpecialMath::GetBarycentricCoordinates(tri.p0, tri.p1, tri.p2, pt, tri.n, t1, t2);
-        const float u = tri.u0 + (tri.u1 - tri.u0) * t2 + (tri.u2 - tri.u0) * t1;
-        const float v = tri.v0 + (tri.v1 - tri.v0) * t2 + (tri.v2 - tri.v0) * t1;
-        const uint32_t x = TexelIndex(WrapCoordinate(u), m.width), y = TexelIndex(WrapCoordinate(v), m.height);
-        const uint32_t argb = m.texels[size_t(y) * m.width + x];
-        const uint32_t opacity = 255 - (argb >> 24);
-        if (opacity == 0) return true;
-        hits.Add(t, (opacity << 24) | (argb & 0x00FFFFFF));
-        if (hits.overflowed) return true;
+        if (Crossed(tri, pt, t, hits)) return true;
     }
     return false;
 }
@@ -344,7 +530,7 @@ bool LightingScene::RayTraceFast(const _D3DVECTOR& b, const _D3DVECTOR& a, const
                 if (clear == scratch.segment) continue;
                 const int before = hits.rt_count;
                 _D3DVECTOR at;
-                if (IntersectTriangles(brushes[size_t(index)], b, a, ray, hits, at)) {
+                if (IntersectTriangles(index, b, a, ray, hits, at)) {
                     slot = {{bits[0], bits[1], bits[2]}, index + 1};
                     return true;
                 }
@@ -382,7 +568,7 @@ bool LightingScene::WalkSurelyMeets(int index, const _D3DVECTOR& at, const _D3DV
         const float c[3] = {w.hx, w.hy, w.hz};
         for (int k = 0; k < 3; k++)
             if (!clear_of(k, c[k])) return false;
-        const int child = w.child[OctalOctant(p[0] >= c[0], p[1] >= c[1], p[2] >= c[2])];
+        const int child = w.child[unsigned(p[0] >= c[0]) | unsigned(p[1] >= c[1]) << 1 | unsigned(p[2] >= c[2]) << 2];
         if (child <= node || walk_nodes[size_t(child)].empty) return false;
         node = child;
     }

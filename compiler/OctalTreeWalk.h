@@ -33,6 +33,36 @@ struct OctalWalkPiece {
     float t0, t1;  // the segment's piece in the leaf
 };
 
+// A segment start + dir x t, 0 <= t <= 1, as the walk reads it: its start and inverse direction per axis
+// (0 on an axis it does not move along, or too little or too much for its inverse: such an axis keeps one
+// side) and the piece [t0, t1] of it inside the root's box (none when t0 > t1).
+struct OctalSegmentAxes {
+    float from[3], inv[3];
+    bool moves[3];
+    float t0 = 0.0f, t1 = 1.0f;
+    OctalSegmentAxes(const _D3DVECTOR& root_min, const _D3DVECTOR& root_max, const _D3DVECTOR& start,
+                     const _D3DVECTOR& end)
+    {
+        const _D3DVECTOR dir = end - start;
+        const float s[3] = {start.x, start.y, start.z}, d[3] = {dir.x, dir.y, dir.z};
+        const float lo[3] = {root_min.x, root_min.y, root_min.z}, hi[3] = {root_max.x, root_max.y, root_max.z};
+        for (int a = 0; a < 3; a++) {
+            from[a] = s[a];
+            const float i = d[a] == 0.0f ? INFINITY : 1.0f / d[a];
+            moves[a] = std::isfinite(i) && i != 0.0f;
+            inv[a] = moves[a] ? i : 0.0f;
+            if (!moves[a]) {
+                if (!(s[a] >= lo[a] && s[a] <= hi[a])) t1 = -1.0f;
+                continue;
+            }
+            const float ta = (lo[a] - s[a]) * i, tb = (hi[a] - s[a]) * i;
+            const float enter = ta < tb ? ta : tb, leave = ta < tb ? tb : ta;
+            if (enter > t0) t0 = enter;
+            if (leave < t1) t1 = leave;
+        }
+    }
+};
+
 template <class Tree>
 class OctalSegmentWalk {
 public:
@@ -42,28 +72,10 @@ public:
                      const _D3DVECTOR& end, std::vector<OctalWalkPiece>& stack)
         : tree_(tree), stack_(stack)
     {
-        const _D3DVECTOR dir = end - start;
-        const float s[3] = {start.x, start.y, start.z}, d[3] = {dir.x, dir.y, dir.z};
-        const float lo[3] = {root_min.x, root_min.y, root_min.z}, hi[3] = {root_max.x, root_max.y, root_max.z};
-        float t0 = 0.0f, t1 = 1.0f;
-        for (int a = 0; a < 3; a++) {
-            from_[a] = s[a];
-            const float inv = d[a] == 0.0f ? INFINITY : 1.0f / d[a];
-            // An axis the segment does not move along (or too little or too much for its inverse) keeps one
-            // side.
-            moves_[a] = std::isfinite(inv) && inv != 0.0f;
-            inv_[a] = moves_[a] ? inv : 0.0f;
-            if (!moves_[a]) {
-                if (!(s[a] >= lo[a] && s[a] <= hi[a])) t1 = -1.0f;
-                continue;
-            }
-            const float ta = (lo[a] - s[a]) * inv, tb = (hi[a] - s[a]) * inv;
-            const float enter = ta < tb ? ta : tb, leave = ta < tb ? tb : ta;
-            if (enter > t0) t0 = enter;
-            if (leave < t1) t1 = leave;
-        }
+        const OctalSegmentAxes axes(root_min, root_max, start, end);
+        for (int a = 0; a < 3; a++) from_[a] = axes.from[a], inv_[a] = axes.inv[a], moves_[a] = axes.moves[a];
         stack_.clear();
-        if (t0 <= t1) stack_.push_back({0, t0, t1});
+        if (axes.t0 <= axes.t1) stack_.push_back({0, axes.t0, axes.t1});
     }
 
     // The next leaf (a tree entry that is no node) the segment passes through, or -1 at the end.

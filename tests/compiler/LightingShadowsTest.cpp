@@ -361,24 +361,90 @@ TEST_F(LightingShadowsTest, TheHitListGrowsPastItsFirstThousandAndAFullListBlock
 
 namespace {
 
-// The shadow rule written out plainly: the leaves the walk meets in order, the brushes of each leaf in
-// list order through IntersectFast, a brush found neither blocking nor see-through not tested again.
-bool PlainTrace(const LightingScene& s, const _D3DVECTOR& b, const _D3DVECTOR& a, const _D3DVECTOR& ray,
+// One brush against a segment by the rule, one triangle at a time in single precision: the segment's box
+// against the brush's grown box, the line against the brush's box, then each triangle crossed from its
+// front inside the segment, away from the sample, inside its edges; an opaque one blocks, a see-through
+// texel adds a hit (a fully opaque texel, an unreadable texture or a full list blocks).
+bool PlainBrush(const LightingScene& s, int index, const _D3DVECTOR& b, const _D3DVECTOR& a, const _D3DVECTOR& ray,
                 SeeThroughHits& hits)
+{
+    const ShadowBrush& brush = s.brushes[size_t(index)];
+    if (!brush.casts) return false;
+    const _D3DVECTOR e = a + ray;
+    if (std::max(a.x, e.x) < brush.lo.x || std::min(a.x, e.x) > brush.hi.x || std::max(a.y, e.y) < brush.lo.y ||
+        std::min(a.y, e.y) > brush.hi.y || std::max(a.z, e.z) < brush.lo.z || std::min(a.z, e.z) > brush.hi.z)
+        return false;
+    const _D3DVECTOR d = a - brush.pivot, r = brush.half;
+    const float ax = std::fabs(ray.x), ay = std::fabs(ray.y), az = std::fabs(ray.z);
+    if (std::fabs(ray.y * d.z - ray.z * d.y) > r.y * az + r.z * ay) return false;
+    if (std::fabs(d.x * ray.z - d.z * ray.x) > r.x * az + r.z * ax) return false;
+    if (std::fabs(d.y * ray.x - d.x * ray.y) > r.x * ay + r.y * ax) return false;
+    for (uint32_t k = brush.first; k < brush.first + brush.count; k++) {
+        const ShadowTriangle& tri = s.triangles[k];
+        const float den = DotProduct(ray, tri.n);
+        float t = DotProduct(tri.p0 - a, tri.n);
+        if (!(den <= 1e-5f && den != 0.0f) || t > 0.0f || t < den) continue;
+        t /= den;
+        const _D3DVECTOR pt = a + ray * t;
+        if (SquareMagnitude(pt - b) < 64.0f) continue;
+        const float d1 = DotProduct(CrossProduct(pt - tri.p2, tri.p0 - tri.p2), tri.n);
+        const float d2 = DotProduct(CrossProduct(pt - tri.p0, tri.p1 - tri.p0), tri.n);
+        const float d3 = DotProduct(CrossProduct(pt - tri.p1, tri.p2 - tri.p1), tri.n);
+        if (!((d1 <= 0 && d2 <= 0 && d3 <= 0) || (d1 >= 0 && d2 >= 0 && d3 >= 0))) continue;
+        const LightingMaterial& m = s.Material(tri.material);
+        if (tri.material == 0 || !m.transparent || !m.has_texture) return true;
+        float t1 = 0.0f, t2 = 0.0f;
+        SpecialMath::GetBarycentricCoordinates(tri.p0, tri.p1, tri.p2, pt, tri.n, t1, t2);
+        const float u = tri.u0 + (tri.u1 - tri.u0) * t2 + (tri.u2 - tri.u0) * t1;
+        const float v = tri.v0 + (tri.v1 - tri.v0) * t2 + (tri.v2 - tri.v0) * t1;
+        auto texel = [](float c, uint32_t size) {
+            float f = std::isfinite(c) ? c - std::trunc(c) : 0.0f;
+            if (f < 0.0f) f += 1.0f;
+            return uint32_t(std::trunc(float(size) * f + 0.5f)) % size;
+        };
+        const uint32_t argb = m.texels[size_t(texel(v, m.height)) * m.width + texel(u, m.width)];
+        if ((argb >> 24) == 255) return true;
+        hits.Add(t, ((255 - (argb >> 24)) << 24) | (argb & 0x00FFFFFF));
+        if (hits.overflowed) return true;
+    }
+    return false;
+}
+
+// The shadow rule written out plainly: the leaves the compiler's walk meets in order, the brushes of each
+// leaf in list order, a brush found neither blocking nor see-through not tested again.
+bool PlainTrace(const LightingScene& s, WorldSubdivide& compile, const _D3DVECTOR& b, const _D3DVECTOR& a,
+                const _D3DVECTOR& ray, SeeThroughHits& hits)
 {
     hits.Clear();
     if (SquareMagnitude(ray) == 0.0f) return false;
-    std::vector<int> leaves;
-    s.TraceOctalTree(a, b, leaves);
+    _D3DVECTOR from = a, to = b;
+    const Selection* leaves = compile.TraceOctalTree(from, to);
     std::vector<char> clear(s.brushes.size(), 0);
-    for (const int leaf : leaves)
-        for (const int32_t index : s.tree[size_t(leaf)].brushes) {
+    for (int i = 0; i < leaves->GetItemCount(); i++)
+        for (const int32_t index : s.tree[size_t(leaves->GetItem(i))].brushes) {
             if (index < 0 || index >= int(s.brushes.size()) || clear[size_t(index)]) continue;
             const int before = hits.rt_count;
-            if (s.IntersectFast(index, b, a, ray, hits)) return true;
+            if (PlainBrush(s, index, b, a, ray, hits)) return true;
             if (hits.rt_count == before) clear[size_t(index)] = 1;
         }
     return false;
+}
+
+// The lighting's walk meets the leaves of the compiler's walk, in its order; `leaves` gets them.
+testing::AssertionResult SameLeaves(const LightingScene& s, WorldSubdivide& compile, const _D3DVECTOR& a,
+                                    const _D3DVECTOR& b, std::vector<int>& leaves)
+{
+    _D3DVECTOR from = a, to = b;
+    const Selection* theirs = compile.TraceOctalTree(from, to);
+    s.TraceOctalTree(a, b, leaves);
+    if (int(leaves.size()) != theirs->GetItemCount())
+        return testing::AssertionFailure()
+               << leaves.size() << " leaves, the compiler's walk " << theirs->GetItemCount();
+    for (size_t i = 0; i < leaves.size(); i++)
+        if (leaves[i] != theirs->GetItem(int(i)))
+            return testing::AssertionFailure()
+                   << "leaf " << i << ": " << leaves[i] << ", not " << theirs->GetItem(int(i));
+    return testing::AssertionSuccess();
 }
 
 }  // namespace
@@ -403,6 +469,28 @@ TEST_F(LightingShadowsTest, EverySegmentGivesTheAnswerAndTheHitsOfThePlainRuleBi
         const float x = coordinate(random), y = coordinate(random), z = coordinate(random), e = extent(random);
         AddPolygon({{x, y, z}, {x, y, z + e}, {x + e, y, z + e}, {x + e, y, z}}, {0, 1, 0}, glass[size_t(k % 4)]);
     }
+    // Slanted panes, opaque and see-through, both ways up: a segment may end just before one or start just
+    // after one, its box reaching the pane's.
+    for (int k = 0; k < 40; k++) {
+        const _D3DVECTOR p(coordinate(random), coordinate(random), coordinate(random));
+        const _D3DVECTOR u(extent(random) - 80.0f, extent(random) - 80.0f, extent(random) - 80.0f);
+        const _D3DVECTOR v(extent(random) - 80.0f, extent(random) - 80.0f, extent(random) - 80.0f);
+        AddPolygon({p, p + u, p + u + v, p + v}, Normalize(CrossProduct(u, v)), k % 2 ? glass[size_t(k % 4)] : 1);
+    }
+    // Stacks of see-through panes: four in one plane (hits at equal parameters keep the order they were
+    // found in) and six a little apart, with a pane whose texture could not be read among them.
+    std::vector<int> tinted_glass;
+    for (int k = 0; k < 4; k++) tinted_glass.push_back(AddMaterial(("tinted glass " + std::to_string(k)).c_str()));
+    const int unreadable = AddMaterial("unreadable glass");
+    for (int k = 0; k < 4; k++)
+        AddPolygon({{-300, 250, -300}, {-300, 250, -200}, {-200, 250, -200}, {-200, 250, -300}}, {0, 1, 0},
+                   tinted_glass[size_t(k)]);
+    for (int k = 0; k < 6; k++) {
+        const float y = 270.0f + 3.0f * float(k);
+        AddPolygon({{-300, y, -300}, {-300, y, -200}, {-200, y, -200}, {-200, y, -300}}, {0, 1, 0},
+                   tinted_glass[size_t(k % 4)]);
+    }
+    AddPolygon({{-300, 290, -300}, {-300, 290, -200}, {-250, 290, -200}, {-250, 290, -300}}, {0, 1, 0}, unreadable);
     // Texture coordinates across several repeats, so that a hit may read any texel.
     std::uniform_real_distribution<float> uv(-2.0f, 3.0f);
     for (int i = 0; i < scene->GetBrushCount(); i++) {
@@ -426,6 +514,15 @@ TEST_F(LightingShadowsTest, EverySegmentGivesTheAnswerAndTheHitsOfThePlainRuleBi
             g.texels.push_back((alpha << 24) | (uint32_t(random()) & 0x00FFFFFF));
         }
     }
+    for (const int m : tinted_glass) {
+        LightingMaterial& g = s.materials[size_t(m)];
+        g.transparent = g.has_texture = true;
+        g.width = 2, g.height = 3;
+        g.texels.clear();
+        for (int t = 0; t < 6; t++)
+            g.texels.push_back((uint32_t(random() % 255) << 24) | (uint32_t(random()) & 0xFFFFFF));
+    }
+    s.materials[size_t(unreadable)].transparent = true;
     std::vector<std::pair<_D3DVECTOR, _D3DVECTOR>> segments;
     for (int k = 0; k < 3000; k++)
         segments.push_back({{coordinate(random), coordinate(random), coordinate(random)},
@@ -456,12 +553,61 @@ TEST_F(LightingShadowsTest, EverySegmentGivesTheAnswerAndTheHitsOfThePlainRuleBi
     segments.push_back({{0, 0, 0}, {0, 0, 0}});
     segments.push_back({{10, 20, 30}, {5000, 20, 30}});
     segments.push_back({{-5000, 20, 30}, {10, 20, 30}});
+    // Along one axis and in a plane of two.
+    for (int k = 0; k < 600; k++) {
+        const _D3DVECTOR a(coordinate(random), coordinate(random), coordinate(random));
+        _D3DVECTOR b = a;
+        if (k % 3 != 1) b.x = coordinate(random);
+        if (k % 3 != 2 && k % 2) b.y = coordinate(random);
+        if (k % 3 == 0 || k % 3 == 2) b.z = coordinate(random);
+        segments.push_back({a, b});
+    }
+    // Through every node's centre (the corner of its eight children) along the diagonals, along the axes and
+    // in its centre planes, starting or ending at the centre, and across the node's faces.
+    for (int n = 0; n < compile.GetOctalLeafCount(); n++) {
+        const OCTAL_LEAF& node = *compile.GetOctalLeaf(n);
+        if (node.type != OCTAL_NODE) continue;
+        const _D3DVECTOR c = node.half;
+        const float h = node.size * 0.5f;
+        for (int d = 0; d < 8; d++) {
+            const _D3DVECTOR v((d & 1 ? 1.0f : -1.0f) * h, (d & 2 ? 1.0f : -1.0f) * h, (d & 4 ? 1.0f : -1.0f) * h);
+            segments.push_back({c - v, c + v});
+            segments.push_back({c, c + v * 0.7f});
+            segments.push_back({c + v * 0.4f, c});
+        }
+        for (int axis = 0; axis < 3; axis++) {
+            _D3DVECTOR v(0.0f);
+            (axis == 0 ? v.x : axis == 1 ? v.y : v.z) = h;
+            segments.push_back({c - v, c + v});
+            _D3DVECTOR a(coordinate(random), coordinate(random), coordinate(random)), b = a + v * 2.0f;
+            (axis == 0 ? a.y : axis == 1 ? a.z : a.x) = axis == 0 ? c.y : axis == 1 ? c.z : c.x;
+            (axis == 0 ? b.y : axis == 1 ? b.z : b.x) = axis == 0 ? c.y : axis == 1 ? c.z : c.x;
+            segments.push_back({a, b});
+            segments.push_back({node.min + v * 0.3f, node.max - v * 0.2f});
+        }
+        segments.push_back({node.min, node.max});
+        segments.push_back({{node.min.x, c.y, node.max.z}, {node.max.x, c.y, node.min.z}});
+    }
+    // From outside the tree into it, down through the stacks of panes, and up through them.
+    for (int k = 0; k < 300; k++) {
+        const _D3DVECTOR b(coordinate(random), coordinate(random), coordinate(random));
+        const _D3DVECTOR a = b + _D3DVECTOR(coordinate(random), coordinate(random), coordinate(random)) * 9.0f;
+        segments.push_back({a, b});
+        const _D3DVECTOR above(-300.0f + 100.0f * unit(random), 400.0f, -300.0f + 100.0f * unit(random));
+        const _D3DVECTOR below(-300.0f + 100.0f * unit(random), 100.0f, -300.0f + 100.0f * unit(random));
+        segments.push_back({above, below});
+        segments.push_back({above, {above.x, 100.0f, above.z}});
+        segments.push_back({below, above});
+    }
     SeeThroughHits fast, plain;
     ShadowScratch scratch;
-    int blocked = 0, tinted = 0, free = 0;
+    std::vector<int> leaves;
+    int blocked = 0, tinted = 0, free = 0, stacked = 0;
     for (size_t k = 0; k < segments.size(); k++) {
         const auto& [a, b] = segments[k];
-        const bool want = PlainTrace(s, b, a, b - a, plain);
+        // The same leaves as the compiler's walk, in the same order.
+        ASSERT_TRUE(SameLeaves(s, compile, a, b, leaves)) << "segment " << k;
+        const bool want = PlainTrace(s, compile, b, a, b - a, plain);
         const bool got = s.RayTraceFast(b, a, b - a, fast, scratch);
         ASSERT_EQ(got, want) << "segment " << k;
         if (got) {
@@ -476,12 +622,78 @@ TEST_F(LightingShadowsTest, EverySegmentGivesTheAnswerAndTheHitsOfThePlainRuleBi
             ASSERT_EQ(fast.rt_color[size_t(i)], plain.rt_color[size_t(i)]) << "segment " << k << " hit " << i;
         }
         (plain.rt_count ? tinted : free)++;
+        stacked += plain.rt_count >= 8;
     }
     // Every outcome was met often enough to mean something, and many blocked segments were answered by the
     // brush that blocked the last segment from their light.
     EXPECT_GT(blocked, 500);
     EXPECT_GT(tinted, 300);
     EXPECT_GT(free, 300);
+    EXPECT_GT(stacked, 50);
     EXPECT_GT(scratch.answered_by_last_blocker, 300u);
     EXPECT_LT(scratch.answered_by_last_blocker, uint64_t(blocked));
+}
+
+TEST_F(LightingShadowsTest, ADeepTreeIsWalkedLikeTheCompilersAndGivesThePlainRulesAnswers)
+{
+    // Two clusters of small boxes and one box far away: the root cube is wide and the clusters' leaves
+    // split down many levels, so the walk's stack holds the waiting pieces of many nodes at once.
+    std::mt19937 random(41);
+    std::uniform_real_distribution<float> near(-60.0f, 60.0f), size(1.0f, 12.0f);
+    AddBox({30000, 30000, 30000}, {30010, 30010, 30010});
+    for (int k = 0; k < 120; k++) {
+        const _D3DVECTOR lo(near(random) + (k % 2 ? 400.0f : 0.0f), near(random), near(random));
+        AddBox(lo, lo + _D3DVECTOR(size(random), size(random), size(random)));
+    }
+    WorldSubdivide& compile = globals.Subdivide();
+    compile.BuildOctalTree();
+    int deepest = 0;
+    std::vector<int> depth(size_t(compile.GetOctalLeafCount()), 0), nodes;
+    for (int n = 0; n < compile.GetOctalLeafCount(); n++) {
+        const OCTAL_LEAF& leaf = *compile.GetOctalLeaf(n);
+        if (leaf.type != OCTAL_NODE) continue;
+        nodes.push_back(n);
+        for (const int32_t child : leaf.child) depth[size_t(child)] = depth[size_t(n)] + 1;
+        deepest = std::max(deepest, depth[size_t(n)]);
+    }
+    ASSERT_GE(deepest, 7);
+    LightingScene s;
+    s.Capture(*scene, &compile);
+    std::vector<std::pair<_D3DVECTOR, _D3DVECTOR>> segments;
+    std::uniform_real_distribution<float> around(-100.0f, 500.0f), unit(-1.0f, 1.0f);
+    for (int k = 0; k < 3000; k++)
+        segments.push_back(
+            {{around(random), near(random), near(random)}, {around(random), near(random), near(random)}});
+    // From the far box down every level into the clusters, and back.
+    for (int k = 0; k < 300; k++) {
+        const _D3DVECTOR far(30005.0f + unit(random), 29990.0f + unit(random), 30005.0f + unit(random));
+        const _D3DVECTOR in(around(random), near(random), near(random));
+        segments.push_back({far, in});
+        segments.push_back({in, far});
+    }
+    for (const int n : nodes) {
+        const OCTAL_LEAF& node = *compile.GetOctalLeaf(n);
+        const float h = node.size * 0.5f;
+        for (int k = 0; k < 6; k++) {
+            const _D3DVECTOR v(unit(random) * h, unit(random) * h, unit(random) * h);
+            segments.push_back({node.half - v, node.half + v});
+            segments.push_back({node.half - v * 3.0f, node.half});
+        }
+        segments.push_back({node.min, node.max});
+        segments.push_back({{node.min.x, node.half.y, node.half.z}, {node.max.x, node.half.y, node.half.z}});
+    }
+    SeeThroughHits fast, plain;
+    ShadowScratch scratch;
+    std::vector<int> leaves;
+    int blocked = 0, several = 0;
+    for (size_t k = 0; k < segments.size(); k++) {
+        const auto& [a, b] = segments[k];
+        ASSERT_TRUE(SameLeaves(s, compile, a, b, leaves)) << "segment " << k;
+        several += leaves.size() >= 4;
+        const bool got = s.RayTraceFast(b, a, b - a, fast, scratch);
+        ASSERT_EQ(got, PlainTrace(s, compile, b, a, b - a, plain)) << "segment " << k;
+        blocked += got;
+    }
+    EXPECT_GT(blocked, 300);
+    EXPECT_GT(several, 300);
 }
