@@ -83,10 +83,18 @@ bool World::HasSelectedKey(SimpleList<uint32_t>* keys) const
 
 namespace {
 
-// One thing a wire view draws: a brush's lines, or its movie paths.
+// One thing a wire view draws: a brush's lines, or its movie paths (`keys`: whether either path holds any,
+// found while gathering).
 struct WireStep {
     Brush* brush;
     bool paths;
+    bool keys = false;
+};
+
+// A part of the scene's brushes sorted into the wire views' three groups, in array order.
+struct WirePart {
+    std::vector<WireStep> steps;
+    std::vector<Brush*> deferred, selected;
 };
 
 // The lines of a run of steps, gathered apart from the device, and per brush step what it gathered.
@@ -106,13 +114,19 @@ std::vector<WireStep>& WireSteps()
     return steps;
 }
 
+std::vector<WirePart>& WireParts()
+{
+    static std::vector<WirePart> parts;
+    return parts;
+}
+
 std::vector<WireRun>& WireRuns()
 {
     static std::vector<WireRun> runs;
     return runs;
 }
 
-void DrawWireSteps(World& world, int view, const std::vector<WireStep>& steps);
+void DrawWireSteps(World& world, int view, std::vector<WireStep>& steps);
 
 }  // namespace
 
@@ -125,7 +139,7 @@ void World::RenderBrushes(uint32_t view)
     gxMUpdate();
     PLANE planes[6];
     gxGetClipPlanes(planes);
-    Selection deferred, selected;
+    Selection deferred;
 
     if (view == VIEW_PERSPECTIVE && render_mode != 0) {
         SolidBatch solid;
@@ -159,37 +173,50 @@ void World::RenderBrushes(uint32_t view)
     }
 
     // The wire views: unselected brushes in array order (a brush's movie paths right after it, where a key
-    // of theirs is selected), then portals and occluders, then the selected brushes with their paths.
+    // of theirs is selected), then portals and occluders, then the selected brushes with their paths. The
+    // brushes are sorted into these in parts on the drawing threads, then the parts joined in order.
+    constexpr int BRUSHES_PER_PART = 512;
+    const size_t parts = size_t((brush_count + BRUSHES_PER_PART - 1) / BRUSHES_PER_PART);
+    std::vector<WirePart>& sorted = WireParts();
+    if (sorted.size() < parts) sorted.resize(parts);
+    draw_jobs::Run(parts, [&](size_t part) {
+        WirePart& p = sorted[part];
+        p.steps.clear(), p.deferred.clear(), p.selected.clear();
+        const int last = std::min(brush_count, int(part + 1) * BRUSHES_PER_PART);
+        for (int i = int(part) * BRUSHES_PER_PART; i < last; i++) {
+            Brush* b = brush[i];
+            if (b->is_hidden) continue;
+            if (b->is_selected) {
+                if (show_brushes) p.selected.push_back(b);
+                continue;
+            }
+            if (b->type == BRUSH_PORTAL) {
+                if (show_portals) p.deferred.push_back(b);
+            } else if (b->type == BRUSH_OCCLUDER) {
+                if (show_occluders) p.deferred.push_back(b);
+            } else if (show_brushes) {
+                p.steps.push_back({b, false});
+            }
+            if (HasSelectedKey(b->GetPath()) || HasSelectedKey(b->GetTargetPath())) p.steps.push_back({b, true});
+        }
+    });
     std::vector<WireStep>& steps = WireSteps();
     steps.clear();
-    for (int i = 0; i < brush_count; i++) {
-        Brush* b = brush[i];
-        if (b->is_hidden) continue;
-        if (b->is_selected) {
-            if (show_brushes) selected.AddItem(i);
-            continue;
-        }
-        if (b->type == BRUSH_PORTAL) {
-            if (show_portals) deferred.AddItem(i);
-        } else if (b->type == BRUSH_OCCLUDER) {
-            if (show_occluders) deferred.AddItem(i);
-        } else if (show_brushes) {
+    for (size_t part = 0; part < parts; part++)
+        steps.insert(steps.end(), sorted[part].steps.begin(), sorted[part].steps.end());
+    for (size_t part = 0; part < parts; part++)
+        for (Brush* b : sorted[part].deferred) steps.push_back({b, false});
+    for (size_t part = 0; part < parts; part++)
+        for (Brush* b : sorted[part].selected) {
             steps.push_back({b, false});
+            steps.push_back({b, true});
         }
-        if (HasSelectedKey(b->GetPath()) || HasSelectedKey(b->GetTargetPath())) steps.push_back({b, true});
-    }
-    for (int k = 0; k < deferred.GetItemCount(); k++) steps.push_back({brush[deferred.GetItem(k)], false});
-    for (int k = 0; k < selected.GetItemCount(); k++) {
-        Brush* b = brush[selected.GetItem(k)];
-        steps.push_back({b, false});
-        steps.push_back({b, true});
-    }
     DrawWireSteps(*this, int(view), steps);
 }
 
 namespace {
 
-void DrawWireSteps(World& world, int view, const std::vector<WireStep>& steps)
+void DrawWireSteps(World& world, int view, std::vector<WireStep>& steps)
 {
     // The brushes' lines are gathered first, on the drawing threads, in runs of steps; every run keeps its
     // brushes' lines one after another in step order.
@@ -204,7 +231,11 @@ void DrawWireSteps(World& world, int view, const std::vector<WireStep>& steps)
         run.sizes.clear();
         const size_t last = std::min(steps.size(), (r + 1) * STEPS_PER_RUN);
         for (size_t k = r * STEPS_PER_RUN; k < last; k++) {
-            if (steps[k].paths) continue;
+            if (steps[k].paths) {
+                Brush* b = steps[k].brush;
+                steps[k].keys = b->GetPath()->GetCount() > 0 || b->GetTargetPath()->GetCount() > 0;
+                continue;
+            }
             const size_t points = run.lines.points.size(), indices = run.lines.indices.size();
             if (steps[k].brush->GatherWire(run.lines))
                 run.sizes.push_back(
@@ -225,10 +256,14 @@ void DrawWireSteps(World& world, int view, const std::vector<WireStep>& steps)
         for (size_t k = r * STEPS_PER_RUN; k < last; k++) {
             Brush* b = steps[k].brush;
             if (steps[k].paths) {
-                // A brush's paths draw only where they hold keys; without any, they only set the flat-line
-                // states, which draw wire lines alike.
-                if (b->GetPath()->GetCount() > 0 || b->GetTargetPath()->GetCount() > 0) wire.Flush();
-                world.RenderObjectPaths(view, b);
+                // A brush's paths draw only where they hold keys; without any, drawing them only sets the
+                // flat-line states, which draw wire lines alike.
+                if (steps[k].keys) {
+                    wire.Flush();
+                    world.RenderObjectPaths(view, b);
+                } else {
+                    World::SetFlatLineState();
+                }
                 paths_last = true;
                 continue;
             }
