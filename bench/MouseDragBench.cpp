@@ -1,6 +1,7 @@
 // Dragging a selection of 5,000 box brushes in the top view of a maximised 1920 x 1080 editor: one step is
 // one mouse move through the view's handler (the move of every selected brush on the grid and the redraw of
-// the active view) followed by a redraw of all four views, as a designer sees it while dragging. The
+// the active view) followed by a redraw of all four views, as a designer sees it while dragging, in one view
+// update so that each view is drawn once. The
 // perspective view draws solid. The first argument is the device's thread count (0: all of the machine's
 // threads); with the second 0 no view is drawn (the views are held as during a compile), which leaves the
 // controller's and the scene's share of a step: the grid step and the move of every brush.
@@ -88,8 +89,12 @@ void BM_DragSelection(benchmark::State& state)
         for (auto _ : state) {
             // Eight pixels at 1:8 are 64 units: every step moves the selection by a whole grid line.
             const int dx = (step++ % 2 == 0) ? 8 : 0;
+            // One view update: the handler's redraw of the active view and the redraw of all four draw each
+            // view once, with what is shown at the end of the step the same (tests/shell/DragRedrawTest.cpp).
+            theInterface->BeginViewUpdate();
             top.OnMouseMove(MK_LBUTTON, CPoint(centre.x + dx, centre.y));
             theInterface->RedrawAllViews();
+            theInterface->EndViewUpdate();
         }
         top.OnLButtonUp(0, centre);
         theInterface->compilation_active = 0;

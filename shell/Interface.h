@@ -128,6 +128,12 @@ public:
     void RedrawView(unsigned long view);
     void RedrawAllViews();
     void RedrawOrthoViews();
+    // Between BeginViewUpdate and the matching EndViewUpdate (they nest) a redraw only marks its view; the
+    // last EndViewUpdate draws every marked view once, in view order. For one step of input that redraws a
+    // view more than once (a mouse move followed by a redraw of all views): what is shown at the end is the
+    // same, as nothing is shown between the draws.
+    void BeginViewUpdate();
+    void EndViewUpdate();
     // Grid lines of an orthographic view into `rectangle` of the back buffer (screen pixels).
     void DrawGrid(RECT rectangle, CPoint position, int step);
     void SetActiveView(unsigned long view);
@@ -555,6 +561,8 @@ public:
     void SetPickViewport(unsigned long view);
 
 private:
+    int view_update_depth = 0;
+    unsigned views_to_redraw = 0;  // bit v: view v was asked for during the update
     // Shows the tool window if hidden and selects page `id` there (the show-window operations).
     void ShowConsolePage(int id);
     // Shared steps of the editing files.

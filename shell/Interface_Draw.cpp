@@ -66,8 +66,26 @@ void CInterface::RedrawOrthoViews()
     for (unsigned long view = 0; view < 3; ++view) RedrawView(view);
 }
 
+void CInterface::BeginViewUpdate()
+{
+    ++view_update_depth;
+}
+
+void CInterface::EndViewUpdate()
+{
+    if (view_update_depth == 0 || --view_update_depth > 0) return;
+    const unsigned views = views_to_redraw;
+    views_to_redraw = 0;
+    for (unsigned long view = 0; view < 4; ++view)
+        if (views & (1u << view)) RedrawView(view);
+}
+
 void CInterface::RedrawView(unsigned long view)
 {
+    if (view_update_depth > 0) {
+        if (view <= 3) views_to_redraw |= 1u << view;
+        return;
+    }
     if (compilation_active || !world || !gxiGetFrontBuffer() || view > 3) return;
     VIEWINFO* info = GetViewInfo(view);
     ViewWindow* window = GetViewWindow(view);
