@@ -42,6 +42,7 @@ struct BenchLevel {
     BenchLevel()
     {
         theInterface = &controller;
+        controller.write_settings_back = 0;  // a bench leaves the user's settings file alone
         scene = std::make_unique<World>();
         world = scene.get();
         subdivide = std::make_unique<WorldSubdivide>();
@@ -135,6 +136,7 @@ struct DemoLevel {
         previous = fs::current_path();
         fs::current_path(folder);
         theInterface = &controller;
+        controller.write_settings_back = 0;
         controller.texture_dlg = &page;
         subdivide = std::make_unique<WorldSubdivide>();
         ws = subdivide.get();

@@ -3,6 +3,9 @@
 # game folder under build/demo-work. Without a display
 # (no DISPLAY or WAYLAND_DISPLAY) it runs the batch compile of the demo project instead, which needs no
 # window, and says what it did; arguments are passed on to the program.
+# Every way it runs uses the demo's own settings store, build/demo-settings, kept from run to run (the folder
+# copy is made afresh each time): what the demo editor's preferences page chose (the lighting method among
+# them) is what the next batch compile of the demo uses.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -15,17 +18,24 @@ rm -rf "$work"
 mkdir -p "$work"
 cp -a demo/. "$work/"
 cd "$work"
+export XDG_CONFIG_HOME="$top/build/demo-settings"
+settings="$XDG_CONFIG_HOME/Tallowin/Brackenhold.settings"
+mkdir -p "$XDG_CONFIG_HOME/Tallowin"
 if [ $# -gt 0 ]; then
   exec "$top/build/release/brackenhold2" "$@"
 fi
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  # The demo runs with a settings store of its own that reopens the demo level at start-up, as
-  # "Reload last project at startup" reopens the project opened last.
-  export XDG_CONFIG_HOME="$work/.config"
-  mkdir -p "$XDG_CONFIG_HOME/Tallowin"
-  printf '%s\n' '[HKEY_CURRENT_USER\Software\Tallowin\Brackenhold]' '"AutoLoadProject"=dword:00000001' \
-    '[HKEY_CURRENT_USER\Software\Local AppWizard-Generated Applications\Brackenhold2\Recent File List]' \
-    '"File1"="Brackenhold\\Projects\\demo.bhp"' > "$XDG_CONFIG_HOME/Tallowin/Brackenhold.settings"
+  # The demo's store reopens the demo level at start-up, as "Reload last project at startup" reopens the
+  # project opened last; every other value the editor wrote into it last time stays.
+  kept=""
+  [ -f "$settings" ] && kept=$(grep -v -e '^"AutoLoadProject"=' -e '^"File1"=' "$settings" || true)
+  {
+    printf '%s\n' '[HKEY_CURRENT_USER\Software\Tallowin\Brackenhold]' '"AutoLoadProject"=dword:00000001' \
+      '[HKEY_CURRENT_USER\Software\Local AppWizard-Generated Applications\Brackenhold2\Recent File List]' \
+      '"File1"="Brackenhold\\Projects\\demo.bhp"'
+    [ -z "$kept" ] || printf '%s\n' "$kept"
+  } > "$settings.new"
+  mv "$settings.new" "$settings"
   echo "Opening the editor on Brackenhold/Projects/demo.bhp in $work"
   exec "$top/build/release/brackenhold2"
 fi
@@ -35,7 +45,7 @@ if [ -z "$project" ]; then
   echo "The demo folder has no project (Brackenhold/Projects/*.bhp) to compile yet; nothing was compiled."
   exit 0
 fi
-echo "Running the batch compile of $work/$project instead:"
+echo "Running the batch compile of $work/$project instead, with the demo's settings ($settings):"
 status=0
 "$top/build/release/brackenhold2" "$project" || status=$?
 if [ $status -eq 0 ]; then

@@ -5,7 +5,8 @@
 #   unreadable  a project that cannot be opened (not a project, or missing) exits 3, says so, compiles
 #               nothing and leaves the map that is there as it was
 #   methods     the lighting method of the settings file is the one the compile uses: no light, quick
-#               illumination and ray tracing each say their stage and give maps of their own
+#               illumination and ray tracing each say their stage and give maps of their own; the settings
+#               file is left as it was
 #   subdivided  with world subdivision on, the demo level compiles into one cell per room with no problems
 #   unwritable  a map that cannot be written whole (the file size limit stops it half-way) exits 6 and leaves
 #               the previous map and no stray file
@@ -54,9 +55,13 @@ if [ "$mode" = methods ]; then
   stages=("Clearing Lightmaps..." "Illuminating Lightmaps..." "Raytracing Lightmaps...")
   for method in 0 1 2; do
     settings LightingMethod=$method
+    cp "$XDG_CONFIG_HOME/Tallowin/Brackenhold.settings" "$work/settings.before"
     status=0
     "$program" Brackenhold/Projects/demo.bhp 2>"$work/method$method.err" || status=$?
     [ $status -eq 0 ] || { cat "$work/method$method.err"; fail "method $method: exit $status"; }
+    # A batch run writes nothing back: the settings file stays as it was.
+    cmp -s "$XDG_CONFIG_HOME/Tallowin/Brackenhold.settings" "$work/settings.before" ||
+      fail "method $method: the batch compile rewrote the settings file"
     for other in 0 1 2; do
       if [ $other -eq $method ]; then
         grep -qF "${stages[$other]}" "$work/method$method.err" || fail "method $method: no \"${stages[$other]}\""
