@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -951,6 +952,69 @@ TEST_F(EditorWindowTest, TheDemoLevelOpenedAtStartUpIsEditedUndoneSavedCompiledA
     ASSERT_EQ(editor, -1) << "No must end the editor";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Log();
     EXPECT_EQ(FileBytes(project), saved);
+}
+
+// A compile with world subdivision renders the cells off-screen with a device of its own; afterwards the
+// window's views must draw the level as before (they once drew their grid and nothing else, for good).
+TEST_F(EditorWindowTest, AfterACompileWithWorldSubdivisionTheFlatViewsDrawTheLevelAsBefore)
+{
+    WriteDemoSettings();
+    {
+        std::ofstream settings(work.Path() + "/config/Tallowin/Brackenhold.settings", std::ios::app);
+        settings << "[HKEY_CURRENT_USER\\Software\\Tallowin\\Brackenhold]\n\"SubdivideWorld\"=dword:00000001\n"
+                 << "\"LightingMethod\"=dword:00000000\n";
+    }
+    fs::remove_all(game + "/Maps");
+    StartEditor();
+    ASSERT_EQ(WaitForTitle("Brackenhold 2000 - demo.bhp"), "Brackenhold 2000 - demo.bhp") << Log();
+    const Report opened = ReportUntil(report, [](const Report& r) { return r.brush_count > 30; });
+    ASSERT_GT(opened.brush_count, 30);
+    // The flat views' pixels that are neither their background nor grid: the level's wire and entities.
+    const auto scene_pixels = [](const Report& r, int v) {
+        const ViewPlace& p = r.views[v];
+        std::map<uint32_t, int> colours;
+        for (int y = p.top + 20; y < p.bottom - 2; ++y)
+            for (int x = p.left + 2; x < p.right - 2; ++x) ++colours[r.Back(x, y)];
+        // The three commonest colours are the background and the two grid colours.
+        std::vector<int> counts;
+        for (const auto& [colour, n] : colours) counts.push_back(n);
+        std::sort(counts.rbegin(), counts.rend());
+        int scene = 0;
+        for (size_t i = 3; i < counts.size(); ++i) scene += counts[i];
+        return scene;
+    };
+    int before[3];
+    for (int v = 0; v < 3; ++v) {
+        before[v] = scene_pixels(opened, v);
+        ASSERT_GT(before[v], 1000) << "view " << v << " shows the level";
+    }
+
+    Key("F7");
+    bool compiled = false;
+    for (int i = 0; i < 600 && !compiled; ++i) {
+        compiled = RunToEnd({"sh", "-c", "test -s '" + game + "/Maps/demo.hxm'"}) == 0;
+        if (!compiled) std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(compiled) << Log();
+    bool closed = false;
+    for (int i = 0; i < 100 && !closed; ++i) {
+        RunToEnd({"xdotool", "key", "Escape"}, DisplayEnv());
+        std::this_thread::sleep_for(200ms);
+        closed = RunToEnd({"xdotool", "search", "--onlyvisible", "--name", "^Map Compilation$"}, DisplayEnv()) != 0;
+    }
+    ASSERT_TRUE(closed) << "the compile window stayed";
+    EXPECT_NE(FileBytes(game + "/Brackenhold/Brackenhold2000.log").find("3 Cell(s) created"), std::string::npos)
+        << "the compile made a cell of each room";
+    // F2 and W lay the views out again, so every view is drawn after the compile.
+    Key("F2");
+    const Report one = ReportUntil(opened, [](const Report& r) { return r.full != 0; });
+    ASSERT_NE(one.full, 0);
+    Key("w");
+    const Report after = ReportUntil(one, [](const Report& r) { return r.full == 0; });
+    ASSERT_EQ(after.full, 0);
+    for (int v = 0; v < 3; ++v)
+        EXPECT_EQ(scene_pixels(after, v), before[v]) << "view " << v << " draws the level as it did\n" << Log();
+    ExpectScreenShowsBackBuffer(after, Shoot("subdivided-compiled"));
 }
 
 // The entity page as a designer uses it: the demo level open, a light chosen with Shift and the right button
