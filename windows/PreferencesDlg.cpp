@@ -5,6 +5,7 @@
 #include "platform/DialogHost.h"
 #include "platform/NumberText.h"
 #include "scene/World.h"
+#include "shell/Brackenhold2Doc.h"
 #include "shell/Interface.h"
 
 #include <algorithm>
@@ -40,6 +41,23 @@ void CopyInto(char* buffer, size_t size, const std::string& text)
     const size_t n = std::min(text.size(), size - 1);
     std::memcpy(buffer, text.data(), n);
     buffer[n] = '\0';
+}
+
+// Copies text into a scene buffer of the project (map file, map name); true when the buffer changed.
+bool ChangeSceneText(char* buffer, size_t size, const std::string& text)
+{
+    const std::string before = buffer;
+    CopyInto(buffer, size, text);
+    return before != buffer;
+}
+
+// The map file, map name, movie name and games are saved with the project: a change to one of them is a
+// change to save, so the close and New questions ask before it could be lost.
+void MarkProjectChanged()
+{
+    if (!theInterface) return;
+    theInterface->project_file_need_save = 1;
+    CBrackenhold2Doc::MarkFileAsDirty(true);
 }
 
 }  // namespace
@@ -121,19 +139,22 @@ void PreferencesDlg::OnChangeVoxel(const std::string& text)
 void PreferencesDlg::OnChangeMapFile(const std::string& text)
 {
     m_mapname = text.substr(0, MAX_SCENE_TEXT);
-    if (world) CopyInto(world->map_file, sizeof world->map_file, m_mapname);
+    if (world && ChangeSceneText(world->map_file, sizeof world->map_file, m_mapname)) MarkProjectChanged();
 }
 
 void PreferencesDlg::OnChangeMapName(const std::string& text)
 {
     m_map_name = text.substr(0, MAX_SCENE_TEXT);
-    if (world) CopyInto(world->map_name, sizeof world->map_name, m_map_name);
+    if (world && ChangeSceneText(world->map_name, sizeof world->map_name, m_map_name)) MarkProjectChanged();
 }
 
 void PreferencesDlg::OnChangeMovieName(const std::string& text)
 {
     m_movie_name = text;
-    if (world) world->SetMovieName(text.c_str());
+    if (!world) return;
+    const std::string before = world->GetMovieName() ? world->GetMovieName() : "";
+    world->SetMovieName(text.c_str());
+    if (before != (world->GetMovieName() ? world->GetMovieName() : "")) MarkProjectChanged();
 }
 
 bool PreferencesDlg::OnChangeUndoStates(const std::string& text)
@@ -199,6 +220,8 @@ void PreferencesDlg::WriteGames()
 {
     if (!world) return;
     const int count = std::min(int(selected_games.size()), MAX_SELECTED_GAMES);
+    bool changed = world->GetMPGamesCount() != count;
     world->SetMPGamesCount(count);
-    for (int i = 0; i < count; i++) CopyInto(world->GetMPGamePtr(i), 32, selected_games[i]);
+    for (int i = 0; i < count; i++) changed = ChangeSceneText(world->GetMPGamePtr(i), 32, selected_games[i]) || changed;
+    if (changed) MarkProjectChanged();
 }

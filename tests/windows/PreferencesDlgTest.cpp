@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,47 @@ TEST_F(PreferencesDlgTest, EveryControlStoresItsValueAtOnce)
     EXPECT_STREQ(world->GetMovieName(), "intro");
     page.OnChangeUpdateDir("/srv/update");
     EXPECT_EQ(c.update_dir, "/srv/update");
+}
+
+TEST_F(PreferencesDlgTest, ProjectTextsAndGamesMarkTheProjectChangedWhenTheyChangeAndOnlyThen)
+{
+    std::strcpy(world->map_file, "castle");
+    std::strcpy(world->map_name, "The Castle");
+    world->SetMovieName("intro");
+    c.project_file_need_save = 0;
+    page.InitData();
+    EXPECT_EQ(c.project_file_need_save, 0) << "showing the values changes nothing";
+    struct Case {
+        const char* what;
+        std::function<void()> edit;
+        unsigned char marks;
+    };
+    const Case cases[] = {
+        {"same map file", [&] { page.OnChangeMapFile("castle"); }, 0},
+        {"map file", [&] { page.OnChangeMapFile("castle2"); }, 1},
+        {"same map name", [&] { page.OnChangeMapName("The Castle"); }, 0},
+        {"map name", [&] { page.OnChangeMapName("The Keep"); }, 1},
+        {"same movie", [&] { page.OnChangeMovieName("intro"); }, 0},
+        {"movie", [&] { page.OnChangeMovieName("outro"); }, 1},
+        {"a game added", [&] { Add("Deathmatch"); }, 1},
+        {"the same game again", [&] { Add("Deathmatch"); }, 0},
+        {"the game removed",
+         [&] {
+             page.OnSelchangeList1(0);
+             page.OnButton15();
+         },
+         1},
+        {"lighting method (a setting, not the project)", [&] { page.OnMethod(2); }, 0},
+        {"a check box (a setting)", [&] { page.OnCheck(PreferencesDlg::CHECK_SMOOTH_SHADOWS, true); }, 0},
+        {"buffer detail (a setting)", [&] { page.OnChangeVoxel("64"); }, 0},
+    };
+    for (const Case& k : cases) {
+        c.project_file_need_save = 0;
+        k.edit();
+        EXPECT_EQ(c.project_file_need_save, k.marks) << k.what;
+    }
+    EXPECT_STREQ(world->GetMapFile(), "castle2");
+    EXPECT_TRUE(SceneGames().empty());
 }
 
 TEST_F(PreferencesDlgTest, BufferDetailFollowsEveryKeystroke)
