@@ -214,7 +214,7 @@ private:
     // side; -1 missing or empty: the walk passes over empty leaves), its first block of casting brushes in
     // `leaf_blocks` and how many brushes.
     struct alignas(64) WalkNode {
-        float hx = 0.0f, hy = 0.0f, hz = 0.0f;
+        float hx = 0.0f, hy = 0.0f, hz = 0.0f, hw = 0.0f;  // hw: 0, so that the centre loads as four floats
         bool node = false, empty = false, terminal = false;
         int32_t child[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
         uint32_t first = 0, count = 0;

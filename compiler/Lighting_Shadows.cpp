@@ -229,7 +229,13 @@ public:
         for (int a = 0; a < 3; a++) {
             from_[a] = axes.from[a], inv_[a] = axes.inv[a], moves_[a] = axes.moves[a];
             up_[a] = inv_[a] > 0.0f;
+            up_bits_ |= unsigned(up_[a]) << a;
+            moving_bits_ |= unsigned(moves_[a]) << a;
         }
+#if defined(__SSE2__)
+        vfrom_ = _mm_setr_ps(from_[0], from_[1], from_[2], 0.0f);
+        vinv_ = _mm_setr_ps(inv_[0], inv_[1], inv_[2], 0.0f);
+#endif
         if (axes.t0 <= axes.t1) stack_[sp_++] = {0, axes.t0, axes.t1};
     }
 
@@ -250,31 +256,47 @@ public:
 private:
     bool Split(const OctalWalkPiece piece, const LightingScene::WalkNode& w, OctalWalkPiece& first)
     {
+        unsigned side = 0, crossed = 0;
+        float t[4];
+#if defined(__SSE2__)
+        // The three axes at once: the same products, compared as below.
+        const __m128 c = _mm_load_ps(&w.hx);
+        const __m128 vt = _mm_mul_ps(_mm_sub_ps(c, vfrom_), vinv_);
+        const unsigned after = unsigned(_mm_movemask_ps(_mm_cmpgt_ps(vt, _mm_set1_ps(piece.t0))));
+        const unsigned before_end = unsigned(_mm_movemask_ps(_mm_cmplt_ps(vt, _mm_set1_ps(piece.t1))));
+        const unsigned at_or_above = unsigned(_mm_movemask_ps(_mm_cmpnlt_ps(vfrom_, c)));
+        side = (((after ^ up_bits_) & moving_bits_) | (at_or_above & ~moving_bits_)) & 7u;
+        crossed = after & before_end & moving_bits_;
+        _mm_storeu_ps(t, vt);
+#else
         const float c[3] = {w.hx, w.hy, w.hz};
-        unsigned side = 0;
-        float cross[3];
-        int axis[3], crossings = 0;
         for (int a = 0; a < 3; a++) {
             if (!moves_[a]) {
                 side |= unsigned(!(from_[a] < c[a])) << a;
                 continue;
             }
-            const float t = (c[a] - from_[a]) * inv_[a];
-            const bool after = t > piece.t0;
+            t[a] = (c[a] - from_[a]) * inv_[a];
+            const bool after = t[a] > piece.t0;
             side |= unsigned(after != up_[a]) << a;
-            if (after && t < piece.t1) {
-                int at = crossings++;
-                while (at > 0 && cross[at - 1] > t) {
-                    cross[at] = cross[at - 1], axis[at] = axis[at - 1];
-                    at--;
-                }
-                cross[at] = t, axis[at] = a;
-            }
+            crossed |= unsigned(after && t[a] < piece.t1) << a;
         }
-        if (crossings == 0) {
+#endif
+        if (crossed == 0) {
             first = {w.child[side], piece.t0, piece.t1};
             return first.leaf >= 0;
         }
+        // The planes crossed, nearest first (equal parameters in axis order).
+        float cross[3];
+        int axis[3], crossings = 0;
+        for (int a = 0; a < 3; a++)
+            if (crossed >> a & 1u) {
+                int at = crossings++;
+                while (at > 0 && cross[at - 1] > t[a]) {
+                    cross[at] = cross[at - 1], axis[at] = axis[at - 1];
+                    at--;
+                }
+                cross[at] = t[a], axis[at] = a;
+            }
         OctalWalkPiece pieces[4];
         int count = 0;
         float from = piece.t0;
@@ -296,6 +318,10 @@ private:
     unsigned sp_ = 0;
     float from_[3] = {}, inv_[3] = {};
     bool moves_[3] = {}, up_[3] = {};
+    unsigned up_bits_ = 0, moving_bits_ = 0;
+#if defined(__SSE2__)
+    __m128 vfrom_, vinv_;
+#endif
 };
 
 // The terminal leaves of one segment in the order the walk meets them, one at a time, so that a shadow
