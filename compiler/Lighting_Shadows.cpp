@@ -328,7 +328,8 @@ private:
 // segment stops walking at its first blocking brush. Nothing when the end lies outside the root cube.
 class TreeWalk {
 public:
-    TreeWalk(const LightingScene& s, const _D3DVECTOR& start, const _D3DVECTOR& end, ShadowScratch& scratch)
+    [[gnu::always_inline]] TreeWalk(const LightingScene& s, const _D3DVECTOR& start, const _D3DVECTOR& end,
+                                    ShadowScratch& scratch)
         : s(s),
           start(start),
           end(end),
@@ -343,7 +344,7 @@ public:
     }
 
     // The next terminal leaf, or -1 at the end of the walk.
-    int Next()
+    [[gnu::always_inline]] int Next()
     {
         while (!done) {
             const int leaf = walk.Next();
