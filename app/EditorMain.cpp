@@ -35,6 +35,7 @@
 #include "windows/ui/PreferencesDlgWidget.h"
 #include "windows/ui/SelectionWindows.h"
 #include "windows/ui/SplashWndWidget.h"
+#include "windows/ui/TerrainModifierWidget.h"
 #include "windows/ui/TextureDlgWidget.h"
 #include "windows/ui/ToolDialogs.h"
 #include "windows/ui/TrackDlgWidget.h"
@@ -110,6 +111,7 @@ int RunEditor(int argc, char** argv)
     bh::ui::RegisterScriptWindows();
     bh::ui::RegisterToolDialogs();
     bh::ui::RegisterSelectionWindows(window.get());
+    bh::ui::RegisterTerrainModifierWindow(window.get());
     InstallDialogHost(&dialogs);
     bh::qt::QtTextPainter captions(int(std::lround(CAPTION_PIXELS * dpr)));
     bh::InstallTextPainter(&captions);

@@ -41,12 +41,15 @@ std::string WidgetLine(const char* kind, QString name, const QWidget& widget)
     return line;
 }
 
-// The tool window when it is shown, with its named controls and its buttons by their texts.
+// The tool window and the terrain modifier window when they are shown, with their named controls and their
+// buttons by their texts.
 std::string ToolWindowLines()
 {
     std::string text;
     for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (!top->isVisible() || top->objectName() != QStringLiteral("Console")) continue;
+        if (!top->isVisible()) continue;
+        if (top->objectName() != QStringLiteral("Console") && top->objectName() != QStringLiteral("TerrainModifier"))
+            continue;
         text += WidgetLine("window", top->objectName(), *top);
         for (QWidget* child : top->findChildren<QWidget*>()) {
             if (!child->isVisible()) continue;

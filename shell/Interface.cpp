@@ -21,6 +21,7 @@
 #include "windows/EntityDlg.h"
 #include "windows/PrefabDlg.h"
 #include "windows/PreferencesDlg.h"
+#include "windows/TerrainDlg.h"
 #include "windows/TextureDlg.h"
 
 #include <sys/stat.h>
@@ -261,6 +262,9 @@ CInterface::~CInterface()
 {
     ReleaseRendererObjects();
     DeleteOwnedWindows();
+    // The terrain modifier window is the controller's whatever made the tool windows.
+    delete terrain_modifier_dlg;
+    terrain_modifier_dlg = nullptr;
     DeleteAllCables();
     if (write_settings_back) WriteSettings();
     if (created_world && world == created_world) world = nullptr;

@@ -283,6 +283,11 @@ public:
     // For each selected brush without a linked "pivot" entity: a "target_position" entity 50 above its pivot
     // and a "pivot" entity at it, linked brush -> pivot -> target. The last pivot ends up selected.
     void CreatePivotForSelection();
+    // The terrain modifier tool (Shift+T). On: unless terrain editing is on already, the modifier window is
+    // opened (kept in terrain_modifier_dlg), the state goes to ES_TERRAIN through the history, the active
+    // view's cursor is set again and the perspective view redrawn. Off: leaves terrain editing as Escape does
+    // (Cancel deletes the window).
+    void EnableTerrainModifier(bool enable);
     // Runs the Tracks window on the tracklist edited last; the file it ends on is the next one it opens.
     void OnTrackEdit();
     // A project load replaced `world`, deleting `old_world`: when that was the scene this controller made,

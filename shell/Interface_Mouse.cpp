@@ -9,6 +9,7 @@
 #include "shell/Brackenhold2Doc.h"
 #include "shell/PerspectiveView.h"
 #include "shell/ViewInfo.h"
+#include "windows/TerrainDlg.h"
 
 namespace {
 
@@ -557,7 +558,7 @@ bool CInterface::CancelByState()
         case ES_TERRAIN:
             editor_state = old_editor_state;
             old_editor_state = older_editor_state;
-            // The modifier window is the terrain page's; the controller only forgets it.
+            delete terrain_modifier_dlg;
             terrain_modifier_dlg = nullptr;
             ChangeCursor();
             break;

@@ -1,5 +1,5 @@
-// Controller commands on the scene as a whole: growing the selection by what is linked to it, and pivot
-// entities for brushes.
+// Controller commands on the scene as a whole: growing the selection by what is linked to it, pivot
+// entities for brushes and the terrain modifier tool.
 
 #include "entities/Entity.h"
 #include "entities/EntityParser.h"
@@ -9,6 +9,7 @@
 #include "scene/World.h"
 #include "shell/Brackenhold2Doc.h"
 #include "shell/Interface.h"
+#include "windows/TerrainDlg.h"
 
 #include <cstring>
 #include <vector>
@@ -168,4 +169,20 @@ void CInterface::CreatePivotForSelection()
     SetCountText();
     project_file_need_save = 1;
     CBrackenhold2Doc::MarkFileAsDirty(true);
+}
+
+void CInterface::EnableTerrainModifier(bool enable)
+{
+    if (!enable) {
+        if (editor_state == ES_TERRAIN) Cancel();
+        return;
+    }
+    if (editor_state == ES_TERRAIN) return;
+    // A window left over from a terrain editing that ended without Cancel (a selection dialog or an undo set
+    // another state) goes before the new one comes.
+    delete terrain_modifier_dlg;
+    terrain_modifier_dlg = OpenTerrainModifierWindow();
+    SetEditorState(ES_TERRAIN);
+    ChangeCursor();
+    RedrawView(3);
 }

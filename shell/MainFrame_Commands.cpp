@@ -257,6 +257,7 @@ const std::unordered_map<uint32_t, Entry>& Table()
         {32813, {[](CMainFrame&) { RunSegmentsDialog(); }, nullptr}},
         {32984, {[](CMainFrame&) { RunRotAngleDialog(); }, nullptr}},
         {32971, {[](CMainFrame&) { if (RunTerrainGenerator()) C().SetCountText(); }, nullptr}},
+        {32987, {[](CMainFrame&) { C().EnableTerrainModifier(true); }, nullptr}},
         // Advanced selection
         {32986, {[](CMainFrame&) { RunSpecialBrushSelection(); }, nullptr}},
         {33021, {[](CMainFrame&) { RunSpecialEntitySelection(); }, nullptr}},

@@ -93,15 +93,30 @@ bool RunTerrainGenerator()
 
 const char* const TerrainModifierDlg::TYPE_NAMES[5] = {"RAISE", "NOISE", "SMOOTH", "FLATTEN", "DECORATE"};
 
+void (*terrain_modifier_window_opener)(TerrainModifierDlg* model) = nullptr;
+
 TerrainModifierDlg::TerrainModifierDlg() : tm{0, 256.0f, 2.0f, 32, 1}
 {
     SetCurrentParameters();
+}
+
+TerrainModifierDlg::~TerrainModifierDlg()
+{
+    if (view) view->ModelGone();
 }
 
 void TerrainModifierDlg::SetCurrentParameters()
 {
     if (theInterface) tm = theInterface->GetTerrainModifier();
     generation++;
+    if (view) view->ModelChanged();
+}
+
+TerrainModifierDlg* OpenTerrainModifierWindow()
+{
+    auto* model = new TerrainModifierDlg;
+    if (terrain_modifier_window_opener) terrain_modifier_window_opener(model);
+    return model;
 }
 
 bool TerrainModifierDlg::Store()

@@ -41,6 +41,14 @@ bool RunTerrainGenerator();
 
 class TerrainModifierDlg {
 public:
+    // Told when the members were refilled or the model goes (a window showing it).
+    class View {
+    public:
+        virtual ~View() = default;
+        virtual void ModelChanged() = 0;
+        virtual void ModelGone() = 0;
+    };
+
     static constexpr int TEMPLATE_ID = 245;
     static constexpr float MAX_RADIUS = 8192.0f;
     static constexpr float MAX_INTENSITY = 256.0f;
@@ -49,7 +57,9 @@ public:
     static const char* const TYPE_NAMES[5];
 
     TerrainModifierDlg();
-    virtual ~TerrainModifierDlg() = default;
+    virtual ~TerrainModifierDlg();
+    TerrainModifierDlg(const TerrainModifierDlg&) = delete;
+    TerrainModifierDlg& operator=(const TerrainModifierDlg&) = delete;
 
     // Refills the members from the controller's settings (also after the mouse wheel changed them).
     void SetCurrentParameters();
@@ -64,6 +74,7 @@ public:
     TERRAIN_MODIFIER tm;
     // Counts refills, so a widget knows when to show the members again.
     unsigned generation = 0;
+    View* view = nullptr;
 
 private:
     // The number of `text` into `out` when it lies in 0..max; else the range message and false.
@@ -71,3 +82,9 @@ private:
     // Copies the settings into the controller; true.
     bool Store();
 };
+
+// Shows a window over a new modifier model (set by the editor's window layer; null without one).
+extern void (*terrain_modifier_window_opener)(TerrainModifierDlg* model);
+// A new modifier model, filled from the controller's settings and shown through the opener. The controller
+// owns it (CInterface::EnableTerrainModifier) and deletes it when the tool is switched off.
+TerrainModifierDlg* OpenTerrainModifierWindow();

@@ -7,6 +7,7 @@
 #include "resources/Menus.h"
 #include "resources/Toolbars.h"
 #include "support/ShellFixture.h"
+#include "windows/TerrainDlg.h"
 #include "windows/TextureDlg.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +171,21 @@ TEST_F(CommandUpdateTest, SelectWrongObjectsPrefabsBrushPropertiesAndTheFilePick
     ASSERT_TRUE(frame->OnCommand(32901));
     EXPECT_TRUE(theInterface->console_onscreen);
     EXPECT_EQ(theInterface->selected_tab, 2);  // the prefab page
+}
+
+TEST_F(CommandUpdateTest, ShiftTSwitchesTheTerrainModifierOnAndEscapeOff)
+{
+    EXPECT_EQ(CommandOfKey(ACCEL_VIRTKEY | ACCEL_SHIFT, 'T'), 32987u);
+    EXPECT_TRUE(State(32987).enabled);
+    ASSERT_TRUE(frame->OnCommand(32987));
+    EXPECT_EQ(theInterface->editor_state, ES_TERRAIN);
+    ASSERT_NE(theInterface->terrain_modifier_dlg, nullptr);
+    TerrainModifierDlg* window = theInterface->terrain_modifier_dlg;
+    ASSERT_TRUE(frame->OnCommand(32987));
+    EXPECT_EQ(theInterface->terrain_modifier_dlg, window) << "a second Shift+T keeps the window";
+    ASSERT_TRUE(frame->OnCommand(32792));  // Esc
+    EXPECT_EQ(theInterface->editor_state, ES_NONE);
+    EXPECT_EQ(theInterface->terrain_modifier_dlg, nullptr);
 }
 
 TEST_F(CommandUpdateTest, TemplateCommandsCheckTheActiveTemplate)
