@@ -110,6 +110,15 @@ void EditorReport::Write()
                           double(b[7].z), double(b[1].x), double(b[1].y), double(b[1].z));
             text += line;
         }
+        // Each terrain segment with the sum of its grid's heights, so that painting shows.
+        for (int i = 0; i < world->brush_count; ++i) {
+            const Brush* b = world->brush[i];
+            if (b->type != BRUSH_TERRAIN || b->surface_vertices.empty()) continue;
+            double heights = 0.0;
+            for (const _D3DVECTOR& p : b->surface_vertices[0]) heights += double(p.y);
+            std::snprintf(line, sizeof(line), "terrain %d %.6f\n", i, heights);
+            text += line;
+        }
         // The selected brushes by index, and whether the controller shows the selection box.
         text += "selection " + std::to_string(int(theInterface->selection_box_active)) + " " +
                 std::to_string(world->brush_selection.GetItemCount());

@@ -561,6 +561,7 @@ bool CInterface::CancelByState()
             delete terrain_modifier_dlg;
             terrain_modifier_dlg = nullptr;
             ChangeCursor();
+            RedrawView(3);  // the modifier's ring goes with the tool
             break;
         default:
             break;

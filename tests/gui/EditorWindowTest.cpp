@@ -98,6 +98,7 @@ struct Report {
     int box_shown = -1;                    // the controller's selection box is drawn
     std::vector<int> selected;             // indices of the selected brushes
     std::map<int, std::string> materials;  // selected brush -> material of its first surface
+    std::map<int, double> terrain;         // terrain brush -> sum of its grid's heights
     struct Place {
         int x = 0, y = 0, w = 0, h = 0;
         int CentreX() const { return x + w / 2; }
@@ -155,6 +156,11 @@ bool ReadReport(const std::string& path, Report& report)
             std::string material;
             in >> i >> material;
             r.materials[i] = material;
+        } else if (word == "terrain") {
+            int i = 0;
+            double heights = 0.0;
+            in >> i >> heights;
+            r.terrain[i] = heights;
         } else if (word == "window" || word == "control") {
             std::string name;
             Report::Place p;
@@ -1240,6 +1246,105 @@ TEST_F(EditorWindowTest, APrefabChosenOnThePrefabPageIsPlacedWhereTheBoxIsDragge
     EXPECT_EQ(placed.brush_count, brushes) << Log();
     EXPECT_EQ(placed.entity_count, entities);
     Shoot("prefab_placed");
+}
+
+// The demo's terrain patch painted as a designer paints it: the perspective camera is put above the patch by
+// Alt clicks in the top and front views and turned to look down, Shift+T opens the terrain modifier window,
+// a Shift drag in the perspective view raises the ground under it (in the scene and on the screen), and
+// Escape ends terrain editing with the window gone.
+TEST_F(EditorWindowTest, ShiftTOpensTheTerrainModifierAShiftDragRaisesTheDemoTerrainAndEscapeClosesIt)
+{
+    WriteDemoSettings();
+    StartEditor();
+    ASSERT_EQ(WaitForTitle("Brackenhold 2000 - demo.bhp"), "Brackenhold 2000 - demo.bhp") << Log();
+    const Report loaded = ReportUntil(report, [](const Report& r) { return r.brush_count > 30; });
+    ASSERT_EQ(loaded.terrain.size(), 1u) << "the demo's one terrain segment";
+    const int patch = loaded.terrain.begin()->first;
+    const double flat = loaded.terrain.begin()->second;
+
+    // The screen pixel of world point (h, v) of an orthographic view's plane.
+    const auto screen = [&](const Report& r, int v, double h, double d) {
+        const ViewPlace& p = r.views[v];
+        const double scale = p.zoom_out == 1 ? double(p.zoom_in) : 1.0 / double(p.zoom_out);
+        const int x = int(std::lround(h * scale)) - p.px, y = int(std::lround(-d * scale)) - p.py;
+        EXPECT_TRUE(x >= 0 && x < p.Width() && y >= 0 && y < p.Height())
+            << "view " << v << " shows (" << h << ", " << d << ") at " << x << "," << y;
+        return std::pair<int, int>(r.origin_x + p.left + x, r.origin_y + p.top + y);
+    };
+    const auto alt_click = [&](std::pair<int, int> at) {
+        ASSERT_EQ(RunToEnd({"xdotool", "mousemove", "--sync", std::to_string(at.first), std::to_string(at.second),
+                            "keydown", "alt", "click", "1", "keyup", "alt"},
+                           DisplayEnv()),
+                  0);
+    };
+    // Above the middle of the patch (x 1104..1488, z -320..64), 400 units up.
+    alt_click(screen(loaded, 1, 1296.0, 400.0));
+    alt_click(screen(loaded, 0, 1296.0, -128.0));
+    // Mouse-look down: a long drag towards the bottom of the perspective view.
+    const ViewPlace& p = loaded.views[3];
+    const int cx = loaded.origin_x + p.left + p.Width() / 2, cy = loaded.origin_y + p.top + p.Height() / 2;
+    ASSERT_EQ(
+        RunToEnd({"xdotool", "mousemove", "--sync", std::to_string(cx), std::to_string(p.top + loaded.origin_y + 5),
+                  "mousedown", "1", "mousemove", "--sync", std::to_string(cx), std::to_string(cy), "mousemove",
+                  "--sync", std::to_string(cx), std::to_string(loaded.origin_y + p.bottom - 5), "mouseup", "1"},
+                 DisplayEnv()),
+        0);
+    std::this_thread::sleep_for(500ms);
+    Key("KP_Add");  // a redraw after the camera settled
+    Report aimed;
+    ASSERT_TRUE(NextReport(loaded.sequence, aimed));
+    const Screenshot before = Shoot("terrain_before");
+
+    Key("shift+t");
+    const Report on =
+        ReportUntil(aimed, [](const Report& r) { return r.state == 14 && r.controls.count("TerrainModifier"); });
+    ASSERT_EQ(on.state, 14) << Log();
+    ASSERT_TRUE(on.controls.count("TerrainModifier")) << "the terrain modifier window is shown";
+    EXPECT_EQ(RunToEnd({"xdotool", "search", "--onlyvisible", "--name", "^Terrain Modifier$"}, DisplayEnv()), 0);
+    const Report::Place dialog = on.controls.at("TerrainModifier");
+    const auto covered = [&](int x, int y) {
+        return x >= dialog.x && x < dialog.x + dialog.w && y >= dialog.y && y < dialog.y + dialog.h;
+    };
+    // A Shift drag across the middle of the perspective view, clear of the window.
+    int sx = cx, sy = cy;
+    if (covered(sx - 30, sy) || covered(sx + 30, sy)) sy = loaded.origin_y + p.top + p.Height() * 3 / 4;
+    ASSERT_FALSE(covered(sx - 30, sy) || covered(sx + 30, sy)) << "the window leaves room to paint";
+    std::vector<std::string> drag = {
+        "xdotool", "mousemove", "--sync", std::to_string(sx - 30), std::to_string(sy), "keydown",
+        "shift",   "mousedown", "1"};
+    for (int step = 1; step <= 6; ++step)
+        for (const std::string& a :
+             {std::string("mousemove"), std::string("--sync"), std::to_string(sx - 30 + step * 10), std::to_string(sy)})
+            drag.push_back(a);
+    for (const char* a : {"mouseup", "1", "keyup", "shift"}) drag.push_back(a);
+    ASSERT_EQ(RunToEnd(drag, DisplayEnv()), 0);
+    const Report painted =
+        ReportUntil(on, [&](const Report& r) { return r.terrain.count(patch) && r.terrain.at(patch) > flat + 1.0; });
+    ASSERT_TRUE(painted.terrain.count(patch));
+    EXPECT_GT(painted.terrain.at(patch), flat + 1.0) << "the ground under the drag rose\n" << Log();
+    EXPECT_EQ(painted.state, 14);
+    EXPECT_EQ(painted.modified, 1);
+    Shoot("terrain_painting");
+
+    Key("Escape");
+    const Report off = ReportUntil(painted, [](const Report& r) { return r.state != 14; });
+    EXPECT_EQ(off.state, 0);
+    EXPECT_FALSE(off.controls.count("TerrainModifier"));
+    bool gone = false;
+    for (int i = 0; i < 50 && !gone; ++i) {
+        gone = RunToEnd({"xdotool", "search", "--onlyvisible", "--name", "^Terrain Modifier$"}, DisplayEnv()) != 0;
+        if (!gone) std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_TRUE(gone) << "Escape closed the terrain modifier window";
+    EXPECT_EQ(off.terrain.at(patch), painted.terrain.at(patch)) << "the painted ground stays";
+    const Screenshot after = Shoot("terrain_after");
+    ExpectScreenShowsBackBuffer(off, after);
+    // The same camera, without the brush ring: the raised ground shows as changed pixels of the perspective view.
+    int changed = 0;
+    for (int y = p.top; y < p.bottom; ++y)
+        for (int x = p.left; x < p.right; ++x)
+            changed += before.At(x + off.origin_x, y + off.origin_y) != after.At(x + off.origin_x, y + off.origin_y);
+    EXPECT_GT(changed, 200) << "the perspective view shows the painted ground";
 }
 
 // From the camera the demo level opens with, the brick wall at the end of the hall: a Shift click on it selects

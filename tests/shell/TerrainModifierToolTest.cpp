@@ -102,8 +102,11 @@ TEST_F(TerrainModifierToolTest, SwitchingOnOpensOneWindowThroughTheHistoryAndEsc
     EXPECT_TRUE(recording.Presents().empty());
     EXPECT_FALSE(watch.gone);
 
-    // Escape leaves terrain editing one step back in the history and deletes the window.
+    // Escape leaves terrain editing one step back in the history, deletes the window and redraws the
+    // perspective view without the modifier's ring.
+    recording.Clear();
     c->Cancel();
+    EXPECT_EQ(PerspectivePresents(), 1);
     EXPECT_EQ(c->editor_state, ES_SELECTED);
     EXPECT_EQ(c->old_editor_state, ES_ROTATE);
     EXPECT_EQ(c->terrain_modifier_dlg, nullptr);
