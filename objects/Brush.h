@@ -237,6 +237,27 @@ public:
     void Add(uint64_t key, int count, const _D3DVECTOR* vertices, const UVVector* uv, const uint32_t* colours,
              uint32_t forced, const TRIANGLE* triangles, int triangle_count);
 
+    // A surface gathered by Gathered below: its `count` points and `index_count` indices counted from its
+    // first point. The caller has made room by FlushUnlessJoins.
+    void Append(uint64_t key, const Vertex* first, size_t count, const uint16_t* first_index, size_t index_count);
+
+    // Flat surfaces of brushes gathered away from the device (Brush::GatherSolid, on any thread), for
+    // RenderSolid to add in drawing order: per surface whether it joins, its key and what it gathered (its
+    // indices counted from its own first point).
+    struct Gathered {
+        struct Surface {
+            uint64_t key;
+            uint32_t points, indices;
+            bool joins;
+        };
+        std::vector<Surface> surfaces;
+        std::vector<Vertex> points;
+        std::vector<uint16_t> indices;
+        // Where RenderSolid goes on reading.
+        size_t next_surface = 0, next_point = 0, next_index = 0;
+        void Clear();
+    };
+
 private:
     friend class Brush;
     // What the gathered surfaces need besides the common states (see Brush_Draw.cpp).
@@ -368,6 +389,11 @@ public:
     // The same, joining surfaces into `batch` where their states allow, also with the surfaces of brushes
     // drawn before and after; the caller closes the batch before drawing anything else.
     void RenderSolid(SolidBatch& batch);
+    // With the brush's flat surfaces taken from `gathered` (GatherSolid of this brush, next in it).
+    void RenderSolid(SolidBatch& batch, SolidBatch::Gathered& gathered);
+    // What RenderSolid(batch) would join of the flat surfaces, appended to `out` without the device. Not for
+    // portals and occluders.
+    void GatherSolid(SolidBatch::Gathered& out) const;
     // Every surface in the flat colour `index` (a portal in the colours of its compiled portal); nothing for
     // occluders and player-clip or ladder brushes.
     void RenderIndex(int index);
@@ -606,6 +632,8 @@ public:
     int32_t eye_counter_limit = 0;
 
 private:
+    // RenderSolid with the flat surfaces from `gathered` where it is not null.
+    void RenderSolid(SolidBatch& batch, SolidBatch::Gathered* gathered);
     // The operations whose rebuild steps Brush_Rebuild.cpp lists.
     enum class Change {
         FLAT_BUILD,

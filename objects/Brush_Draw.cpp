@@ -298,15 +298,25 @@ PlainJoin CanJoin(const SurfaceView& v, const SurfacePaint& paint)
 // pages; in the lightmapped view such a surface draws single-textured in those colours (without material,
 // in the colours alone). Null for every other surface. With `batch`, a surface drawn untextured or with its
 // material alone joins it (flushed first where the states it needs differ from those of what it holds).
+// The selection or mask colour a solid surface is drawn in; 0: its vertices' own colours.
+uint32_t ForcedColour(const Brush& b, bool is_selected_surface)
+{
+    if (b.is_selected) return SELECTED_COLOR;
+    if (is_selected_surface && IsMaskEnabled()) return MASKED_SURFACE_COLOR;
+    return 0;
+}
+
+// Whether the surface draws as DrawPlainSurface draws it (not lit by a lightmap page).
+bool IsPlainSolid(const SurfaceView& v)
+{
+    return !HasLightmap(v) || !IsLightmappedView();
+}
+
 void DrawSolidSurface(const Brush& b, const SurfaceView& v, bool is_selected_surface,
                       const std::vector<uint32_t>* vertex_lit, SolidBatch* batch)
 {
-    uint32_t forced = 0;
-    if (b.is_selected)
-        forced = SELECTED_COLOR;
-    else if (is_selected_surface && IsMaskEnabled())
-        forced = MASKED_SURFACE_COLOR;
-    const bool plain = !HasLightmap(v) || !IsLightmappedView();
+    const uint32_t forced = ForcedColour(b, is_selected_surface);
+    const bool plain = IsPlainSolid(v);
     const SurfacePaint paint{forced, v.diffuse};
     PlainJoin join{false, 0, 0};
     if (batch && plain) join = CanJoin(v, paint);
@@ -563,6 +573,52 @@ void Brush::RenderSolid()
 
 void Brush::RenderSolid(SolidBatch& batch)
 {
+    RenderSolid(batch, nullptr);
+}
+
+void Brush::RenderSolid(SolidBatch& batch, SolidBatch::Gathered& gathered)
+{
+    RenderSolid(batch, &gathered);
+}
+
+void Brush::GatherSolid(SolidBatch::Gathered& out) const
+{
+    for (int s = 0; s < surface_count; s++) {
+        const SurfaceView v = FlatSurface(*this, s);
+        const uint32_t forced = ForcedColour(*this, selected_surface == s && !selected_surface_curved);
+        const SurfacePaint paint{forced, v.diffuse};
+        const PlainJoin join = IsPlainSolid(v) ? CanJoin(v, paint) : PlainJoin{false, 0, 0};
+        if (!join.joinable) {
+            out.surfaces.push_back({0, 0, 0, false});
+            continue;
+        }
+        const size_t points = out.points.size(), indices = out.indices.size();
+        const int n = join.vertices;
+        const int triangles = UsableCount(v.tri_count, v.tris.size());
+        out.indices.resize(indices + 3 * size_t(triangles));
+        uint16_t* index = out.indices.data() + indices;
+        for (int t = 0; t < triangles; t++) {
+            const TRIANGLE& tri = v.tris[size_t(t)];
+            if (tri.i[0] >= n || tri.i[1] >= n || tri.i[2] >= n) continue;
+            *index++ = tri.i[0], *index++ = tri.i[1], *index++ = tri.i[2];
+        }
+        out.indices.resize(size_t(index - out.indices.data()));
+        // Vertices no triangle names draw nothing.
+        if (out.indices.size() > indices) {
+            out.points.resize(points + size_t(n));
+            SolidBatch::Vertex* point = out.points.data() + points;
+            for (int k = 0; k < n; k++) {
+                const _D3DVECTOR& p = v.vertices[size_t(k)];
+                point[k] = {p.x, p.y, p.z, VertexColour(paint, k), v.uv[size_t(k)].u, v.uv[size_t(k)].v};
+            }
+        }
+        out.surfaces.push_back(
+            {PlainStatesKey(v), uint32_t(out.points.size() - points), uint32_t(out.indices.size() - indices), true});
+    }
+}
+
+void Brush::RenderSolid(SolidBatch& batch, SolidBatch::Gathered* gathered)
+{
     if (type == BRUSH_PORTAL || type == BRUSH_OCCLUDER) {
         batch.Close();
         DrawTranslucentSolid(*this);
@@ -572,9 +628,23 @@ void Brush::RenderSolid(SolidBatch& batch)
     gxiSetStateValue(GX_RS_ZENABLE, STATE_TRUE);
     gxAlphaOp(OP_SELECTARG1, ARG_TEXTURE, ARG_DIFFUSE, 0);
     gxAlphaOp(OP_DISABLE, ARG_TEXTURE, ARG_CURRENT, 1);
-    for (int s = 0; s < surface_count; s++)
-        DrawSolidSurface(*this, FlatSurface(*this, s), selected_surface == s && !selected_surface_curved, nullptr,
-                         &batch);
+    for (int s = 0; s < surface_count; s++) {
+        const SurfaceView v = FlatSurface(*this, s);
+        if (gathered && gathered->surfaces[gathered->next_surface].joins) {
+            // As DrawSolidSurface joins it, with what was gathered.
+            const SolidBatch::Gathered::Surface& g = gathered->surfaces[gathered->next_surface++];
+            batch.FlushUnlessJoins(true, g.key, g.points, g.indices);
+            gxAlphaBlend(BM_ONE, BM_ZERO);
+            SetPlainStates(v);
+            batch.Append(g.key, gathered->points.data() + gathered->next_point, g.points,
+                         gathered->indices.data() + gathered->next_index, g.indices);
+            gathered->next_point += g.points;
+            gathered->next_index += g.indices;
+            continue;
+        }
+        if (gathered) gathered->next_surface++;
+        DrawSolidSurface(*this, v, selected_surface == s && !selected_surface_curved, nullptr, &batch);
+    }
     // Curved surfaces draw on their own.
     if (curved_surface_count > 0) batch.Flush();
     for (int s = 0; s < curved_surface_count; s++)
@@ -629,6 +699,26 @@ void SolidBatch::Add(uint64_t surface_key, int count, const _D3DVECTOR* vertices
     Vertex* point = points.data() + base;
     for (int k = 0; k < count; k++)
         point[k] = {vertices[k].x, vertices[k].y, vertices[k].z, forced ? forced : colours[k], uv[k].u, uv[k].v};
+}
+
+void SolidBatch::Append(uint64_t surface_key, const Vertex* first, size_t count, const uint16_t* first_index,
+                        size_t index_count)
+{
+    key = surface_key;
+    if (index_count == 0) return;
+    const size_t base = points.size(), at = indices.size();
+    points.insert(points.end(), first, first + count);
+    indices.resize(at + index_count);
+    uint16_t* out = indices.data() + at;
+    for (size_t k = 0; k < index_count; k++) out[k] = uint16_t(base + first_index[k]);
+}
+
+void SolidBatch::Gathered::Clear()
+{
+    surfaces.clear();
+    points.clear();
+    indices.clear();
+    next_surface = next_point = next_index = 0;
 }
 
 void SolidBatch::Flush()

@@ -83,35 +83,59 @@ bool World::HasSelectedKey(SimpleList<uint32_t>* keys) const
 
 namespace {
 
-// One thing a wire view draws: a brush's lines, or its movie paths (`keys`: whether either path holds any,
-// found while gathering).
+// What a wire view draws of one brush: its lines or its movie paths (`keys`: whether either path holds
+// any). For lines, how many points and indices the brush gathered, or NOT_GATHERED: it draws through
+// RenderWire.
 struct WireStep {
+    static constexpr uint32_t NOT_GATHERED = 0xFFFFFFFF;
     Brush* brush;
-    bool paths;
-    bool keys = false;
+    bool paths, keys;
+    uint32_t points, indices;
 };
 
-// A part of the scene's brushes sorted into the wire views' three groups, in array order.
-struct WirePart {
+// One of the wire views' three groups (unselected brushes with their paths, portals and occluders, selected
+// brushes with their paths) of a part of the scene's brushes: its steps in order and their gathered lines.
+struct WireGroup {
     std::vector<WireStep> steps;
-    std::vector<Brush*> deferred, selected;
+    WireBatch::Lines lines;
+    void Clear()
+    {
+        steps.clear();
+        lines.points.clear();
+        lines.indices.clear();
+    }
+    void AddLines(Brush* b)
+    {
+        const size_t points = lines.points.size(), indices = lines.indices.size();
+        if (b->GatherWire(lines))
+            steps.push_back(
+                {b, false, false, uint32_t(lines.points.size() - points), uint32_t(lines.indices.size() - indices)});
+        else
+            steps.push_back({b, false, false, 0, WireStep::NOT_GATHERED});
+    }
+    void AddPaths(Brush* b)
+    {
+        steps.push_back({b, true, b->GetPath()->GetCount() > 0 || b->GetTargetPath()->GetCount() > 0, 0, 0});
+    }
 };
 
-// The lines of a run of steps, gathered apart from the device, and per brush step what it gathered.
-struct WireRun {
-    static constexpr uint32_t NOT_GATHERED = 0xFFFFFFFF;  // in `indices`: the brush draws through RenderWire
-    struct Size {
-        uint32_t points, indices;
-    };
-    WireBatch::Lines lines;
-    std::vector<Size> sizes;
+struct WirePart {
+    WireGroup groups[3];
+};
+
+// A part of the scene's brushes for the solid view: its opaque brushes with their gathered surfaces, and the
+// see-through ones, in array order.
+struct SolidPart {
+    std::vector<Brush*> opaque;
+    std::vector<int> deferred;
+    SolidBatch::Gathered gathered;
 };
 
 // Kept from view to view, so that a redraw reuses their memory. Only the drawing thread uses them.
-std::vector<WireStep>& WireSteps()
+std::vector<SolidPart>& SolidParts()
 {
-    static std::vector<WireStep> steps;
-    return steps;
+    static std::vector<SolidPart> parts;
+    return parts;
 }
 
 std::vector<WirePart>& WireParts()
@@ -120,13 +144,7 @@ std::vector<WirePart>& WireParts()
     return parts;
 }
 
-std::vector<WireRun>& WireRuns()
-{
-    static std::vector<WireRun> runs;
-    return runs;
-}
-
-void DrawWireSteps(World& world, int view, std::vector<WireStep>& steps);
+void DrawWireParts(World& world, int view, const std::vector<WirePart>& parts, size_t count);
 
 }  // namespace
 
@@ -142,27 +160,45 @@ void World::RenderBrushes(uint32_t view)
     Selection deferred;
 
     if (view == VIEW_PERSPECTIVE && render_mode != 0) {
+        // The opaque brushes in array order, then the see-through ones far to near. The brushes are sorted
+        // and the opaque ones' flat surfaces gathered in parts on the drawing threads; then drawn in order.
+        constexpr int BRUSHES_PER_PART = 256;
+        const size_t parts = size_t((brush_count + BRUSHES_PER_PART - 1) / BRUSHES_PER_PART);
+        std::vector<SolidPart>& sorted = SolidParts();
+        if (sorted.size() < parts) sorted.resize(parts);
+        draw_jobs::Run(parts, [&](size_t part) {
+            SolidPart& p = sorted[part];
+            p.opaque.clear(), p.deferred.clear(), p.gathered.Clear();
+            const int last = std::min(brush_count, int(part + 1) * BRUSHES_PER_PART);
+            for (int i = int(part) * BRUSHES_PER_PART; i < last; i++) {
+                Brush* b = brush[i];
+                if (b->is_hidden || !b->Visible(planes)) continue;
+                const bool portal = b->type == BRUSH_PORTAL, occluder = b->type == BRUSH_OCCLUDER;
+                const bool transparent = b->IsTransparent();
+                if (portal || occluder || transparent) {
+                    if ((portal && show_portals) || (occluder && show_occluders) || (show_brushes && transparent))
+                        p.deferred.push_back(i);
+                    continue;
+                }
+                if (!show_brushes) continue;
+                p.opaque.push_back(b);
+                b->GatherSolid(p.gathered);
+            }
+        });
+        // Consecutive surfaces of the same states, also of different brushes, go as one batch until
+        // something else is drawn.
         SolidBatch solid;
-        for (int i = 0; i < brush_count; i++) {
-            Brush* b = brush[i];
-            if (b->is_hidden || !b->Visible(planes)) continue;
-            const bool portal = b->type == BRUSH_PORTAL, occluder = b->type == BRUSH_OCCLUDER;
-            const bool transparent = b->IsTransparent();
-            if (portal || occluder || transparent) {
-                if ((portal && show_portals) || (occluder && show_occluders) || (show_brushes && transparent))
-                    deferred.AddItem(i);
-                continue;
+        for (size_t part = 0; part < parts; part++)
+            for (Brush* b : sorted[part].opaque) {
+                b->RenderSolid(solid, sorted[part].gathered);
+                if (b->GetDecalList().GetCount() > 0) {
+                    solid.Close();
+                    RenderDecals(b);
+                }
             }
-            if (!show_brushes) continue;
-            // Consecutive surfaces of the same states, also of different brushes, go as one batch until
-            // something else is drawn.
-            b->RenderSolid(solid);
-            if (b->GetDecalList().GetCount() > 0) {
-                solid.Close();
-                RenderDecals(b);
-            }
-        }
         solid.Close();
+        for (size_t part = 0; part < parts; part++)
+            for (int i : sorted[part].deferred) deferred.AddItem(i);
         DistanceSort(&deferred);
         for (int k = 0; k < deferred.GetItemCount(); k++) {
             Brush* b = brush[deferred.GetItem(k)];
@@ -174,115 +210,78 @@ void World::RenderBrushes(uint32_t view)
 
     // The wire views: unselected brushes in array order (a brush's movie paths right after it, where a key
     // of theirs is selected), then portals and occluders, then the selected brushes with their paths. The
-    // brushes are sorted into these in parts on the drawing threads, then the parts joined in order.
-    constexpr int BRUSHES_PER_PART = 512;
+    // brushes are sorted into these groups and their lines gathered in parts on the drawing threads, then
+    // drawn group by group, part by part.
+    constexpr int BRUSHES_PER_PART = 256;
     const size_t parts = size_t((brush_count + BRUSHES_PER_PART - 1) / BRUSHES_PER_PART);
     std::vector<WirePart>& sorted = WireParts();
     if (sorted.size() < parts) sorted.resize(parts);
     draw_jobs::Run(parts, [&](size_t part) {
-        WirePart& p = sorted[part];
-        p.steps.clear(), p.deferred.clear(), p.selected.clear();
+        WireGroup& unselected = sorted[part].groups[0];
+        WireGroup& see_through = sorted[part].groups[1];
+        WireGroup& selected = sorted[part].groups[2];
+        unselected.Clear(), see_through.Clear(), selected.Clear();
         const int last = std::min(brush_count, int(part + 1) * BRUSHES_PER_PART);
         for (int i = int(part) * BRUSHES_PER_PART; i < last; i++) {
             Brush* b = brush[i];
             if (b->is_hidden) continue;
             if (b->is_selected) {
-                if (show_brushes) p.selected.push_back(b);
+                if (show_brushes) selected.AddLines(b), selected.AddPaths(b);
                 continue;
             }
             if (b->type == BRUSH_PORTAL) {
-                if (show_portals) p.deferred.push_back(b);
+                if (show_portals) see_through.AddLines(b);
             } else if (b->type == BRUSH_OCCLUDER) {
-                if (show_occluders) p.deferred.push_back(b);
+                if (show_occluders) see_through.AddLines(b);
             } else if (show_brushes) {
-                p.steps.push_back({b, false});
+                unselected.AddLines(b);
             }
-            if (HasSelectedKey(b->GetPath()) || HasSelectedKey(b->GetTargetPath())) p.steps.push_back({b, true});
+            if (HasSelectedKey(b->GetPath()) || HasSelectedKey(b->GetTargetPath())) unselected.AddPaths(b);
         }
     });
-    std::vector<WireStep>& steps = WireSteps();
-    steps.clear();
-    for (size_t part = 0; part < parts; part++)
-        steps.insert(steps.end(), sorted[part].steps.begin(), sorted[part].steps.end());
-    for (size_t part = 0; part < parts; part++)
-        for (Brush* b : sorted[part].deferred) steps.push_back({b, false});
-    for (size_t part = 0; part < parts; part++)
-        for (Brush* b : sorted[part].selected) {
-            steps.push_back({b, false});
-            steps.push_back({b, true});
-        }
-    DrawWireSteps(*this, int(view), steps);
+    DrawWireParts(*this, int(view), sorted, parts);
 }
 
 namespace {
 
-void DrawWireSteps(World& world, int view, std::vector<WireStep>& steps)
+void DrawWireParts(World& world, int view, const std::vector<WirePart>& parts, size_t count)
 {
-    // The brushes' lines are gathered first, on the drawing threads, in runs of steps; every run keeps its
-    // brushes' lines one after another in step order.
-    constexpr size_t STEPS_PER_RUN = 256;
-    const size_t runs = (steps.size() + STEPS_PER_RUN - 1) / STEPS_PER_RUN;
-    std::vector<WireRun>& wire_runs = WireRuns();
-    if (wire_runs.size() < runs) wire_runs.resize(runs);
-    draw_jobs::Run(runs, [&](size_t r) {
-        WireRun& run = wire_runs[r];
-        run.lines.points.clear();
-        run.lines.indices.clear();
-        run.sizes.clear();
-        const size_t last = std::min(steps.size(), (r + 1) * STEPS_PER_RUN);
-        for (size_t k = r * STEPS_PER_RUN; k < last; k++) {
-            if (steps[k].paths) {
-                Brush* b = steps[k].brush;
-                steps[k].keys = b->GetPath()->GetCount() > 0 || b->GetTargetPath()->GetCount() > 0;
-                continue;
-            }
-            const size_t points = run.lines.points.size(), indices = run.lines.indices.size();
-            if (steps[k].brush->GatherWire(run.lines))
-                run.sizes.push_back(
-                    {uint32_t(run.lines.points.size() - points), uint32_t(run.lines.indices.size() - indices)});
-            else
-                run.sizes.push_back({0, WireRun::NOT_GATHERED});
-        }
-    });
-
-    // Then they go to the device in as few batches as fit, drawn before any path line so that the order of
+    // The lines go to the device in as few batches as fit, drawn before any path line so that the order of
     // everything on screen stays that of the brushes.
     WireBatch wire;
     bool wire_states = false, paths_last = false;
-    for (size_t r = 0; r < runs; r++) {
-        const WireRun& run = wire_runs[r];
-        size_t brush_index = 0, point = 0, index = 0;
-        const size_t last = std::min(steps.size(), (r + 1) * STEPS_PER_RUN);
-        for (size_t k = r * STEPS_PER_RUN; k < last; k++) {
-            Brush* b = steps[k].brush;
-            if (steps[k].paths) {
-                // A brush's paths draw only where they hold keys; without any, drawing them only sets the
-                // flat-line states, which draw wire lines alike.
-                if (steps[k].keys) {
-                    wire.Flush();
-                    world.RenderObjectPaths(view, b);
-                } else {
-                    World::SetFlatLineState();
+    for (int group = 0; group < 3; group++)
+        for (size_t part = 0; part < count; part++) {
+            const WireGroup& g = parts[part].groups[group];
+            size_t point = 0, index = 0;
+            for (const WireStep& step : g.steps) {
+                if (step.paths) {
+                    // A brush's paths draw only where they hold keys; without any, drawing them only sets the
+                    // flat-line states, which draw wire lines alike.
+                    if (step.keys) {
+                        wire.Flush();
+                        world.RenderObjectPaths(view, step.brush);
+                    } else {
+                        World::SetFlatLineState();
+                    }
+                    paths_last = true;
+                    continue;
                 }
-                paths_last = true;
-                continue;
+                paths_last = false;
+                if (!wire_states) {
+                    gxColorOp(OP_DISABLE, ARG_TEXTURE, ARG_DIFFUSE, 0);
+                    gxAlphaBlend(BM_ONE, BM_ZERO);
+                    wire_states = true;
+                }
+                if (step.indices == WireStep::NOT_GATHERED) {
+                    step.brush->RenderWire(wire);
+                    continue;
+                }
+                wire.Append(g.lines.points.data() + point, step.points, g.lines.indices.data() + index, step.indices);
+                point += step.points;
+                index += step.indices;
             }
-            paths_last = false;
-            if (!wire_states) {
-                gxColorOp(OP_DISABLE, ARG_TEXTURE, ARG_DIFFUSE, 0);
-                gxAlphaBlend(BM_ONE, BM_ZERO);
-                wire_states = true;
-            }
-            const WireRun::Size size = run.sizes[brush_index++];
-            if (size.indices == WireRun::NOT_GATHERED) {
-                b->RenderWire(wire);
-                continue;
-            }
-            wire.Append(run.lines.points.data() + point, size.points, run.lines.indices.data() + index, size.indices);
-            point += size.points;
-            index += size.indices;
         }
-    }
     // What follows finds the states the last brush or path left, as when each brush drew on its own.
     const bool lines = !wire.Empty();
     wire.Flush();

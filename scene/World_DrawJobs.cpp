@@ -7,12 +7,16 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace {
 
+// Jobs are claimed from one counter that carries the run's number beside the next job's, so that a thread
+// that wakes late, or is held up by the machine between two claims, never takes a job of another run; the
+// caller waits for its jobs to be done, not for every thread to have looked.
 class Pool {
 public:
     ~Pool()
@@ -28,39 +32,50 @@ public:
     void Run(unsigned threads, size_t count, const std::function<void(size_t)>& job)
     {
         const size_t helpers = std::min<size_t>(threads > 1 ? threads - 1 : 0, count > 0 ? count - 1 : 0);
-        if (helpers == 0) {
+        if (helpers == 0 || count >= JOB_LIMIT) {
             for (size_t i = 0; i < count; ++i) job(i);
             return;
         }
+        uint64_t run = 0;
         {
-            std::unique_lock<std::mutex> lock(mutex);
-            // A helper that woke late for the last run may still be inside it; it leaves at once (nothing was
-            // left to take), and only then may the shared state change.
-            done.wait(lock, [&] { return inside == 0; });
+            std::lock_guard<std::mutex> lock(mutex);
             while (workers.size() < helpers) workers.emplace_back([this] { Work(); });
+            run = ++generation;
             current = &job;
             total = count;
             wanted = helpers;
-            next.store(0);
-            ++generation;
+            done_count = 0;
+            claims.store(run << 32);
         }
         wake.notify_all();
-        Take(job, count);
+        Take(run, job, count);
         std::unique_lock<std::mutex> lock(mutex);
-        done.wait(lock, [&] { return inside == 0 && finished.load() == count; });
-        finished.store(0);
+        done.wait(lock, [&] { return done_count == count; });
         current = nullptr;
+        wanted = 0;
     }
 
 private:
-    void Take(const std::function<void(size_t)>& job, size_t count)
+    static constexpr size_t JOB_LIMIT = size_t(1) << 31;
+
+    // Claims and runs jobs of run `run` until none is left.
+    void Take(uint64_t run, const std::function<void(size_t)>& job, size_t count)
     {
+        size_t finished = 0;
         for (;;) {
-            const size_t i = next.fetch_add(1);
-            if (i >= count) return;
-            job(i);
-            finished.fetch_add(1);
+            uint64_t claim = claims.load();
+            for (;;) {
+                if ((claim >> 32) != run || (claim & 0xFFFFFFFFu) >= count) break;
+                if (claims.compare_exchange_weak(claim, claim + 1)) break;
+            }
+            if ((claim >> 32) != run || (claim & 0xFFFFFFFFu) >= count) break;
+            job(size_t(claim & 0xFFFFFFFFu));
+            ++finished;
         }
+        if (finished == 0) return;
+        std::lock_guard<std::mutex> lock(mutex);
+        done_count += finished;
+        if (done_count == count) done.notify_all();
     }
 
     void Work()
@@ -73,14 +88,12 @@ private:
             seen = generation;
             if (wanted == 0 || !current) continue;
             --wanted;
-            ++inside;
             const std::function<void(size_t)>* job = current;
             const size_t count = total;
+            const uint64_t run = generation;
             lock.unlock();
-            Take(*job, count);
+            Take(run, *job, count);
             lock.lock();
-            --inside;
-            done.notify_all();
         }
     }
 
@@ -88,10 +101,10 @@ private:
     std::condition_variable wake, done;
     std::vector<std::thread> workers;
     const std::function<void(size_t)>* current = nullptr;
-    size_t total = 0, wanted = 0, inside = 0;
+    size_t total = 0, wanted = 0, done_count = 0;
     uint64_t generation = 0;
     bool stopping = false;
-    std::atomic<size_t> next{0}, finished{0};
+    std::atomic<uint64_t> claims{0};  // the run's number in the high half, the next job in the low half
 };
 
 Pool& ThePool()
