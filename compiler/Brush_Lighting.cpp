@@ -274,7 +274,7 @@ void Brush::CalculateLightmapUV(int detail, unsigned char smooth, int surface)
     FlatSamples(l, smooth ? 2 : 1, texelpoints, surface_lightmap_vector[s]);
 }
 
-void Brush::CalculateLightmapUV4Terrain(int detail, unsigned char smooth, int surface)
+void Brush::CalculateLightmapUV4Terrain(int detail, unsigned char smooth, int surface, LightingWork* work)
 {
     const size_t s = size_t(surface);
     const std::vector<_D3DVECTOR>& v = surface_vertices[s];
@@ -297,7 +297,8 @@ void Brush::CalculateLightmapUV4Terrain(int detail, unsigned char smooth, int su
     const std::vector<_D3DVECTOR>& normals = surface_normal[s];
     const size_t tri_count = std::min(tris.size(), size_t(std::max(surface_tri_count[s], 0)));
     const float middle = (bbox[7].y + bbox[1].y) * 0.5f;
-    for (size_t r = 0; r < cv.size(); r++) {
+    // Each sample is found on its own: rows may be cast on several workers.
+    auto row = [&](size_t r) {
         for (size_t c = 0; c < cu.size(); c++) {
             const _D3DVECTOR start(min_x + cu[c], 1000000.0f, min_z + cv[r]);
             const size_t i = r * cu.size() + c;
@@ -329,7 +330,16 @@ void Brush::CalculateLightmapUV4Terrain(int detail, unsigned char smooth, int su
                 }
             }
         }
+    };
+    if (!work) {
+        for (size_t r = 0; r < cv.size(); r++) row(r);
+        return;
     }
+    // A sample tests up to every triangle twice (plane, then the three edges): some 8 units a triangle.
+    work->ForRowRanges(int(cv.size()), int(cu.size()), 1 + 8 * int64_t(tri_count),
+                       [&](int first, int end, LightingWork&) {
+                           for (int r = first; r < end; r++) row(size_t(r));
+                       });
 }
 
 void Brush::MapLightmapUV4CurveT1(_D3DVECTOR normal, int surface, int tx, int ty)
@@ -548,7 +558,7 @@ void Brush::CalculateLightmap(int detail, unsigned char smooth, int method, int 
         }
         if (method != 0) {
             if (type == BRUSH_TERRAIN)
-                CalculateLightmapUV4Terrain(detail, smooth, s);
+                CalculateLightmapUV4Terrain(detail, smooth, s, &work);
             else
                 CalculateLightmapUV(detail, smooth, s);
         }

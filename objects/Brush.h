@@ -442,7 +442,8 @@ public:
     // Layouts: the size of the surface's lightmap, its vertices' lightmap coordinates (flat surfaces) and the
     // positions (and normals) of its samples in `texelpoints` (`texelnormals`), which must be allocated.
     void CalculateLightmapUV(int detail, unsigned char smooth, int surface);
-    void CalculateLightmapUV4Terrain(int detail, unsigned char smooth, int surface);
+    // With `work` (a lighting run's worker), the terrain's sample rows may be shared among the run's workers.
+    void CalculateLightmapUV4Terrain(int detail, unsigned char smooth, int surface, LightingWork* work = nullptr);
     void CalculateLightmapUV4CurvesT1(int detail, unsigned char smooth, int surface);
     void CalculateLightmapUV4CurvesT2(int detail, unsigned char smooth, int surface);
     void CalculateLightmapUV4CurvesT3(int detail, unsigned char smooth, int surface);
