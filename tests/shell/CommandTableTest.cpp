@@ -188,6 +188,63 @@ TEST_F(CommandUpdateTest, ShiftTSwitchesTheTerrainModifierOnAndEscapeOff)
     EXPECT_EQ(theInterface->terrain_modifier_dlg, nullptr);
 }
 
+// The path, movie, scene, export and report commands: each stands in the menu under its own text (or is
+// sent by its key), is enabled on a plain scene with a brush selected, and is taken when sent.
+TEST_F(CommandUpdateTest, PathMovieSceneAndReportCommandsAreListedEnabledAndTaken)
+{
+    struct Row {
+        uint32_t id;
+        const char* menu_text;  // nullptr: a key-only command
+    };
+    const Row rows[] = {{32930, "New Movie"},
+                        {32926, "Load Movie"},
+                        {33018, "Load Movie For Selection"},
+                        {32931, "Merge Movie"},
+                        {32925, "Save Movie"},
+                        {32957, "Save Movie As"},
+                        {32938, "&Export..."},
+                        {33022, "Load decals from project..."},
+                        {32958, "Copy Path"},
+                        {32959, "Paste Path"},
+                        {32812, "Co&lor..."},
+                        {32989, "Create pivo&t"},
+                        {32971, "Terrain &Generator...\tCtrl+T"},
+                        {32987, "Terrain Modifier...\tShift+T"},
+                        {32995, "Track Edit\tAlt+T"},
+                        {257, "Reindex all object IDs"},
+                        {33019, "Log all entities params"},
+                        {33020, "Log all entities scripts"},
+                        {32964, "Select relevant\tShift-R"},
+                        {33012, "Select relevant (ignore triggers)\tCtrl-R"},
+                        {259, "Show level summary\t?"},
+                        {32975, "UndoBuffer\tU"},
+                        {32965, "Align Time Of Points"},
+                        {32928, "&Stop\t/"},
+                        {33007, nullptr},
+                        {33010, nullptr},
+                        {33011, nullptr}};
+    ScriptedDialogHost host;  // every dialog cancelled
+    AddBrush(BRUSH_BOX, 0.0f);
+    world->brush_selection.AddItem(0);
+    world->brush[0]->is_selected = 1;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id);
+        if (row.menu_text) {
+            const auto item = std::find_if(std::begin(MAIN_MENU), std::end(MAIN_MENU), [&](const MenuEntry& e) {
+                return e.kind == MENU_ITEM && e.command == row.id;
+            });
+            ASSERT_NE(item, std::end(MAIN_MENU));
+            EXPECT_STREQ(item->text, row.menu_text);
+        } else {
+            EXPECT_TRUE(std::any_of(std::begin(ACCELERATORS), std::end(ACCELERATORS),
+                                    [&](const Accelerator& a) { return a.command == row.id; }));
+        }
+        EXPECT_TRUE(State(row.id).enabled);
+        EXPECT_TRUE(frame->OnCommand(row.id));
+        theInterface->Cancel();  // the terrain modifier and the selection id leave their states
+    }
+}
+
 TEST_F(CommandUpdateTest, TemplateCommandsCheckTheActiveTemplate)
 {
     ASSERT_TRUE(frame->OnCommand(32806));  // Cone
