@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -39,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -264,6 +266,51 @@ TEST_F(ToolPagesWidgetTest, GenerateStaysOpenWithoutAHeightMap)
     ASSERT_FALSE(host.asked.empty());
     EXPECT_EQ(host.asked.back().text, "You must select a heightmap first");
     EXPECT_EQ(OkButton(d.get())->text(), QStringLiteral("Generate"));
+}
+
+TEST_F(ToolPagesWidgetTest, TheGeneratorsSizeAndSegmentationGroupsReachTheModelAndBadCountsKeepItOpen)
+{
+    TerrainDlg model;
+    model.m_heightmap = "hill.tga";
+    model.heightmap = "Textures\\hill.tga";
+    std::unique_ptr<QDialog> d(bh::ui::CreateToolDialog(model, nullptr));
+    d->show();
+    std::map<QString, QGroupBox*> groups;
+    for (QGroupBox* g : d->findChildren<QGroupBox*>()) groups[g->title()] = g;
+    ASSERT_TRUE(groups.count(QStringLiteral("Terrain Size")));
+    ASSERT_TRUE(groups.count(QStringLiteral("Terrain Segmentation")));
+    auto edit = [&](const char* group, const char* name) {
+        auto* e = groups.at(QString::fromLatin1(group))->findChild<QLineEdit*>(QString::fromLatin1(name));
+        EXPECT_NE(e, nullptr) << name;
+        return e;
+    };
+    QLineEdit* seg_x = edit("Terrain Segmentation", "SegmentsX");
+    QLineEdit* seg_y = edit("Terrain Segmentation", "SegmentsY");
+    QLineEdit* size_y = edit("Terrain Size", "SizeY");
+    ASSERT_TRUE(seg_x && seg_y && size_y);
+    EXPECT_EQ(seg_x->text(), QStringLiteral("8"));
+    EXPECT_EQ(size_y->text(), QStringLiteral("2048"));
+
+    // A segment count of 0 is refused with the check's message; the dialog stays open.
+    seg_x->clear();
+    QTest::keyClicks(seg_x, "0");
+    OkButton(d.get())->click();
+    EXPECT_TRUE(d->isVisible());
+    ASSERT_FALSE(host.asked.empty());
+    EXPECT_EQ(host.asked.back().text, "The terrain needs at least one segment along X and along Y.");
+
+    seg_x->clear();
+    QTest::keyClicks(seg_x, "4");
+    seg_y->clear();
+    QTest::keyClicks(seg_y, "2");
+    size_y->clear();
+    QTest::keyClicks(size_y, "512");
+    OkButton(d.get())->click();
+    EXPECT_EQ(d->result(), int(QDialog::Accepted));
+    EXPECT_EQ(model.m_seg_x, 4);
+    EXPECT_EQ(model.m_seg_y, 2);
+    EXPECT_EQ(model.m_size_y, 512);
+    EXPECT_EQ(model.m_size_x, 8192);
 }
 
 TEST_F(ToolPagesWidgetTest, ThePickerEnablesOkOnlyWithAFile)

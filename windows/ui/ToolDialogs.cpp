@@ -130,12 +130,32 @@ QDialog* TerrainWindow(TerrainDlg& m, QWidget* parent)
     map_row->addWidget(map, 1);
     map_row->addWidget(browse);
     d->form->addRow(QStringLiteral("Height Map:"), map_row);
-    QLineEdit* x = d->AddEdit("X:", std::to_string(m.m_size_x), 8);
-    QLineEdit* y = d->AddEdit("Y:", std::to_string(m.m_size_y), 8);
-    QLineEdit* z = d->AddEdit("Z:", std::to_string(m.m_size_z), 8);
-    QLineEdit* sx = d->AddEdit("Segments X:", std::to_string(m.m_seg_x), 8);
-    QLineEdit* sy = d->AddEdit("Segments Y:", std::to_string(m.m_seg_y), 8);
+    auto number_edit = [d](int value, const char* name) {
+        auto* edit = new QLineEdit(QString::number(value), d);
+        edit->setMaxLength(8);
+        edit->setObjectName(QString::fromLatin1(name));
+        return edit;
+    };
+    auto* size = new QGroupBox(QStringLiteral("Terrain Size"), d);
+    auto* size_form = new QFormLayout(size);
+    QLineEdit* x = number_edit(m.m_size_x, "SizeX");
+    QLineEdit* y = number_edit(m.m_size_y, "SizeY");
+    QLineEdit* z = number_edit(m.m_size_z, "SizeZ");
+    size_form->addRow(QStringLiteral("X:"), x);
+    size_form->addRow(QStringLiteral("Y:"), y);
+    size_form->addRow(QStringLiteral("Z:"), z);
+    d->form->addRow(size);
+    // The two segment counts side by side: X by Y.
+    auto* segmentation = new QGroupBox(QStringLiteral("Terrain Segmentation"), d);
+    auto* segment_row = new QHBoxLayout(segmentation);
+    QLineEdit* sx = number_edit(m.m_seg_x, "SegmentsX");
+    QLineEdit* sy = number_edit(m.m_seg_y, "SegmentsY");
+    segment_row->addWidget(sx);
+    segment_row->addWidget(new QLabel(QStringLiteral("x"), segmentation));
+    segment_row->addWidget(sy);
+    d->form->addRow(segmentation);
     QLineEdit* detail = d->AddEdit("Terrain Detail:", std::to_string(m.m_detail), 8);
+    detail->setObjectName(QStringLiteral("Detail"));
     QObject::connect(browse, &QPushButton::clicked, d, [&m, map] {
         m.OnHeightmapbrowse();
         map->setText(PageText(m.m_heightmap));
