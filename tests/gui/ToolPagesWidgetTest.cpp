@@ -28,6 +28,7 @@
 #include "support/TempDir.h"
 #include "windows/AIDlg.h"
 #include "windows/BrushPropertiesDlg.h"
+#include "windows/DlgSpecialSelection.h"
 #include "windows/PrefabDlg.h"
 #include "windows/PreferencesDlg.h"
 #include "windows/SmallDialogs.h"
@@ -311,6 +312,33 @@ TEST_F(ToolPagesWidgetTest, TheGeneratorsSizeAndSegmentationGroupsReachTheModelA
     EXPECT_EQ(model.m_seg_y, 2);
     EXPECT_EQ(model.m_size_y, 512);
     EXPECT_EQ(model.m_size_x, 8192);
+}
+
+TEST_F(ToolPagesWidgetTest, TheAdvancedBrushSelectionHandsItsTickedBoxesAndNameToTheModel)
+{
+    DlgSpecialSelection model;
+    std::unique_ptr<QDialog> d(bh::ui::CreateToolDialog(model, nullptr));
+    d->show();
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Advanced brush selection"));
+    std::map<QString, QCheckBox*> boxes;
+    for (QCheckBox* box : d->findChildren<QCheckBox*>()) {
+        EXPECT_FALSE(box->isChecked()) << box->text().toStdString();
+        boxes[box->text()] = box;
+    }
+    EXPECT_EQ(boxes.size(), size_t(DlgSpecialSelection::FLAG_COUNT + 2));
+    for (const char* label : {"Player clip", "No Projector", "Has touch dmg."}) {
+        ASSERT_TRUE(boxes.count(QString::fromLatin1(label))) << label;
+        boxes.at(QString::fromLatin1(label))->click();
+    }
+    auto* name = d->findChild<QLineEdit*>();
+    ASSERT_TRUE(name);
+    QTest::keyClicks(name, "door");
+    OkButton(d.get())->click();
+    EXPECT_EQ(d->result(), int(QDialog::Accepted));
+    EXPECT_EQ(model.Mask(), 0x2u | 0x80000u);
+    EXPECT_TRUE(model.m_touchdmg);
+    EXPECT_FALSE(model.m_coldmg);
+    EXPECT_EQ(model.m_name, "door");
 }
 
 TEST_F(ToolPagesWidgetTest, ThePickerEnablesOkOnlyWithAFile)

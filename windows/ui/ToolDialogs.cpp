@@ -255,7 +255,9 @@ QDialog* SpecialSelectionWindow(DlgSpecialSelection& m, QWidget* parent)
     auto* grid = new QGridLayout;
     auto boxes = std::make_shared<std::vector<QCheckBox*>>();
     for (int b = 0; b < DlgSpecialSelection::FLAG_COUNT; b++) {
-        auto* box = new QCheckBox(QString::fromLatin1(brush_property_names[b]), d);
+        // This window writes the player clip box in lower case; the others share the properties' names.
+        const char* label = b == 1 ? "Player clip" : brush_property_names[b];
+        auto* box = new QCheckBox(QString::fromLatin1(label), d);
         box->setChecked(m.flags[b]);
         grid->addWidget(box, b % 11, b / 11);
         boxes->push_back(box);
