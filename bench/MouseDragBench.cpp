@@ -103,6 +103,10 @@ void BM_DragSelection(benchmark::State& state)
         theInterface->write_settings_back = 0;
         frame.OnClose();
     }
+    // The renderer and its device go too, so that a run under the leak checker ends clean.
+    gxEnd(0);
+    gxRelease();
+    bh::sw::SwSystem::Get().Reset();
     std::filesystem::remove_all(config);
     bh::sw::SwRenderQueue::SetThreadCount(0);
 }

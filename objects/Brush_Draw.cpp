@@ -200,26 +200,31 @@ uint32_t VertexColour(const SurfacePaint& paint, int k)
     return paint.forced ? paint.forced : paint.colours[size_t(k)];
 }
 
-// Material 0 shows the vertex colours only; a material modulates its texture with them.
-void SetPlainStates(const SurfaceView& v)
-{
-    const int m = MaterialOf(v.tex);
-    if (m == 0) {
-        gxColorOp(OP_DISABLE, ARG_TEXTURE, ARG_DIFFUSE, 0);
-    } else {
-        const uint32_t t = TextureOfMaterial(m);
-        ChooseBlend(t);
-        gxColorOp(OP_MODULATE, ARG_TEXTURE, ARG_DIFFUSE, 0);
-        gxColorOp(OP_DISABLE, ARG_TEXTURE, ARG_DIFFUSE, 1);
-        gxTexture(t, 0);
-    }
-}
-
 // The states SetPlainStates sets beyond the common ones, as one value: 0 without material, else texture + 1.
 uint64_t PlainStatesKey(const SurfaceView& v)
 {
     const int m = MaterialOf(v.tex);
     return m == 0 ? 0 : uint64_t(TextureOfMaterial(m)) + 1;
+}
+
+// Material 0 shows the vertex colours only; a material modulates its texture with them. By the surface's
+// key (PlainStatesKey), which names the texture.
+void SetPlainStatesOfKey(uint64_t key)
+{
+    if (key == 0) {
+        gxColorOp(OP_DISABLE, ARG_TEXTURE, ARG_DIFFUSE, 0);
+        return;
+    }
+    const uint32_t t = uint32_t(key - 1);
+    ChooseBlend(t);
+    gxColorOp(OP_MODULATE, ARG_TEXTURE, ARG_DIFFUSE, 0);
+    gxColorOp(OP_DISABLE, ARG_TEXTURE, ARG_DIFFUSE, 1);
+    gxTexture(t, 0);
+}
+
+void SetPlainStates(const SurfaceView& v)
+{
+    SetPlainStatesOfKey(PlainStatesKey(v));
 }
 
 int PlainVertexCount(const SurfaceView& v, const SurfacePaint& paint)
@@ -629,13 +634,12 @@ void Brush::RenderSolid(SolidBatch& batch, SolidBatch::Gathered* gathered)
     gxAlphaOp(OP_SELECTARG1, ARG_TEXTURE, ARG_DIFFUSE, 0);
     gxAlphaOp(OP_DISABLE, ARG_TEXTURE, ARG_CURRENT, 1);
     for (int s = 0; s < surface_count; s++) {
-        const SurfaceView v = FlatSurface(*this, s);
         if (gathered && gathered->surfaces[gathered->next_surface].joins) {
             // As DrawSolidSurface joins it, with what was gathered.
             const SolidBatch::Gathered::Surface& g = gathered->surfaces[gathered->next_surface++];
             batch.FlushUnlessJoins(true, g.key, g.points, g.indices);
             gxAlphaBlend(BM_ONE, BM_ZERO);
-            SetPlainStates(v);
+            SetPlainStatesOfKey(g.key);
             batch.Append(g.key, gathered->points.data() + gathered->next_point, g.points,
                          gathered->indices.data() + gathered->next_index, g.indices);
             gathered->next_point += g.points;
@@ -643,7 +647,8 @@ void Brush::RenderSolid(SolidBatch& batch, SolidBatch::Gathered* gathered)
             continue;
         }
         if (gathered) gathered->next_surface++;
-        DrawSolidSurface(*this, v, selected_surface == s && !selected_surface_curved, nullptr, &batch);
+        DrawSolidSurface(*this, FlatSurface(*this, s), selected_surface == s && !selected_surface_curved, nullptr,
+                         &batch);
     }
     // Curved surfaces draw on their own.
     if (curved_surface_count > 0) batch.Flush();

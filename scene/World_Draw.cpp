@@ -126,7 +126,11 @@ struct WirePart {
 // A part of the scene's brushes for the solid view: its opaque brushes with their gathered surfaces, and the
 // see-through ones, in array order.
 struct SolidPart {
-    std::vector<Brush*> opaque;
+    struct Opaque {
+        Brush* brush;
+        bool decals;  // it has decals to draw after it
+    };
+    std::vector<Opaque> opaque;
     std::vector<int> deferred;
     SolidBatch::Gathered gathered;
 };
@@ -181,7 +185,7 @@ void World::RenderBrushes(uint32_t view)
                     continue;
                 }
                 if (!show_brushes) continue;
-                p.opaque.push_back(b);
+                p.opaque.push_back({b, b->GetDecalList().GetCount() > 0});
                 b->GatherSolid(p.gathered);
             }
         });
@@ -189,11 +193,11 @@ void World::RenderBrushes(uint32_t view)
         // something else is drawn.
         SolidBatch solid;
         for (size_t part = 0; part < parts; part++)
-            for (Brush* b : sorted[part].opaque) {
-                b->RenderSolid(solid, sorted[part].gathered);
-                if (b->GetDecalList().GetCount() > 0) {
+            for (const SolidPart::Opaque& o : sorted[part].opaque) {
+                o.brush->RenderSolid(solid, sorted[part].gathered);
+                if (o.decals) {
                     solid.Close();
-                    RenderDecals(b);
+                    RenderDecals(o.brush);
                 }
             }
         solid.Close();
