@@ -288,11 +288,18 @@ struct LightmapStore {
     std::vector<BrushLightmaps> brushes;
 };
 
-// Storage of a worker's large work arrays: zeroed memory taken from the system as it is (calloc), whose
-// elements are left as they are when the vector is made. A worker's arrays hold room for the largest map
-// (megabytes) while most brushes use a corner of them, so only the pages a worker writes are ever touched;
-// fifteen workers zero-filling theirs at once would fault in hundreds of megabytes at the start of each
-// run. Reads of what was never written give zeros, as a value-initialised vector's would.
+// Zeroed memory of `bytes` bytes straight from the system (anonymous pages, made zero and real only when
+// first touched); freed with ReleaseZeroedPages of the same size. calloc would do the same only while the
+// allocator hands such sizes to the system: once a run has freed a worker's arrays it keeps blocks of that
+// size for itself and calloc then clears every byte of the next run's arrays (some 200 MB for fifteen
+// workers, ahead of any work).
+void* TakeZeroedPages(size_t bytes);
+void ReleaseZeroedPages(void* pointer, size_t bytes) noexcept;
+
+// Storage of a worker's large work arrays: zeroed pages taken from the system as they are, whose elements
+// are left as they are when the vector is made. A worker's arrays hold room for the largest map (megabytes)
+// while most brushes use a corner of them, so only the pages a worker writes are ever touched. Reads of what
+// was never written give zeros, as a value-initialised vector's would.
 template <class T>
 struct ZeroedPages {
     static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>);
@@ -302,13 +309,8 @@ struct ZeroedPages {
     ZeroedPages(const ZeroedPages<U>&) noexcept
     {
     }
-    T* allocate(size_t n)
-    {
-        void* p = std::calloc(n, sizeof(T));
-        if (!p) throw std::bad_alloc();
-        return static_cast<T*>(p);
-    }
-    void deallocate(T* p, size_t) noexcept { std::free(p); }
+    T* allocate(size_t n) { return static_cast<T*>(TakeZeroedPages(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) noexcept { ReleaseZeroedPages(p, n * sizeof(T)); }
     // A made element keeps the zeros it was allocated with; elements given a value are constructed as usual.
     template <class U>
     void construct(U* p) noexcept

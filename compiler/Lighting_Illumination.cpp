@@ -4,8 +4,12 @@
 
 #include "objects/Brush.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -330,6 +334,39 @@ private:
 };
 
 }  // namespace
+
+// Under AddressSanitizer the arrays come from calloc, so that a read or write past their end is caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define BH_ZEROED_PAGES_FROM_CALLOC 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BH_ZEROED_PAGES_FROM_CALLOC 1
+#endif
+#endif
+
+void* TakeZeroedPages(size_t bytes)
+{
+    if (bytes == 0) bytes = 1;
+#if defined(BH_ZEROED_PAGES_FROM_CALLOC)
+    void* p = std::calloc(bytes, 1);
+    if (!p) throw std::bad_alloc();
+#else
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+#endif
+    return p;
+}
+
+void ReleaseZeroedPages(void* pointer, size_t bytes) noexcept
+{
+    if (!pointer) return;
+#if defined(BH_ZEROED_PAGES_FROM_CALLOC)
+    (void)bytes;
+    std::free(pointer);
+#else
+    ::munmap(pointer, bytes == 0 ? 1 : bytes);
+#endif
+}
 
 uint32_t LightmapChannel(float value)
 {
