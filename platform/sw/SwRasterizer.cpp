@@ -140,8 +140,10 @@ uint64_t SwRasterizer::Draw(const SwDrawState& state, uint32_t primitive, const 
     impl->Configure(state, layout);
     impl->scissor = SwRect{impl->clip_left, impl->clip_top, impl->clip_right, impl->clip_bottom};
     if (impl->clip_left >= impl->clip_right || impl->clip_top >= impl->clip_bottom) return 0;
-    impl->FetchVertices(layout, vertices, vertex_count, impl->own);
-    impl->Bin(primitive, vertex_count, indices, index_count, impl->own);
+    impl->own.SizeVertices(vertex_count);
+    impl->FetchVertices(layout, vertices, 0, vertex_count, impl->own);
+    const uint32_t n = indices ? index_count : vertex_count;
+    impl->Bin(primitive, indices, n, 0, PrimitiveCount(primitive, n), impl->own);
     impl->geo = &impl->own;
     for (uint32_t k = 0; k < uint32_t(impl->own.primitives.size()); ++k) impl->DrawBinned(primitive, k);
     return impl->pixels;
@@ -163,8 +165,52 @@ void SwRasterizer::Bin(const SwDrawSetup& setup, uint32_t primitive, const SwVer
     geometry.primitives.clear();
     geometry.bounds.clear();
     if (impl->clip_left >= impl->clip_right || impl->clip_top >= impl->clip_bottom) return;
-    impl->FetchVertices(layout, vertices, vertex_count, geometry);
-    impl->Bin(primitive, vertex_count, indices, index_count, geometry);
+    geometry.source = nullptr;
+    geometry.SizeVertices(vertex_count);
+    impl->FetchVertices(layout, vertices, 0, vertex_count, geometry);
+    const uint32_t n = indices ? index_count : vertex_count;
+    impl->Bin(primitive, indices, n, 0, PrimitiveCount(primitive, n), geometry);
+}
+
+void SwRasterizer::FetchVertices(const SwDrawSetup& setup, const SwVertexLayout& layout, const uint8_t* vertices,
+                                 uint32_t first, uint32_t count, SwGeometry& geometry)
+{
+    impl->Load(setup);
+    impl->CutTo(impl->scissor);
+    if (impl->clip_left >= impl->clip_right || impl->clip_top >= impl->clip_bottom) return;
+    impl->FetchVertices(layout, vertices, first, count, geometry);
+}
+
+void SwRasterizer::BinPiece(const SwDrawSetup& setup, uint32_t primitive, uint32_t vertex_count,
+                            const uint16_t* indices, uint32_t index_count, uint32_t first, uint32_t last,
+                            SwGeometry& piece)
+{
+    impl->Load(setup);
+    impl->CutTo(impl->scissor);
+    piece.primitives.clear();
+    piece.bounds.clear();
+    piece.screen.clear();
+    if (impl->clip_left >= impl->clip_right || impl->clip_top >= impl->clip_bottom) return;
+    impl->Bin(primitive, indices, indices ? index_count : vertex_count, first, last, piece);
+}
+
+uint32_t SwRasterizer::PrimitiveCount(uint32_t primitive, uint32_t n)
+{
+    switch (primitive) {
+        case SW_PT_POINTLIST:
+            return n;
+        case SW_PT_LINELIST:
+            return n / 2;
+        case SW_PT_LINESTRIP:
+            return n >= 1 ? n - 1 : 0;
+        case SW_PT_TRIANGLELIST:
+            return n / 3;
+        case SW_PT_TRIANGLESTRIP:
+        case SW_PT_TRIANGLEFAN:
+            return n >= 2 ? n - 2 : 0;
+        default:
+            return 0;
+    }
 }
 
 void SwRasterizer::BeginTile(const SwDrawSetup& setup, const SwGeometry& geometry, const SwRect& tile)
@@ -333,15 +379,12 @@ void SwRasterizer::Impl::ConfigureStage(const SwDrawState& state, uint32_t s)
     texture_varyings += 3;
 }
 
-void SwRasterizer::Impl::FetchVertices(const SwVertexLayout& layout, const uint8_t* data, uint32_t count, SwGeometry& g)
+void SwRasterizer::Impl::FetchVertices(const SwVertexLayout& layout, const uint8_t* data, uint32_t first,
+                                       uint32_t count, SwGeometry& g)
 {
     // Exactly one screen vertex per vertex: those of clipped primitives follow (Bin).
-    g.clip.resize(count);
-    g.outcodes.resize(count);
-    g.screen.resize(count);
-    g.on_screen.resize(count);
     const SwMatrix& m = transform;
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = first; i < first + count; ++i) {
         const uint8_t* src = data + size_t(i) * layout.size;
         SwClipVertex& out = g.clip[i];
         float px = ReadFloat(src), py = ReadFloat(src + 4), pz = ReadFloat(src + 8);
@@ -370,36 +413,36 @@ void SwRasterizer::Impl::FetchVertices(const SwVertexLayout& layout, const uint8
     }
 }
 
-void SwRasterizer::Impl::Bin(uint32_t primitive, uint32_t vertex_count, const uint16_t* indices, uint32_t index_count,
+void SwRasterizer::Impl::Bin(uint32_t primitive, const uint16_t* indices, uint32_t n, uint32_t first, uint32_t last,
                              SwGeometry& g)
 {
     g.primitives.clear();
     g.bounds.clear();
-    uint32_t n = indices ? index_count : vertex_count;
+    last = std::min(last, SwRasterizer::PrimitiveCount(primitive, n));
     auto at = [&](uint32_t k) { return indices ? uint32_t(indices[k]) : k; };
     switch (primitive) {
         case SW_PT_POINTLIST:
-            for (uint32_t k = 0; k < n; ++k) BinPoint(at(k), g);
+            for (uint32_t j = first; j < last; ++j) BinPoint(at(j), g);
             break;
         case SW_PT_LINELIST:
-            for (uint32_t k = 0; k + 1 < n; k += 2) BinLine(at(k), at(k + 1), g);
+            for (uint32_t j = first; j < last; ++j) BinLine(at(2 * j), at(2 * j + 1), g);
             break;
         case SW_PT_LINESTRIP:
-            for (uint32_t k = 0; k + 1 < n; ++k) BinLine(at(k), at(k + 1), g);
+            for (uint32_t j = first; j < last; ++j) BinLine(at(j), at(j + 1), g);
             break;
         case SW_PT_TRIANGLELIST:
-            for (uint32_t k = 0; k + 2 < n; k += 3) BinTriangle(at(k), at(k + 1), at(k + 2), g);
+            for (uint32_t j = first; j < last; ++j) BinTriangle(at(3 * j), at(3 * j + 1), at(3 * j + 2), g);
             break;
         case SW_PT_TRIANGLESTRIP:
-            for (uint32_t k = 0; k + 2 < n; ++k) {
-                if (k % 2 == 0)
-                    BinTriangle(at(k), at(k + 1), at(k + 2), g);
+            for (uint32_t j = first; j < last; ++j) {
+                if (j % 2 == 0)
+                    BinTriangle(at(j), at(j + 1), at(j + 2), g);
                 else
-                    BinTriangle(at(k + 1), at(k), at(k + 2), g);
+                    BinTriangle(at(j + 1), at(j), at(j + 2), g);
             }
             break;
         case SW_PT_TRIANGLEFAN:
-            for (uint32_t k = 1; k + 1 < n; ++k) BinTriangle(at(0), at(k), at(k + 1), g);
+            for (uint32_t j = first; j < last; ++j) BinTriangle(at(0), at(j + 1), at(j + 2), g);
             break;
         default:
             break;
@@ -411,14 +454,14 @@ void SwRasterizer::Impl::DrawBinned(uint32_t primitive, uint32_t index)
     const SwBinnedPrimitive& p = geo->primitives[index];
     switch (primitive) {
         case SW_PT_POINTLIST:
-            Point(geo->clip[p.a]);
+            Point(geo->Vertices().clip[p.a]);
             break;
         case SW_PT_LINELIST:
         case SW_PT_LINESTRIP:
-            RasterLine(geo->screen[p.a], geo->screen[p.b]);
+            RasterLine(geo->Screen(p.a), geo->Screen(p.b));
             break;
         default:
-            RasterTriangle(geo->screen[p.a], geo->screen[p.b], geo->screen[p.c]);
+            RasterTriangle(geo->Screen(p.a), geo->Screen(p.b), geo->Screen(p.c));
             break;
     }
 }
@@ -451,17 +494,18 @@ bool SwRasterizer::Impl::ToScreen(const SwClipVertex& in, SwScreenVertex& out) c
 
 void SwRasterizer::Impl::BinTriangle(uint32_t ia, uint32_t ib, uint32_t ic, SwGeometry& g)
 {
-    uint32_t code = g.outcodes[ia] | g.outcodes[ib] | g.outcodes[ic];
+    const SwGeometry& v = g.Vertices();
+    uint32_t code = v.outcodes[ia] | v.outcodes[ib] | v.outcodes[ic];
     if (code == 0) {
-        if (g.on_screen[ia] && g.on_screen[ib] && g.on_screen[ic]) AddTriangle(ia, ib, ic, g);
+        if (v.on_screen[ia] && v.on_screen[ib] && v.on_screen[ic]) AddTriangle(ia, ib, ic, g);
         return;
     }
     SwScreenVertex s[MAX_POLYGON];
-    SwClipVertex poly[MAX_POLYGON] = {g.clip[ia], g.clip[ib], g.clip[ic]};
+    SwClipVertex poly[MAX_POLYGON] = {v.clip[ia], v.clip[ib], v.clip[ic]};
     int32_t n = ClipPolygon(poly, 3, code, varying_count);
     for (int32_t k = 0; k < n; ++k)
         if (!ToScreen(poly[k], s[k])) return;
-    const uint32_t first = uint32_t(g.screen.size());
+    const uint32_t first = g.NextScreen();
     g.screen.insert(g.screen.end(), s, s + n);
     for (int32_t k = 1; k + 1 < n; ++k) AddTriangle(first, first + uint32_t(k), first + uint32_t(k) + 1, g);
 }
@@ -470,7 +514,7 @@ void SwRasterizer::Impl::AddTriangle(uint32_t ia, uint32_t ib, uint32_t ic, SwGe
 {
     int64_t area;
     SwRect pixels;
-    if (!TriangleBounds(g.screen[ia], g.screen[ib], g.screen[ic], area, pixels)) return;
+    if (!TriangleBounds(g.Screen(ia), g.Screen(ib), g.Screen(ic), area, pixels)) return;
     g.primitives.push_back(SwBinnedPrimitive{ia, ib, ic});
     g.bounds.push_back(SwRect{pixels.left, pixels.top, pixels.right + 1, pixels.bottom + 1});
 }
@@ -494,13 +538,14 @@ bool SwRasterizer::Impl::TriangleBounds(const SwScreenVertex& va, const SwScreen
 
 void SwRasterizer::Impl::BinLine(uint32_t ia, uint32_t ib, SwGeometry& g)
 {
-    uint32_t code = g.outcodes[ia] | g.outcodes[ib];
+    const SwGeometry& v = g.Vertices();
+    uint32_t code = v.outcodes[ia] | v.outcodes[ib];
     if (code == 0) {
-        if (g.on_screen[ia] && g.on_screen[ib]) AddLine(ia, ib, g);
+        if (v.on_screen[ia] && v.on_screen[ib]) AddLine(ia, ib, g);
         return;
     }
     SwScreenVertex s0, s1;
-    SwClipVertex p0 = g.clip[ia], p1 = g.clip[ib];
+    SwClipVertex p0 = v.clip[ia], p1 = v.clip[ib];
     for (int p = 0; p < 6; ++p) {
         if (!(code & (1u << p))) continue;
         float d0 = PlaneDistance(p0, p), d1 = PlaneDistance(p1, p);
@@ -512,7 +557,7 @@ void SwRasterizer::Impl::BinLine(uint32_t ia, uint32_t ib, SwGeometry& g)
             p0 = Intersect(p1, p0, d1, d0, varying_count);
     }
     if (!ToScreen(p0, s0) || !ToScreen(p1, s1)) return;
-    const uint32_t first = uint32_t(g.screen.size());
+    const uint32_t first = g.NextScreen();
     g.screen.push_back(s0);
     g.screen.push_back(s1);
     AddLine(first, first + 1, g);
@@ -522,8 +567,8 @@ void SwRasterizer::Impl::BinLine(uint32_t ia, uint32_t ib, SwGeometry& g)
 // them).
 void SwRasterizer::Impl::AddLine(uint32_t ia, uint32_t ib, SwGeometry& g)
 {
-    const SwScreenVertex& a = g.screen[ia];
-    const SwScreenVertex& b = g.screen[ib];
+    const SwScreenVertex& a = g.Screen(ia);
+    const SwScreenVertex& b = g.Screen(ib);
     int64_t x_lo = std::max<int64_t>(clip_left, SwFloorDiv(std::min(a.sx, b.sx), 256) - 1);
     int64_t x_hi = std::min<int64_t>(clip_right - 1, SwFloorDiv(std::max(a.sx, b.sx), 256) + 1);
     int64_t y_lo = std::max<int64_t>(clip_top, SwFloorDiv(std::min(a.sy, b.sy), 256) - 1);
@@ -537,7 +582,7 @@ void SwRasterizer::Impl::BinPoint(uint32_t ia, SwGeometry& g)
 {
     SwScreenVertex s;
     int32_t px, py;
-    if (!PointPixel(g.clip[ia], s, px, py)) return;
+    if (!PointPixel(g.Vertices().clip[ia], s, px, py)) return;
     g.primitives.push_back(SwBinnedPrimitive{ia, 0, 0});
     g.bounds.push_back(SwRect{px, py, px + 1, py + 1});
 }

@@ -45,6 +45,17 @@ public:
     std::unique_ptr<SwDrawSetup> Prepare(const SwDrawState& state, const SwVertexLayout& layout);
     void Bin(const SwDrawSetup& setup, uint32_t primitive, const SwVertexLayout& layout, const uint8_t* vertices,
              uint32_t vertex_count, const uint16_t* indices, uint32_t index_count, SwGeometry& geometry);
+    // A large draw is binned in pieces, on several threads at once: first its vertices, in ranges
+    // (FetchVertices, into a geometry given room for all of them by SwGeometry::SizeVertices), then, once all
+    // of them are fetched, its primitives in ranges (BinPiece: primitives first .. last - 1 of the draw, of
+    // PrimitiveCount, into a geometry of that piece whose source is the draw's). The tiles draw a piece like
+    // a draw.
+    void FetchVertices(const SwDrawSetup& setup, const SwVertexLayout& layout, const uint8_t* vertices, uint32_t first,
+                       uint32_t count, SwGeometry& geometry);
+    void BinPiece(const SwDrawSetup& setup, uint32_t primitive, uint32_t vertex_count, const uint16_t* indices,
+                  uint32_t index_count, uint32_t first, uint32_t last, SwGeometry& piece);
+    // The primitives a draw of `n` vertices (or indices) has, as Bin counts them.
+    static uint32_t PrimitiveCount(uint32_t primitive, uint32_t n);
     void BeginTile(const SwDrawSetup& setup, const SwGeometry& geometry, const SwRect& tile);
     void DrawBinned(uint32_t primitive, uint32_t index);
     uint64_t EndTile();

@@ -5,6 +5,7 @@
 #include "platform/sw/SwRasterizer.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace bh::sw {
@@ -117,6 +118,29 @@ struct SwGeometry {
     // scissor, right and bottom outside).
     std::vector<SwBinnedPrimitive> primitives;
     std::vector<SwRect> bounds;
+    // A piece of a large draw (SwRasterizer::BinPiece) keeps only its primitives, their bounds and the
+    // vertices of its clipped primitives (in `screen`, numbered on from the draw's vertex count); the draw's
+    // own vertices are those of `source`.
+    const SwGeometry* source = nullptr;
+
+    const SwGeometry& Vertices() const { return source ? *source : *this; }
+    // Screen vertex `i` as the primitives number them.
+    const SwScreenVertex& Screen(uint32_t i) const
+    {
+        if (!source) return screen[i];
+        const uint32_t own_from = uint32_t(source->screen.size());
+        return i < own_from ? source->screen[i] : screen[i - own_from];
+    }
+    // The number the next vertex added to `screen` gets.
+    uint32_t NextScreen() const { return uint32_t(screen.size() + (source ? source->screen.size() : 0)); }
+    // Room for the vertices of a draw of `count` vertices, before they are fetched.
+    void SizeVertices(uint32_t count)
+    {
+        clip.resize(count);
+        outcodes.resize(count);
+        screen.resize(count);
+        on_screen.resize(count);
+    }
 };
 
 // A triangle drawn by the depth-only pass of a tile (SwRasterizer::BeginVisibility): its planes, the tag of its
@@ -157,9 +181,12 @@ struct SwRasterizer::Impl : SwDrawSetup {
     void Load(const SwDrawSetup& setup);
     void Configure(const SwDrawState& state, const SwVertexLayout& layout);
     void ConfigureStage(const SwDrawState& state, uint32_t s);
-    void FetchVertices(const SwVertexLayout& layout, const uint8_t* data, uint32_t count, SwGeometry& out);
-    // The primitives of a draw with their screen vertices and bounds, into `out` (whose vertices are fetched).
-    void Bin(uint32_t primitive, uint32_t vertex_count, const uint16_t* indices, uint32_t index_count, SwGeometry& out);
+    // Vertices first .. first + count - 1 of a draw whose vertices start at `data`, into `out` (sized for them).
+    void FetchVertices(const SwVertexLayout& layout, const uint8_t* data, uint32_t first, uint32_t count,
+                       SwGeometry& out);
+    // Primitives first .. last - 1 of a draw with their screen vertices and bounds, into `out` (whose vertices,
+    // or its source's, are fetched). `n` is the number of indices, or of vertices without them.
+    void Bin(uint32_t primitive, const uint16_t* indices, uint32_t n, uint32_t first, uint32_t last, SwGeometry& out);
     void BinTriangle(uint32_t a, uint32_t b, uint32_t c, SwGeometry& out);
     void BinLine(uint32_t a, uint32_t b, SwGeometry& out);
     void BinPoint(uint32_t a, SwGeometry& out);
@@ -216,5 +243,33 @@ inline int32_t SwChannel(float a)
     if (a >= 255.0f) return 255;
     return int32_t(a + 0.5f);
 }
+
+// The pixels of a line as SwRasterizer::Impl::RasterLine finds them: one per major pixel c from c_first to
+// c_last, at minor pixel Minor(c) (x-major: c is x and the minor pixel y; otherwise the other way round).
+// Minor never falls as c rises on a line whose minor coordinate rises, and never rises on one whose falls.
+struct SwLineWalk {
+    bool x_major;
+    int64_t c_first, c_last;
+    int64_t m0, dm, n0, dn;
+
+    SwLineWalk(const SwScreenVertex& a, const SwScreenVertex& b)
+    {
+        x_major = std::llabs(b.sx - a.sx) >= std::llabs(b.sy - a.sy);
+        const bool reversed = (x_major ? b.sx < a.sx : b.sy < a.sy);
+        const SwScreenVertex& p0 = reversed ? b : a;
+        const SwScreenVertex& p1 = reversed ? a : b;
+        m0 = x_major ? p0.sx : p0.sy;
+        n0 = x_major ? p0.sy : p0.sx;
+        dm = (x_major ? p1.sx : p1.sy) - m0;
+        dn = (x_major ? p1.sy : p1.sx) - n0;
+        c_first = SwFloorDiv(m0 + 128, 256);
+        c_last = SwFloorDiv(m0 + dm + 128, 256);
+    }
+    int64_t Minor(int64_t c) const
+    {
+        if (dm == 0) return SwFloorDiv(n0 + 128, 256);
+        return SwFloorDiv(n0 * dm + (256 * c - m0) * dn + 128 * dm, 256 * dm);
+    }
+};
 
 }  // namespace bh::sw

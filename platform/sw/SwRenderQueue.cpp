@@ -99,6 +99,12 @@ uint32_t EnvironmentThreads()
 }
 
 uint32_t thread_override = 0;
+// A draw of more vertices or primitives than these is binned in pieces of them, spread over the threads.
+constexpr uint32_t VERTEX_PIECE = 4096;
+constexpr uint32_t PRIMITIVE_PIECE = 2048;
+// Consecutive small draws are dealt to a thread together, up to this many primitives (or draws).
+constexpr uint32_t DEAL_PRIMITIVES = 2048;
+constexpr uint32_t DEAL_DRAWS = 64;
 constexpr uint32_t DEFAULT_TILE_SHIFT = 6;
 uint32_t tile_shift_override = 0;
 std::vector<SwRenderQueue*> pending;  // queues with commands
@@ -245,7 +251,30 @@ void SwRenderQueue::RecordDraw(SwRasterizer& front, const SwDrawState& state, ui
     c.index_offset = index_data.size();
     c.index_count = index_count;
     if (indices) index_data.insert(index_data.end(), indices, indices + index_count);
+    const uint32_t at = uint32_t(commands.size());
     commands.push_back(c);
+    const uint32_t count = SwRasterizer::PrimitiveCount(primitive, indices ? index_count : vertex_count);
+    if (vertex_count <= VERTEX_PIECE && count <= PRIMITIVE_PIECE) {
+        AddPiece(Piece{at, 0, count, NO_PART}, count);
+        return;
+    }
+    large.push_back(at);
+    for (uint32_t first = 0; first < vertex_count; first += VERTEX_PIECE)
+        vertex_ranges.push_back(VertexRange{at, first, std::min(VERTEX_PIECE, vertex_count - first)});
+    for (uint32_t first = 0; first < count; first += PRIMITIVE_PIECE)
+        AddPiece(Piece{at, first, std::min(count, first + PRIMITIVE_PIECE), part_count++}, PRIMITIVE_PIECE);
+}
+
+void SwRenderQueue::AddPiece(const Piece& piece, uint32_t primitives)
+{
+    // A piece starts a new deal when the open one is full.
+    if (deals.empty() || deal_primitives + primitives > DEAL_PRIMITIVES ||
+        uint32_t(pieces.size()) - deals.back() >= DEAL_DRAWS) {
+        deals.push_back(uint32_t(pieces.size()));
+        deal_primitives = 0;
+    }
+    deal_primitives += primitives + 1;
+    pieces.push_back(piece);
 }
 
 void SwRenderQueue::RecordClear(SwSurface* zbuffer, const std::vector<SwRect>& rects, uint32_t flags, uint32_t color,
@@ -262,31 +291,102 @@ void SwRenderQueue::RecordClear(SwSurface* zbuffer, const std::vector<SwRect>& r
     c.color = color;
     c.z = z;
     c.stencil = stencil;
+    const uint32_t at = uint32_t(commands.size());
     commands.push_back(c);
+    AddPiece(Piece{at, 0, 0, NO_PART}, c.rect_count);
+}
+
+void SwRenderQueue::FetchLarge(uint32_t thread)
+{
+    SwRasterizer& lane = *lanes[thread];
+    for (;;) {
+        const uint32_t at = next_draw.fetch_add(1, std::memory_order_relaxed);
+        if (at >= vertex_ranges.size()) return;
+        const VertexRange& r = vertex_ranges[at];
+        const Command& c = commands[r.command];
+        lane.FetchVertices(*setups[c.setup], c.layout, vertex_bytes.data() + c.vertex_offset, r.first, r.count,
+                           *geometry[r.command]);
+    }
 }
 
 void SwRenderQueue::BinDraws(uint32_t thread)
 {
     SwRasterizer& lane = *lanes[thread];
     Bins& own = bins[thread];
+    auto bin_rect = [&](const SwRect& b, uint32_t at, uint32_t index) {
+        const uint32_t x0 = uint32_t(b.left) >> tile_shift, x1 = uint32_t(b.right - 1) >> tile_shift;
+        const uint32_t y0 = uint32_t(b.top) >> tile_shift, y1 = uint32_t(b.bottom - 1) >> tile_shift;
+        for (uint32_t ty = y0; ty <= y1; ++ty)
+            for (uint32_t tx = x0; tx <= x1; ++tx) own.tiles[ty * tiles_x + tx].push_back(Entry{at, index});
+    };
+    const uint32_t deal_count = uint32_t(deals.size());
     for (;;) {
-        const uint32_t at = next_draw.fetch_add(1, std::memory_order_relaxed);
-        if (at >= commands.size()) return;
-        const Command& c = commands[at];
-        if (c.is_clear) continue;
-        binned_by[at] = thread;
-        SwGeometry& g = *geometry[at];
-        const uint16_t* indices = c.has_indices ? index_data.data() + c.index_offset : nullptr;
-        lane.Bin(*setups[c.setup], c.primitive, c.layout, vertex_bytes.data() + c.vertex_offset, c.vertex_count,
-                 indices, c.index_count, g);
-        for (uint32_t p = 0; p < uint32_t(g.primitives.size()); ++p) {
-            const SwRect& b = g.bounds[p];
-            const uint32_t x0 = uint32_t(b.left) >> tile_shift, x1 = uint32_t(b.right - 1) >> tile_shift;
-            const uint32_t y0 = uint32_t(b.top) >> tile_shift, y1 = uint32_t(b.bottom - 1) >> tile_shift;
-            for (uint32_t ty = y0; ty <= y1; ++ty)
-                for (uint32_t tx = x0; tx <= x1; ++tx) own.tiles[ty * tiles_x + tx].push_back(Entry{at, p});
+        const uint32_t deal = next_deal.fetch_add(1, std::memory_order_relaxed);
+        if (deal >= deal_count) return;
+        const uint32_t end = deal + 1 < deal_count ? deals[deal + 1] : uint32_t(pieces.size());
+        for (uint32_t at = deals[deal]; at < end; ++at) {
+            const Piece& piece = pieces[at];
+            const Command& c = commands[piece.command];
+            if (c.is_clear) {
+                // Each rectangle goes to the tiles it covers, as entries of the clear in call order.
+                const SwRect whole{0, 0, int32_t(target->Width()), int32_t(target->Height())};
+                for (uint32_t i = 0; i < c.rect_count; ++i) {
+                    const SwRect& r = rect_data[c.rect_offset + i];
+                    const SwRect cut{std::max(r.left, whole.left), std::max(r.top, whole.top),
+                                     std::min(r.right, whole.right), std::min(r.bottom, whole.bottom)};
+                    if (cut.left < cut.right && cut.top < cut.bottom) bin_rect(cut, at, i);
+                }
+                continue;
+            }
+            SwGeometry& g = PieceGeometry(piece);
+            const uint16_t* indices = c.has_indices ? index_data.data() + c.index_offset : nullptr;
+            if (piece.part == NO_PART)
+                lane.Bin(*setups[c.setup], c.primitive, c.layout, vertex_bytes.data() + c.vertex_offset, c.vertex_count,
+                         indices, c.index_count, g);
+            else
+                lane.BinPiece(*setups[c.setup], c.primitive, c.vertex_count, indices, c.index_count, piece.first,
+                              piece.last, g);
+            const bool lines = c.primitive == SW_PT_LINELIST || c.primitive == SW_PT_LINESTRIP;
+            for (uint32_t p = 0; p < uint32_t(g.primitives.size()); ++p) {
+                const SwRect& b = g.bounds[p];
+                const bool one_row = (uint32_t(b.top) >> tile_shift) == (uint32_t(b.bottom - 1) >> tile_shift);
+                const bool one_column = (uint32_t(b.left) >> tile_shift) == (uint32_t(b.right - 1) >> tile_shift);
+                if (lines && !one_row && !one_column)
+                    BinLine(own, g, b, at, p);
+                else
+                    bin_rect(b, at, p);
+            }
         }
     }
+}
+
+// A line that crosses tile rows and columns goes only to the tiles its pixels fall in: per tile of its major
+// axis, the minor tiles between the minor pixels at the two ends of its stretch there (its pixels' minor
+// coordinate only moves one way), inside its bounds.
+void SwRenderQueue::BinLine(Bins& own, const SwGeometry& g, const SwRect& b, uint32_t piece, uint32_t index)
+{
+    const SwBinnedPrimitive& p = g.primitives[index];
+    const SwLineWalk walk(g.Screen(p.a), g.Screen(p.b));
+    const int64_t major_lo = walk.x_major ? b.left : b.top, major_hi = (walk.x_major ? b.right : b.bottom) - 1;
+    const int64_t minor_lo = walk.x_major ? b.top : b.left, minor_hi = (walk.x_major ? b.bottom : b.right) - 1;
+    const int64_t c_lo = std::max(walk.c_first, major_lo), c_hi = std::min(walk.c_last, major_hi);
+    const int64_t size = int64_t(1) << tile_shift;
+    for (int64_t from = c_lo; from <= c_hi;) {
+        const int64_t to = std::min(c_hi, ((from >> tile_shift) + 1) * size - 1);
+        const int64_t n_from = walk.Minor(from), n_to = walk.Minor(to);
+        const int64_t n_lo = std::max(minor_lo, std::min(n_from, n_to)), n_hi = std::min(minor_hi, std::max(n_from, n_to));
+        const uint32_t m = uint32_t(from >> tile_shift);
+        for (int64_t n = n_lo >> tile_shift; n_lo <= n_hi && n <= (n_hi >> tile_shift); ++n) {
+            const uint32_t tx = walk.x_major ? m : uint32_t(n), ty = walk.x_major ? uint32_t(n) : m;
+            own.tiles[ty * tiles_x + tx].push_back(Entry{piece, index});
+        }
+        from = to + 1;
+    }
+}
+
+SwGeometry& SwRenderQueue::PieceGeometry(const Piece& piece)
+{
+    return piece.part == NO_PART ? *geometry[piece.command] : *parts[piece.part];
 }
 
 void SwRenderQueue::DrawTile(uint32_t thread, uint32_t tile)
@@ -296,8 +396,18 @@ void SwRenderQueue::DrawTile(uint32_t thread, uint32_t tile)
     const SwRect area{int32_t(tx << tile_shift), int32_t(ty << tile_shift),
                       int32_t(std::min(target->Width(), (tx + 1) << tile_shift)),
                       int32_t(std::min(target->Height(), (ty + 1) << tile_shift))};
-    // Each thread's entries for this tile are in call order: one read position per thread.
-    size_t cursor[MAX_THREADS] = {};
+    // Only the pieces with entries here are run. Each thread's entries for this tile are in call order, so
+    // merging the threads' lists by piece gives the tile's commands in call order.
+    struct Cursor {
+        const Entry* at;
+        const Entry* end;
+    };
+    Cursor cursors[MAX_THREADS];
+    uint32_t live = 0;
+    for (uint32_t t = 0; t < bin_count; ++t) {
+        const std::vector<Entry>& list = bins[t].tiles[tile];
+        if (!list.empty()) cursors[live++] = Cursor{list.data(), list.data() + list.size()};
+    }
     uint64_t stored = 0;
     // Runs of opaque triangle draws are drawn in two passes, depth first, so that each pixel is shaded once
     // (SwRasterizer::BeginVisibility); `deferred` holds the draws of the open run.
@@ -307,8 +417,8 @@ void SwRenderQueue::DrawTile(uint32_t thread, uint32_t tile)
     auto shade_deferred = [&] {
         if (!open) return;
         for (uint32_t at : deferred) {
-            const Command& c = commands[at];
-            lane.BeginTile(*setups[c.setup], *geometry[at], area);
+            const Piece& piece = pieces[at];
+            lane.BeginTile(*setups[commands[piece.command].setup], PieceGeometry(piece), area);
             lane.ShadeVisible(at);
             lane.EndTile();
         }
@@ -316,36 +426,41 @@ void SwRenderQueue::DrawTile(uint32_t thread, uint32_t tile)
         deferred.clear();
         open = false;
     };
-    for (uint32_t at = 0; at < uint32_t(commands.size()); ++at) {
-        const Command& c = commands[at];
+    while (live > 0) {
+        // The list whose next piece comes first; it runs that piece's entries.
+        uint32_t pick = 0;
+        for (uint32_t t = 1; t < live; ++t)
+            if (cursors[t].at->piece < cursors[pick].at->piece) pick = t;
+        Cursor& cur = cursors[pick];
+        const uint32_t at = cur.at->piece;
+        const Piece& piece = pieces[at];
+        const Command& c = commands[piece.command];
         if (c.is_clear) {
             shade_deferred();
-            for (uint32_t i = 0; i < c.rect_count; ++i) {
-                const SwRect& r = rect_data[c.rect_offset + i];
+            for (; cur.at != cur.end && cur.at->piece == at; ++cur.at) {
+                const SwRect& r = rect_data[c.rect_offset + cur.at->primitive];
                 const SwRect cut{std::max(r.left, area.left), std::max(r.top, area.top), std::min(r.right, area.right),
                                  std::min(r.bottom, area.bottom)};
                 if (cut.left < cut.right && cut.top < cut.bottom)
                     SwClearRect(target, c.zbuffer, cut, c.flags, c.color, c.z, c.stencil);
             }
-            continue;
+        } else {
+            const bool defer = Deferrable(c);
+            if (!defer) {
+                shade_deferred();
+            } else if (!open) {
+                lane.BeginVisibility(area);
+                open = true;
+            }
+            lane.BeginTile(*setups[c.setup], PieceGeometry(piece), area);
+            if (defer) {
+                lane.SetVisibilityTag(at);
+                deferred.push_back(at);
+            }
+            for (; cur.at != cur.end && cur.at->piece == at; ++cur.at) lane.DrawBinned(c.primitive, cur.at->primitive);
+            stored += lane.EndTile();
         }
-        const std::vector<Entry>& list = bins[binned_by[at]].tiles[tile];
-        size_t& k = cursor[binned_by[at]];
-        if (k >= list.size() || list[k].command != at) continue;
-        const bool defer = Deferrable(c);
-        if (!defer) {
-            shade_deferred();
-        } else if (!open) {
-            lane.BeginVisibility(area);
-            open = true;
-        }
-        lane.BeginTile(*setups[c.setup], *geometry[at], area);
-        if (defer) {
-            lane.SetVisibilityTag(at);
-            deferred.push_back(at);
-        }
-        for (; k < list.size() && list[k].command == at; ++k) lane.DrawBinned(c.primitive, list[k].primitive);
-        stored += lane.EndTile();
+        if (cur.at == cur.end) cursors[pick] = cursors[--live];
     }
     shade_deferred();
     lane_pixels[thread] += stored;
@@ -381,29 +496,45 @@ void SwRenderQueue::Flush()
     while (lanes.size() < threads) lanes.push_back(std::make_unique<SwRasterizer>());
     for (std::unique_ptr<SwRasterizer>& lane : lanes) lane->ForgetSetup();
     while (geometry.size() < commands.size()) geometry.push_back(std::make_unique<SwGeometry>());
-    binned_by.assign(commands.size(), 0);
+    while (parts.size() < part_count) parts.push_back(std::make_unique<SwGeometry>());
+    // The vertices of large draws are fetched in ranges into room made for them here; their pieces read them.
+    for (uint32_t at : large) {
+        geometry[at]->source = nullptr;
+        geometry[at]->SizeVertices(commands[at].vertex_count);
+    }
+    for (const Piece& piece : pieces)
+        if (piece.part != NO_PART) parts[piece.part]->source = geometry[piece.command].get();
     tile_shift = uint32_t(std::countr_zero(TileSize()));
     tiles_x = (target->Width() + (1u << tile_shift) - 1) >> tile_shift;
     tiles_y = (target->Height() + (1u << tile_shift) - 1) >> tile_shift;
     if (bins.size() < threads) bins.resize(threads);
+    bin_count = threads;
     for (uint32_t t = 0; t < threads; ++t) {
         bins[t].tiles.resize(size_t(tiles_x) * tiles_y);
         for (std::vector<Entry>& list : bins[t].tiles) list.clear();
     }
     next_draw.store(0);
+    next_deal.store(0);
     next_tile.store(0);
     lane_pixels.assign(threads, 0);
     deferred_scratch.resize(std::max<size_t>(deferred_scratch.size(), threads));
     if (threads == 1) {
+        FetchLarge(0);
         BinDraws(0);
         DrawTiles(0);
     } else {
         WorkerPool& workers = Pool(threads);
+        if (!vertex_ranges.empty()) workers.Run([this](uint32_t thread) { FetchLarge(thread); });
         workers.Run([this](uint32_t thread) { BinDraws(thread); });
         workers.Run([this](uint32_t thread) { DrawTiles(thread); });
     }
     for (uint64_t p : lane_pixels) *pixels_written += p;
     commands.clear();
+    pieces.clear();
+    deals.clear();
+    large.clear();
+    vertex_ranges.clear();
+    part_count = 0;
     setups.clear();
     vertex_bytes.clear();
     index_data.clear();

@@ -2,11 +2,13 @@
 // The clears and draws a device has been asked for but not yet run, drawn in square tiles of the target so
 // that a tile's colour and depth stay in the caches while every command touching it runs, and so that
 // several threads can draw at once. A flush first transforms and bins every draw (its primitives, each
-// with the tiles its pixels may touch; the draws are dealt to the threads as they come free), then runs the
-// tiles (dealt likewise): each tile runs every queued command in call order, its clears cut to the tile and
-// its draws' binned primitives drawn with the scissor cut to the tile. A pixel's bytes depend only on its
-// own plane values (rules 6 and 10-15 of SwDevice.h) and on the commands before it in call order, so the
-// target gets exactly the bytes one draw after another would give it, whatever the tiles and threads.
+// with the tiles its pixels may touch; consecutive small draws are dealt to the threads together as they
+// come free, a large draw in pieces: its vertices in ranges, then its primitives in ranges), then runs the
+// tiles (dealt likewise): each tile runs only the commands binned into it, in call order (the threads' bins
+// of the tile merged), its clears cut to the tile and its draws' binned primitives drawn with the scissor
+// cut to the tile. A pixel's bytes depend only on its own plane values (rules 6 and 10-15 of SwDevice.h)
+// and on the commands before it in call order, so the target gets exactly the bytes one draw after another
+// would give it, whatever the tiles, pieces and threads.
 //
 // A queue is flushed (its commands run and its held textures released) at every point where pixels can be
 // seen or changed from outside: a lock, blit, flip or raw access (Bits, Depth, Stencil) of any surface,
@@ -30,6 +32,7 @@
 namespace bh::sw {
 
 class SwSurface;
+struct SwGeometry;
 
 // Clears rectangle `r` (inside the target) of the target and z-buffer as `flags` say.
 void SwClearRect(SwSurface* target, SwSurface* zbuffer, const SwRect& r, uint32_t flags, uint32_t color, float z,
@@ -90,9 +93,20 @@ private:
         bool is_transformed;
     };
 
-    // A binned primitive: command `command`'s primitive `primitive` (SwGeometry::primitives).
+    // What the threads bin: a whole command, or primitives first .. last - 1 of a large draw, which has its
+    // own geometry (parts[part]) whose source is the draw's.
+    static constexpr uint32_t NO_PART = UINT32_MAX;
+    struct Piece {
+        uint32_t command, first, last, part;
+    };
+    // Vertices first .. first + count - 1 of a large draw, fetched before its pieces are binned.
+    struct VertexRange {
+        uint32_t command, first, count;
+    };
+    // A binned primitive: piece `piece`'s primitive `primitive` (SwGeometry::primitives); for a clear, its
+    // rectangle `primitive`.
     struct Entry {
-        uint32_t command, primitive;
+        uint32_t piece, primitive;
     };
     // What each thread made of the draws it binned: per tile, its entries in call order.
     struct Bins {
@@ -100,6 +114,10 @@ private:
     };
 
     void MakeKey(const SwDrawState& state, const SwVertexLayout& layout, Key& key) const;
+    void AddPiece(const Piece& piece, uint32_t primitives);
+    SwGeometry& PieceGeometry(const Piece& piece);
+    void FetchLarge(uint32_t thread);
+    void BinLine(Bins& own, const SwGeometry& g, const SwRect& bounds, uint32_t piece, uint32_t index);
     void BinDraws(uint32_t thread);
     void DrawTiles(uint32_t thread);
     void DrawTile(uint32_t thread, uint32_t tile);
@@ -111,6 +129,14 @@ private:
     SwSurface* target;
     uint64_t* pixels_written;
     std::vector<Command> commands;
+    // Made as the commands are recorded: the pieces in call order, where each deal of pieces starts, the
+    // large draws and their vertex ranges, and the number of pieces with a geometry of their own.
+    std::vector<Piece> pieces;
+    std::vector<uint32_t> deals;
+    uint32_t deal_primitives = 0;  // in the last deal
+    std::vector<uint32_t> large;
+    std::vector<VertexRange> vertex_ranges;
+    uint32_t part_count = 0;
     std::vector<std::unique_ptr<SwDrawSetup>> setups;
     std::vector<uint8_t> vertex_bytes;
     std::vector<uint16_t> index_data;
@@ -119,13 +145,13 @@ private:
     std::unique_ptr<Key> last_key, scratch_key;
     bool has_last_key = false;
     std::vector<std::unique_ptr<SwRasterizer>> lanes;  // one per thread
-    // Flush state: the geometry of every draw command, the thread that binned it, each thread's bins, the
-    // tile grid and the next draw and tile to deal out.
-    std::vector<std::unique_ptr<SwGeometry>> geometry;
-    std::vector<uint32_t> binned_by;
+    // Flush state: the geometry of every draw command and of every piece with its own, each thread's bins,
+    // the tile grid and the next vertex range, deal and tile to hand out.
+    std::vector<std::unique_ptr<SwGeometry>> geometry, parts;
     std::vector<Bins> bins;
     uint32_t tile_shift = 0, tiles_x = 0, tiles_y = 0;
-    std::atomic<uint32_t> next_draw{0}, next_tile{0};
+    std::atomic<uint32_t> next_draw{0}, next_deal{0}, next_tile{0};
+    uint32_t bin_count = 0;  // the threads of this flush: bins[0 .. bin_count - 1]
     std::vector<uint64_t> lane_pixels;
     std::vector<std::vector<uint32_t>> deferred_scratch;  // per thread
 };
