@@ -37,11 +37,7 @@ constexpr uint32_t FVF_SCREEN2 = SW_FVF_XYZRHW | SW_FVF_DIFFUSE | SW_FVF_SPECULA
 constexpr uint32_t W = 203, H = 157;  // not a multiple of any tile size
 
 // What a scene left behind.
-struct Picture {
-    std::vector<uint8_t> colour;
-    std::vector<float> depth;
-    uint64_t pixels = 0;
-};
+using Picture = SwTestDevice::Frame;
 
 SwMatrix Perspective()
 {
@@ -58,10 +54,10 @@ enum class SceneKind {
     FILTERED,    // bilinear filters at every level, wrap or clamp, large coordinate ranges (minified mips)
 };
 
-class SceneMaker {
+class SceneMaker : SwChooser {
 public:
     SceneMaker(SwTestDevice& t_in, uint32_t seed, SceneKind kind)
-        : t(t_in), random(seed), lines_only(kind == SceneKind::LINES_ONLY), filtered(kind == SceneKind::FILTERED)
+        : SwChooser(seed), t(t_in), lines_only(kind == SceneKind::LINES_ONLY), filtered(kind == SceneKind::FILTERED)
     {
         for (uint32_t k = 0; k < 3; ++k) {
             std::vector<uint32_t> texels(32 * 32);
@@ -91,9 +87,6 @@ public:
     }
 
 private:
-    uint32_t Pick(uint32_t n) { return uint32_t(random() % n); }
-    float Real(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); }
-
     void Step()
     {
         switch (Pick(11)) {
@@ -297,7 +290,6 @@ private:
     }
 
     SwTestDevice& t;
-    std::mt19937 random;
     std::vector<SwSurface*> textures;
     SwVertexBuffer* buffer = nullptr;
     bool lines_only;
@@ -322,14 +314,7 @@ Picture Draw(uint32_t threads, uint32_t seed, int steps, bool alpha_target, Scen
         }
         SceneMaker scene(t, seed, kind);
         scene.Run(steps);
-        picture.pixels = t.device->Stats().pixels_written;
-        const uint8_t* bits = t.target->Bits();
-        for (uint32_t y = 0; y < H; ++y) {  // the pixels of each row, without the row's padding
-            const uint8_t* row = bits + size_t(y) * size_t(t.target->Pitch());
-            picture.colour.insert(picture.colour.end(), row, row + size_t(W) * 4);
-        }
-        const float* depth = t.zbuffer->Depth();
-        picture.depth.assign(depth, depth + size_t(W) * H);
+        picture = t.Take();
     }
     SwRenderQueue::SetThreadCount(0);
     SwRenderQueue::SetTileSize(0);

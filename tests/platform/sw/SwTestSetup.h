@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
+#include <vector>
 
 namespace bh::sw::test {
 
@@ -37,6 +39,14 @@ constexpr uint32_t FVF_SCREEN = SW_FVF_XYZRHW | SW_FVF_DIFFUSE;
 constexpr uint32_t FVF_SCREEN_TEX = SW_FVF_XYZRHW | SW_FVF_DIFFUSE | SW_FVF_TEX1;
 constexpr uint32_t FVF_WORLD = SW_FVF_XYZ | SW_FVF_DIFFUSE;
 constexpr uint32_t FVF_WORLD_TEX = SW_FVF_XYZ | SW_FVF_DIFFUSE | SW_FVF_TEX1;
+
+// The choices of a random scene, from its seed.
+struct SwChooser {
+    std::mt19937 random;
+    explicit SwChooser(uint32_t seed) : random(seed) {}
+    uint32_t Pick(uint32_t n) { return uint32_t(random() % n); }
+    float Real(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); }
+};
 
 struct SwTestDevice {
     SwDirectDraw* ddraw = nullptr;
@@ -116,6 +126,28 @@ struct SwTestDevice {
                 p[0] = uint8_t(c), p[1] = uint8_t(c >> 8), p[2] = uint8_t(c >> 16), p[3] = uint8_t(c >> 24);
             }
         level->Unlock(nullptr);
+    }
+
+    // What the target and z-buffer hold: the pixels row by row without the rows' padding, the depths, and
+    // the pixels the device has stored.
+    struct Frame {
+        std::vector<uint8_t> colour;
+        std::vector<float> depth;
+        uint64_t pixels = 0;
+    };
+    Frame Take() const
+    {
+        Frame frame;
+        frame.pixels = device->Stats().pixels_written;
+        const uint32_t w = target->Width(), h = target->Height();
+        const uint8_t* bits = target->Bits();
+        for (uint32_t y = 0; y < h; ++y) {
+            const uint8_t* row = bits + size_t(y) * size_t(target->Pitch());
+            frame.colour.insert(frame.colour.end(), row, row + size_t(w) * 4);
+        }
+        const float* depth = zbuffer->Depth();
+        frame.depth.assign(depth, depth + size_t(w) * h);
+        return frame;
     }
 
     ~SwTestDevice()
