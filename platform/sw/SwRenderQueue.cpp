@@ -374,7 +374,8 @@ void SwRenderQueue::BinLine(Bins& own, const SwGeometry& g, const SwRect& b, uin
     for (int64_t from = c_lo; from <= c_hi;) {
         const int64_t to = std::min(c_hi, ((from >> tile_shift) + 1) * size - 1);
         const int64_t n_from = walk.Minor(from), n_to = walk.Minor(to);
-        const int64_t n_lo = std::max(minor_lo, std::min(n_from, n_to)), n_hi = std::min(minor_hi, std::max(n_from, n_to));
+        const int64_t n_lo = std::max(minor_lo, std::min(n_from, n_to)),
+                      n_hi = std::min(minor_hi, std::max(n_from, n_to));
         const uint32_t m = uint32_t(from >> tile_shift);
         for (int64_t n = n_lo >> tile_shift; n_lo <= n_hi && n <= (n_hi >> tile_shift); ++n) {
             const uint32_t tx = walk.x_major ? m : uint32_t(n), ty = walk.x_major ? uint32_t(n) : m;

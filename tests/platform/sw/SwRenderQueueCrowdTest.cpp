@@ -124,14 +124,23 @@ private:
 
     ScreenTexVertex ScreenPoint(float cx, float cy, float spread)
     {
-        return ScreenTexVertex{cx + Real(-spread, spread), cy + Real(-spread, spread), Real(0, 1), Real(0.1f, 1.0f),
-                               uint32_t(random()), Real(-1, 2), Real(-1, 2)};
+        return ScreenTexVertex{cx + Real(-spread, spread),
+                               cy + Real(-spread, spread),
+                               Real(0, 1),
+                               Real(0.1f, 1.0f),
+                               uint32_t(random()),
+                               Real(-1, 2),
+                               Real(-1, 2)};
     }
 
     WorldTexVertex WorldPoint(float cx, float cy, float cz, float spread)
     {
-        return WorldTexVertex{cx + Real(-spread, spread), cy + Real(-spread, spread), cz + Real(-spread, spread),
-                              uint32_t(random()), Real(-1, 2), Real(-1, 2)};
+        return WorldTexVertex{cx + Real(-spread, spread),
+                              cy + Real(-spread, spread),
+                              cz + Real(-spread, spread),
+                              uint32_t(random()),
+                              Real(-1, 2),
+                              Real(-1, 2)};
     }
 
     // A few pixels' worth of primitives somewhere on the target: the draws of one brush surface.
@@ -140,8 +149,8 @@ private:
         std::vector<ScreenTexVertex> v(3 + Pick(5));
         const float cx = Real(-10, float(W) + 10), cy = Real(-10, float(H) + 10), spread = Real(1, 12);
         for (ScreenTexVertex& x : v) x = ScreenPoint(cx, cy, spread);
-        const uint32_t primitives[] = {SW_PT_TRIANGLESTRIP, SW_PT_TRIANGLEFAN, SW_PT_TRIANGLELIST, SW_PT_LINELIST,
-                                       SW_PT_LINESTRIP, SW_PT_POINTLIST};
+        const uint32_t primitives[] = {SW_PT_TRIANGLESTRIP, SW_PT_TRIANGLEFAN, SW_PT_TRIANGLELIST,
+                                       SW_PT_LINELIST,      SW_PT_LINESTRIP,   SW_PT_POINTLIST};
         t.device->DrawPrimitive(primitives[Pick(6)], FVF_SCREEN_TEX, v.data(), uint32_t(v.size()), 0);
     }
 
@@ -178,8 +187,7 @@ private:
             t.device->DrawIndexedPrimitive(SW_PT_LINELIST, FVF_WORLD_TEX, v.data(), count, indices.data(),
                                            uint32_t(indices.size()), 0);
         } else {
-            t.device->DrawPrimitive(Pick(4) == 0 ? SW_PT_LINESTRIP : SW_PT_LINELIST, FVF_WORLD_TEX, v.data(), count,
-                                    0);
+            t.device->DrawPrimitive(Pick(4) == 0 ? SW_PT_LINESTRIP : SW_PT_LINELIST, FVF_WORLD_TEX, v.data(), count, 0);
         }
     }
 
@@ -195,7 +203,8 @@ private:
             // A list jumps about every triangle; strips and fans wander.
             if (primitive == SW_PT_TRIANGLELIST && k % 3 == 0) cz = Depth(), cx = Real(-cz, cz), cy = Real(-cz, cz);
             if (primitive != SW_PT_TRIANGLELIST)
-                cx += Real(-0.01f, 0.01f) * cz, cy += Real(-0.01f, 0.01f) * cz, cz = std::max(cz + Real(-0.4f, 0.4f), 0.3f);
+                cx += Real(-0.01f, 0.01f) * cz, cy += Real(-0.01f, 0.01f) * cz,
+                    cz = std::max(cz + Real(-0.4f, 0.4f), 0.3f);
             v[k] = WorldPoint(cx, cy, cz, (primitive == SW_PT_TRIANGLEFAN ? 0.05f : 0.015f) * cz);
         }
         if (Pick(2)) {
