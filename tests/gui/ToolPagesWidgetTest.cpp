@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -43,6 +44,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -233,6 +235,12 @@ TEST_F(ToolPagesWidgetTest, TheBrushPropertiesWindowCyclesItsBoxesThroughTheMode
         if (box->text() == QStringLiteral("See Through")) see_through = box;
     }
     ASSERT_TRUE(hidden && ladder && see_through);
+    std::set<QString> labels;
+    for (QLabel* label : d->findChildren<QLabel*>()) labels.insert(label->text());
+    for (const char* text : {"Name:", "Energy:", "Weight:", "Death\nparticle:", "Elasticity:", "Static Friction:",
+                             "Dynamic Friction:", "Touch Damage", "Collision Damage", "Rotation Factor", "Time Scale",
+                             "On Death Link Action"})
+        EXPECT_TRUE(labels.count(QString::fromLatin1(text))) << text;
     EXPECT_EQ(hidden->checkState(), Qt::PartiallyChecked);
     hidden->click();
     EXPECT_EQ(hidden->checkState(), Qt::Unchecked);

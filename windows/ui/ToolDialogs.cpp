@@ -205,7 +205,7 @@ QDialog* BrushPropertiesWindow(BrushPropertiesDlg& m, QWidget* parent)
     static const char* const labels[BrushPropertiesDlg::FIELD_COUNT] = {"Name:",
                                                                         "Energy:",
                                                                         "Weight:",
-                                                                        "Death particle:",
+                                                                        "Death\nparticle:",
                                                                         "Elasticity:",
                                                                         "Static Friction:",
                                                                         "Dynamic Friction:",
