@@ -13,6 +13,7 @@
 #include "shell/ProjectFile.h"
 #include "support/GlobalState.h"
 #include "support/TempDir.h"
+#include "windows/PreferencesDlg.h"
 #include "windows/TextureDlg.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +144,23 @@ TEST_F(DemoLevelTest, NoTwoBoxBrushesOfTheDemoLevelFillTheSameSpace)
         }
     }
     EXPECT_GE(boxes, 20) << "the rooms are made of boxes";
+}
+
+TEST_F(DemoLevelTest, TheLevelsGameTypesAreOnesThePreferencesPageOffers)
+{
+    EntityParser parser("Brackenhold\\entities.def");
+    ProjectControllerState views;
+    ASSERT_TRUE(LoadDemo(parser, views));
+    PreferencesDlg preferences;
+    preferences.OnInitDialog();
+    ASSERT_FALSE(preferences.available_mp_games.empty());
+    ASSERT_GT(world->mp_games_count, 0);
+    for (int i = 0; i < world->mp_games_count; i++) {
+        const std::string game = world->mp_games[i];
+        EXPECT_NE(std::find(preferences.available_mp_games.begin(), preferences.available_mp_games.end(), game),
+                  preferences.available_mp_games.end())
+            << game << " is not a game type of Brackenhold\\mpgames.def";
+    }
 }
 
 TEST_F(DemoLevelTest, TheIntroCameraNamesAMovieWhosePathItFollows)

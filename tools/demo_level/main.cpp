@@ -413,8 +413,8 @@ int main(int argc, char** argv)
     std::snprintf(scene->map_file, sizeof scene->map_file, "%s", "demo");
     std::snprintf(scene->map_name, sizeof scene->map_name, "%s", "Brackenhold Demo");
     scene->mp_games_count = 2;
-    std::snprintf(scene->mp_games[0], sizeof scene->mp_games[0], "%s", "deathmatch");
-    std::snprintf(scene->mp_games[1], sizeof scene->mp_games[1], "%s", "team_deathmatch");
+    std::snprintf(scene->mp_games[0], sizeof scene->mp_games[0], "%s", "Deathmatch");
+    std::snprintf(scene->mp_games[1], sizeof scene->mp_games[1], "%s", "Team Deathmatch");
 
     ProjectControllerState views;
     // The whole level at 1:4 in the middle of panes of about 636 x 370 (a maximised window on a 1280 x 800
