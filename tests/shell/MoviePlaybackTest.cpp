@@ -125,6 +125,48 @@ TEST_F(MoviePathTest, TwoKeysAtOnePlaceGiveTheEndAfterTheDelayAndNoNaN)
     }
 }
 
+TEST_F(MoviePathTest, APathWithoutLengthGivesItsKeysPlaceOrNothingInEachPlayModeAndBareKeysTakeTheDefaults)
+{
+    // Every key at one place: the path's length is 0, which the loop and ping-pong modes divide by. Those
+    // modes then take the time as given, like mode 2: at 0 the object is at the keys, later no segment holds
+    // the time and nothing is written; mode 0 holds every time at the end.
+    for (float mode : {0.0f, 1.0f, -1.0f, 2.0f}) {
+        SimpleList<uint32_t> path =
+            PathOf({Key(10, {{"ease_to", mode}, {"rotation", 30}, {"fov", 70}}),
+                    Key(10, {{"rotation", 30}, {"fov", 70}}), Key(10, {{"rotation", 30}, {"fov", 70}})});
+        for (float time : {0.0f, 0.5f, 7.0f}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " time " << time);
+            _D3DVECTOR pos(-1, -1, -1);
+            float rot = -1, fov = -1;
+            ComputePathPos(time, &path, pos, rot, fov);
+            if (mode != 0.0f && time > 0.0f) {
+                EXPECT_EQ(pos.x, -1.0f);
+                EXPECT_EQ(rot, -1.0f);
+                EXPECT_EQ(fov, -1.0f);
+                continue;
+            }
+            EXPECT_NEAR(pos.x, 10.0f, 1e-4f);
+            EXPECT_NEAR(pos.y, 0.0f, 1e-4f);
+            EXPECT_NEAR(rot, 30.0f, 1e-4f);
+            EXPECT_NEAR(fov, 70.0f, 1e-4f);
+        }
+    }
+    // Keys made without any of the path's parameters: the default speed 100, no delay, no shape, play mode 0.
+    SimpleList<uint32_t> bare = PathOf({Key(0, {}), Key(100, {})});
+    const struct {
+        float time, x;
+    } cases[] = {{0.0f, 0.0f}, {0.5f, 50.0f}, {1.0f, 100.0f}, {3.0f, 100.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.time);
+        _D3DVECTOR pos(-1, -1, -1);
+        float rot = -1, fov = -1;
+        ComputePathPos(c.time, &bare, pos, rot, fov);
+        EXPECT_NEAR(pos.x, c.x, 1e-3f);
+        EXPECT_EQ(rot, 0.0f);
+        EXPECT_EQ(fov, 0.0f);
+    }
+}
+
 uint32_t fake_now = 0;
 uint32_t FakeTicks()
 {
