@@ -237,9 +237,9 @@ TEST_F(ToolPagesWidgetTest, TheBrushPropertiesWindowCyclesItsBoxesThroughTheMode
     ASSERT_TRUE(hidden && ladder && see_through);
     std::set<QString> labels;
     for (QLabel* label : d->findChildren<QLabel*>()) labels.insert(label->text());
-    for (const char* text : {"Name:", "Energy:", "Weight:", "Death\nparticle:", "Elasticity:", "Static Friction:",
-                             "Dynamic Friction:", "Touch Damage", "Collision Damage", "Rotation Factor", "Time Scale",
-                             "On Death Link Action"})
+    for (const char* text :
+         {"Name:", "Energy:", "Weight:", "Death\nparticle:", "Elasticity:", "Static Friction:", "Dynamic Friction:",
+          "Touch Damage", "Collision Damage", "Rotation Factor", "Time Scale", "On Death Link Action"})
         EXPECT_TRUE(labels.count(QString::fromLatin1(text))) << text;
     EXPECT_EQ(hidden->checkState(), Qt::PartiallyChecked);
     hidden->click();
