@@ -306,6 +306,7 @@ void SwRenderQueue::FetchLarge(uint32_t thread)
         const Command& c = commands[r.command];
         lane.FetchVertices(*setups[c.setup], c.layout, vertex_bytes.data() + c.vertex_offset, r.first, r.count,
                            *geometry[r.command]);
+        fetched.fetch_add(1, std::memory_order_release);
     }
 }
 
@@ -357,6 +358,7 @@ void SwRenderQueue::BinDraws(uint32_t thread)
                     bin_rect(b, at, p);
             }
         }
+        binned.fetch_add(1, std::memory_order_release);
     }
 }
 
@@ -481,12 +483,36 @@ bool SwRenderQueue::Deferrable(const Command& c) const
 
 void SwRenderQueue::DrawTiles(uint32_t thread)
 {
+    // The tiles with the most entries go first, so that the last tiles dealt out are short ones and no
+    // thread is left with a long tile after the others have run out. Every thread works the order out alike.
     const uint32_t count = tiles_x * tiles_y;
+    std::vector<uint32_t>& order = tile_order[thread];
+    std::vector<uint32_t>& weight = tile_weight[thread];
+    order.resize(count);
+    weight.assign(count, 0);
+    for (uint32_t t = 0; t < bin_count; ++t)
+        for (uint32_t tile = 0; tile < count; ++tile) weight[tile] += uint32_t(bins[t].tiles[tile].size());
+    for (uint32_t tile = 0; tile < count; ++tile) order[tile] = tile;
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return weight[a] > weight[b]; });
     for (;;) {
-        const uint32_t tile = next_tile.fetch_add(1, std::memory_order_relaxed);
-        if (tile >= count) return;
-        DrawTile(thread, tile);
+        const uint32_t at = next_tile.fetch_add(1, std::memory_order_relaxed);
+        if (at >= count) return;
+        DrawTile(thread, order[at]);
     }
+}
+
+void SwRenderQueue::RunFlush(uint32_t thread)
+{
+    // The three steps in one job: a thread that runs out of work in a step waits for the others to finish
+    // theirs (the work it waits for is under way on threads already inside the job).
+    auto wait_for = [](const std::atomic<uint32_t>& done, size_t total) {
+        while (done.load(std::memory_order_acquire) < total) std::this_thread::yield();
+    };
+    FetchLarge(thread);
+    wait_for(fetched, vertex_ranges.size());
+    BinDraws(thread);
+    wait_for(binned, deals.size());
+    DrawTiles(thread);
 }
 
 void SwRenderQueue::Flush()
@@ -517,18 +543,15 @@ void SwRenderQueue::Flush()
     next_draw.store(0);
     next_deal.store(0);
     next_tile.store(0);
+    fetched.store(0);
+    binned.store(0);
+    if (tile_order.size() < threads) tile_order.resize(threads), tile_weight.resize(threads);
     lane_pixels.assign(threads, 0);
     deferred_scratch.resize(std::max<size_t>(deferred_scratch.size(), threads));
-    if (threads == 1) {
-        FetchLarge(0);
-        BinDraws(0);
-        DrawTiles(0);
-    } else {
-        WorkerPool& workers = Pool(threads);
-        if (!vertex_ranges.empty()) workers.Run([this](uint32_t thread) { FetchLarge(thread); });
-        workers.Run([this](uint32_t thread) { BinDraws(thread); });
-        workers.Run([this](uint32_t thread) { DrawTiles(thread); });
-    }
+    if (threads == 1)
+        RunFlush(0);
+    else
+        Pool(threads).Run([this](uint32_t thread) { RunFlush(thread); });
     for (uint64_t p : lane_pixels) *pixels_written += p;
     commands.clear();
     pieces.clear();

@@ -120,6 +120,7 @@ private:
     void BinLine(Bins& own, const SwGeometry& g, const SwRect& bounds, uint32_t piece, uint32_t index);
     void BinDraws(uint32_t thread);
     void DrawTiles(uint32_t thread);
+    void RunFlush(uint32_t thread);
     void DrawTile(uint32_t thread, uint32_t tile);
     // Whether a draw's triangles may be drawn depth first and shaded afterwards: the colour each pixel gets
     // depends neither on the target nor on what else was drawn there.
@@ -151,7 +152,9 @@ private:
     std::vector<Bins> bins;
     uint32_t tile_shift = 0, tiles_x = 0, tiles_y = 0;
     std::atomic<uint32_t> next_draw{0}, next_deal{0}, next_tile{0};
-    uint32_t bin_count = 0;  // the threads of this flush: bins[0 .. bin_count - 1]
+    std::atomic<uint32_t> fetched{0}, binned{0};                 // vertex ranges and deals done
+    uint32_t bin_count = 0;                                      // the threads of this flush: bins[0 .. bin_count - 1]
+    std::vector<std::vector<uint32_t>> tile_order, tile_weight;  // per thread
     std::vector<uint64_t> lane_pixels;
     std::vector<std::vector<uint32_t>> deferred_scratch;  // per thread
 };
