@@ -483,17 +483,20 @@ bool SwRenderQueue::Deferrable(const Command& c) const
 
 void SwRenderQueue::DrawTiles(uint32_t thread)
 {
-    // The tiles with the most entries go first, so that the last tiles dealt out are short ones and no
-    // thread is left with a long tile after the others have run out. Every thread works the order out alike.
+    // With several threads the tiles with the most entries go first, so that the last tiles dealt out are
+    // short ones and no thread is left with a long tile after the others have run out; every thread works
+    // the order out alike. One thread keeps the rows in order (neighbouring tiles share texels in the caches).
     const uint32_t count = tiles_x * tiles_y;
     std::vector<uint32_t>& order = tile_order[thread];
-    std::vector<uint32_t>& weight = tile_weight[thread];
     order.resize(count);
-    weight.assign(count, 0);
-    for (uint32_t t = 0; t < bin_count; ++t)
-        for (uint32_t tile = 0; tile < count; ++tile) weight[tile] += uint32_t(bins[t].tiles[tile].size());
     for (uint32_t tile = 0; tile < count; ++tile) order[tile] = tile;
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return weight[a] > weight[b]; });
+    if (bin_count > 1) {
+        std::vector<uint32_t>& weight = tile_weight[thread];
+        weight.assign(count, 0);
+        for (uint32_t t = 0; t < bin_count; ++t)
+            for (uint32_t tile = 0; tile < count; ++tile) weight[tile] += uint32_t(bins[t].tiles[tile].size());
+        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return weight[a] > weight[b]; });
+    }
     for (;;) {
         const uint32_t at = next_tile.fetch_add(1, std::memory_order_relaxed);
         if (at >= count) return;
