@@ -242,6 +242,18 @@ void LightingScene::CaptureGeometry(World& scene)
     const int count = scene.GetBrushCount();
     brushes.assign(size_t(std::max(count, 0)), ShadowBrush{});
     triangles.clear();
+    // Room for every triangle at once (tens of thousands with curved brushes at the finest detail).
+    size_t most = 0;
+    for (int i = 0; i < count; i++) {
+        const Brush& b = *scene.GetBrush(i);
+        for (int f = 0; f < b.surface_count; f++)
+            most +=
+                std::min(b.surface_tri_indices[size_t(f)].size(), size_t(std::max(b.surface_tri_count[size_t(f)], 0)));
+        for (int c = 0; c < b.curved_surface_count; c++)
+            most += std::min(b.curved_surface_tri_indices[size_t(c)].size(),
+                             size_t(std::max(b.curved_surface_tri_count[size_t(c)], 0)));
+    }
+    triangles.reserve(most);
     for (int i = 0; i < count; i++) {
         Brush& b = *scene.GetBrush(i);
         ShadowBrush& s = brushes[size_t(i)];
