@@ -349,6 +349,38 @@ TEST_F(ToolPagesWidgetTest, TheAdvancedBrushSelectionHandsItsTickedBoxesAndNameT
     EXPECT_EQ(model.m_name, "door");
 }
 
+TEST_F(ToolPagesWidgetTest, TheAdvancedEntitySelectionHandsTheChosenTypeAndTypedTextsToTheModel)
+{
+    DlgSpecialEntSelection model;
+    model.m_enttypes = {"DOOR", "POINT_LIGHT"};
+    std::unique_ptr<QDialog> d(bh::ui::CreateToolDialog(model, nullptr));
+    d->show();
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Advanced entity selection"));
+    auto* types = d->findChild<QComboBox*>();
+    ASSERT_TRUE(types);
+    ASSERT_EQ(types->count(), 2);
+    types->setCurrentIndex(1);
+    // The edits in their order on the form: name, parameter, value, referred name.
+    const auto edits = d->findChildren<QLineEdit*>();
+    ASSERT_EQ(edits.size(), 4);
+    const char* typed[] = {"lamp1", "range", "512", "guard1"};
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(edits[i]->maxLength(), 255);
+        QTest::keyClicks(edits[i], typed[i]);
+    }
+    std::set<QString> labels;
+    for (QLabel* label : d->findChildren<QLabel*>()) labels.insert(label->text());
+    for (const char* text : {"Type:", "Name:", "Param:", "Value:", "Script has reference of object name:"})
+        EXPECT_TRUE(labels.count(QString::fromLatin1(text))) << text;
+    OkButton(d.get())->click();
+    EXPECT_EQ(d->result(), int(QDialog::Accepted));
+    EXPECT_EQ(model.type_choice, 1);
+    EXPECT_EQ(model.m_entname, "lamp1");
+    EXPECT_EQ(model.m_entparam, "range");
+    EXPECT_EQ(model.m_entval, "512");
+    EXPECT_EQ(model.m_entref, "guard1");
+}
+
 TEST_F(ToolPagesWidgetTest, ThePickerEnablesOkOnlyWithAFile)
 {
     WriteBytes("Models/Items/kit.msh", "x");
