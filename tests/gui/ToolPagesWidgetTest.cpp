@@ -381,6 +381,43 @@ TEST_F(ToolPagesWidgetTest, TheAdvancedEntitySelectionHandsTheChosenTypeAndTyped
     EXPECT_EQ(model.m_entref, "guard1");
 }
 
+TEST_F(ToolPagesWidgetTest, TheSegmentsWindowRefusesCountsOutsideItsRangeAndTheAngleWindowTakesTheText)
+{
+    DlgSegments segments;
+    segments.m_segments = "8";
+    std::unique_ptr<QDialog> d(bh::ui::CreateToolDialog(segments, nullptr));
+    d->show();
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Segments"));
+    auto* edit = d->findChild<QLineEdit*>();
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->text(), QStringLiteral("8"));
+    edit->clear();
+    QTest::keyClicks(edit, "2");
+    OkButton(d.get())->click();
+    EXPECT_TRUE(d->isVisible()) << "2 sides are refused";
+    ASSERT_FALSE(host.asked.empty());
+    EXPECT_EQ(host.asked.back().text, "Please enter an integer between 3 and 256.");
+    edit->clear();
+    QTest::keyClicks(edit, "24");
+    OkButton(d.get())->click();
+    EXPECT_EQ(d->result(), int(QDialog::Accepted));
+    EXPECT_EQ(segments.m_segments, "24");
+
+    DlgRotAngle angle;
+    angle.m_rotang = "5";
+    std::unique_ptr<QDialog> a(bh::ui::CreateToolDialog(angle, nullptr));
+    a->show();
+    EXPECT_EQ(a->windowTitle(), QStringLiteral("Rot.angle"));
+    auto* angle_edit = a->findChild<QLineEdit*>();
+    ASSERT_TRUE(angle_edit);
+    EXPECT_EQ(angle_edit->text(), QStringLiteral("5"));
+    angle_edit->clear();
+    QTest::keyClicks(angle_edit, "15");
+    OkButton(a.get())->click();
+    EXPECT_EQ(a->result(), int(QDialog::Accepted));
+    EXPECT_EQ(angle.m_rotang, "15");
+}
+
 TEST_F(ToolPagesWidgetTest, ThePickerEnablesOkOnlyWithAFile)
 {
     WriteBytes("Models/Items/kit.msh", "x");
