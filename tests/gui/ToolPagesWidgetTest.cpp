@@ -383,37 +383,36 @@ TEST_F(ToolPagesWidgetTest, TheAdvancedEntitySelectionHandsTheChosenTypeAndTyped
 
 TEST_F(ToolPagesWidgetTest, TheSegmentsWindowRefusesCountsOutsideItsRangeAndTheAngleWindowTakesTheText)
 {
+    // Each is one edit under its caption, starting with the model's text; `retype` replaces what it holds.
+    const auto open = [](DialogModel& model, const char* caption, const char* shown) {
+        std::unique_ptr<QDialog> d(bh::ui::CreateToolDialog(model, nullptr));
+        d->show();
+        EXPECT_EQ(d->windowTitle(), QString::fromLatin1(caption));
+        EXPECT_EQ(d->findChildren<QLineEdit*>().size(), 1);
+        EXPECT_EQ(d->findChild<QLineEdit*>()->text(), QString::fromLatin1(shown));
+        return d;
+    };
+    const auto retype = [](QDialog* d, const char* text) {
+        QLineEdit* edit = d->findChild<QLineEdit*>();
+        edit->clear();
+        QTest::keyClicks(edit, text);
+        OkButton(d)->click();
+    };
     DlgSegments segments;
     segments.m_segments = "8";
-    std::unique_ptr<QDialog> d(bh::ui::CreateToolDialog(segments, nullptr));
-    d->show();
-    EXPECT_EQ(d->windowTitle(), QStringLiteral("Segments"));
-    auto* edit = d->findChild<QLineEdit*>();
-    ASSERT_TRUE(edit);
-    EXPECT_EQ(edit->text(), QStringLiteral("8"));
-    edit->clear();
-    QTest::keyClicks(edit, "2");
-    OkButton(d.get())->click();
+    std::unique_ptr<QDialog> d = open(segments, "Segments", "8");
+    retype(d.get(), "2");
     EXPECT_TRUE(d->isVisible()) << "2 sides are refused";
     ASSERT_FALSE(host.asked.empty());
     EXPECT_EQ(host.asked.back().text, "Please enter an integer between 3 and 256.");
-    edit->clear();
-    QTest::keyClicks(edit, "24");
-    OkButton(d.get())->click();
+    retype(d.get(), "24");
     EXPECT_EQ(d->result(), int(QDialog::Accepted));
     EXPECT_EQ(segments.m_segments, "24");
 
     DlgRotAngle angle;
     angle.m_rotang = "5";
-    std::unique_ptr<QDialog> a(bh::ui::CreateToolDialog(angle, nullptr));
-    a->show();
-    EXPECT_EQ(a->windowTitle(), QStringLiteral("Rot.angle"));
-    auto* angle_edit = a->findChild<QLineEdit*>();
-    ASSERT_TRUE(angle_edit);
-    EXPECT_EQ(angle_edit->text(), QStringLiteral("5"));
-    angle_edit->clear();
-    QTest::keyClicks(angle_edit, "15");
-    OkButton(a.get())->click();
+    std::unique_ptr<QDialog> a = open(angle, "Rot.angle", "5");
+    retype(a.get(), "15");
     EXPECT_EQ(a->result(), int(QDialog::Accepted));
     EXPECT_EQ(angle.m_rotang, "15");
 }
