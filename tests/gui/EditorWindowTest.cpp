@@ -310,6 +310,26 @@ protected:
         return shot;
     }
 
+    // F7 compiles the level into the game folder's Maps\demo.hxm; Escape closes the compile window once the
+    // compile is done.
+    void CompileWithF7(const std::string& game)
+    {
+        Key("F7");
+        bool compiled = false;
+        for (int i = 0; i < 600 && !compiled; ++i) {
+            compiled = RunToEnd({"sh", "-c", "test -s '" + game + "/Maps/demo.hxm'"}) == 0;
+            if (!compiled) std::this_thread::sleep_for(100ms);
+        }
+        ASSERT_TRUE(compiled) << Log();
+        bool closed = false;
+        for (int i = 0; i < 100 && !closed; ++i) {
+            RunToEnd({"xdotool", "key", "Escape"}, DisplayEnv());
+            std::this_thread::sleep_for(200ms);
+            closed = RunToEnd({"xdotool", "search", "--onlyvisible", "--name", "^Map Compilation$"}, DisplayEnv()) != 0;
+        }
+        ASSERT_TRUE(closed) << "the compile window stayed";
+    }
+
     std::string Log() const
     {
         std::ifstream in(work.Path() + "/editor.log");
@@ -905,21 +925,7 @@ TEST_F(EditorWindowTest, TheDemoLevelOpenedAtStartUpIsEditedUndoneSavedCompiledA
     EXPECT_FALSE(saved.empty());
     EXPECT_NE(saved, original);
 
-    // F7 compiles the level into Maps; Escape closes the compile window once the compile is done.
-    Key("F7");
-    bool compiled = false;
-    for (int i = 0; i < 600 && !compiled; ++i) {
-        compiled = RunToEnd({"sh", "-c", "test -s '" + game + "/Maps/demo.hxm'"}) == 0;
-        if (!compiled) std::this_thread::sleep_for(100ms);
-    }
-    ASSERT_TRUE(compiled) << Log();
-    bool closed = false;
-    for (int i = 0; i < 100 && !closed; ++i) {
-        RunToEnd({"xdotool", "key", "Escape"}, DisplayEnv());
-        std::this_thread::sleep_for(200ms);
-        closed = RunToEnd({"xdotool", "search", "--onlyvisible", "--name", "^Map Compilation$"}, DisplayEnv()) != 0;
-    }
-    ASSERT_TRUE(closed) << "the compile window stayed";
+    ASSERT_NO_FATAL_FAILURE(CompileWithF7(game));
     EXPECT_EQ(FileBytes(project), saved) << "the compile's backup goes to its own file";
 
     // The lighting evened the terrain's seams, which counts as a change: File New asks first, and No
@@ -995,20 +1001,7 @@ TEST_F(EditorWindowTest, AfterACompileWithWorldSubdivisionTheFlatViewsDrawTheLev
         ASSERT_GT(before[v], 1000) << "view " << v << " shows the level";
     }
 
-    Key("F7");
-    bool compiled = false;
-    for (int i = 0; i < 600 && !compiled; ++i) {
-        compiled = RunToEnd({"sh", "-c", "test -s '" + game + "/Maps/demo.hxm'"}) == 0;
-        if (!compiled) std::this_thread::sleep_for(100ms);
-    }
-    ASSERT_TRUE(compiled) << Log();
-    bool closed = false;
-    for (int i = 0; i < 100 && !closed; ++i) {
-        RunToEnd({"xdotool", "key", "Escape"}, DisplayEnv());
-        std::this_thread::sleep_for(200ms);
-        closed = RunToEnd({"xdotool", "search", "--onlyvisible", "--name", "^Map Compilation$"}, DisplayEnv()) != 0;
-    }
-    ASSERT_TRUE(closed) << "the compile window stayed";
+    ASSERT_NO_FATAL_FAILURE(CompileWithF7(game));
     EXPECT_NE(FileBytes(game + "/Brackenhold/Brackenhold2000.log").find("3 Cell(s) created"), std::string::npos)
         << "the compile made a cell of each room";
     // F2 and W lay the views out again, so every view is drawn after the compile.
