@@ -170,10 +170,6 @@ public:
     // cube is not blocked.
     bool RayTraceFast(const _D3DVECTOR& b, const _D3DVECTOR& a, const _D3DVECTOR& ray, SeeThroughHits& hits,
                       ShadowScratch& scratch) const;
-    // Whether brush `index` blocks the segment from `position` to `position + direction` that ends at the
-    // sample `b`; appends its see-through hits.
-    bool IntersectFast(int index, const _D3DVECTOR& b, const _D3DVECTOR& position, const _D3DVECTOR& direction,
-                       SeeThroughHits& hits) const;
     // The terminal leaves the segment meets, in order, each once (empty when `end` is outside the root), as
     // WorldSubdivide::TraceOctalTree walks them. RayTraceFast tests each leaf as the walk reaches it.
     void TraceOctalTree(const _D3DVECTOR& start, const _D3DVECTOR& end, std::vector<int>& leaves) const;
@@ -215,7 +211,7 @@ private:
     // `leaf_blocks` and how many brushes.
     struct alignas(64) WalkNode {
         float hx = 0.0f, hy = 0.0f, hz = 0.0f, hw = 0.0f;  // hw: 0, so that the centre loads as four floats
-        bool node = false, empty = false, terminal = false;
+        bool node = false, terminal = false;
         int32_t child[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
         uint32_t first = 0, count = 0;
     };
@@ -246,14 +242,15 @@ private:
     size_t laid_out_triangles = 0;                           // the size of `triangles` they were made from
     // The most pieces the walk's stack can hold at once: three waiting siblings for each level of nodes.
     size_t walk_stack_size = 0;
-    // The tests of IntersectFast after the segment has met the brush's box; when it blocks, `at` is the
+    // The tests of IntersectAt after the segment has met the brush's box; when it blocks, `at` is the
     // point of the triangle crossed that blocked it.
     bool IntersectTriangles(int index, const _D3DVECTOR& b, const _D3DVECTOR& position, const _D3DVECTOR& direction,
                             SeeThroughHits& hits, _D3DVECTOR& at) const;
     // A triangle the segment crosses at `pt` (parameter t), away from the sample: true when it blocks;
     // otherwise its see-through hit, if any, is recorded.
     bool Crossed(const ShadowTriangle& tri, const _D3DVECTOR& pt, float t, SeeThroughHits& hits) const;
-    // IntersectFast, giving the blocking point.
+    // Whether brush `index` blocks the segment from `position` to `position + direction` that ends at the
+    // sample `b`, giving the blocking point; appends its see-through hits.
     bool IntersectAt(int index, const _D3DVECTOR& b, const _D3DVECTOR& position, const _D3DVECTOR& direction,
                      SeeThroughHits& hits, _D3DVECTOR& at) const;
     // Whether the walk of the segment from `a` along `ray` surely meets a leaf listing brush `index` around

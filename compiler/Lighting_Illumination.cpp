@@ -80,6 +80,12 @@ float Limit1(float v)
     return v > 1.0f ? 1.0f : v;
 }
 
+// The shadow triangles of the brush in snapshot slot `slot` (0 for a brush outside the snapshot).
+uint32_t TrianglesOfSlot(const LightingScene& scene, int slot)
+{
+    return slot >= 0 && size_t(slot) < scene.brushes.size() ? scene.brushes[size_t(slot)].count : 0;
+}
+
 // The cell's ambient light times the material's factor plus its self-illumination, each channel at most 1.
 _D3DCOLORVALUE BaseColour(const LightingScene& scene, int slot, const LightingMaterial& m)
 {
@@ -187,10 +193,7 @@ public:
 
 private:
     _D3DVECTOR SampleNormal(int i) const { return s.normals ? s.normals[i] : s.normal; }
-    uint32_t OwnTriangles() const
-    {
-        return slot >= 0 && size_t(slot) < scene.brushes.size() ? scene.brushes[size_t(slot)].count : 0;
-    }
+    uint32_t OwnTriangles() const { return TrianglesOfSlot(scene, slot); }
 
     // Dynamic lights with lightmap leave the brush's list for the time of this surface.
     void PrepareLights()
@@ -478,11 +481,7 @@ void Brush::CalculateNormalIlluminationPerVertex(int surface, unsigned char rayt
     const int lamp = LampLight(*this, scene, m, true);
     // The vertices as rows of one sample each.
     work.ForRowRanges(
-        int(n), 1,
-        lamp >= 0 ? 1
-                  : LightmapSampleCost(
-                        work.light.size(), raytrace != 0,
-                        slot >= 0 && size_t(slot) < scene.brushes.size() ? scene.brushes[size_t(slot)].count : 0),
+        int(n), 1, lamp >= 0 ? 1 : LightmapSampleCost(work.light.size(), raytrace != 0, TrianglesOfSlot(scene, slot)),
         [&](int first, int end, LightingWork& w) {
             for (size_t v = size_t(first); v < size_t(end); v++) {
                 _D3DCOLORVALUE c{0.0f, 0.0f, 0.0f, 0.0f};

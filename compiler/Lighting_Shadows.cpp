@@ -72,8 +72,8 @@ inline bool LineMeetsBox(const _D3DVECTOR& from, const _D3DVECTOR& dir, const _D
 
 }  // namespace
 
-// One segment against the brushes of a leaf, four at a time: IntersectFast's box test and line test with the
-// same arithmetic, lane by lane, so the brushes met are exactly those IntersectFast goes on to the
+// One segment against the brushes of a leaf, four at a time: IntersectAt's box test and line test with the
+// same arithmetic, lane by lane, so the brushes met are exactly those IntersectAt goes on to the
 // triangles of.
 class LightingScene::SegmentBoxes {
 public:
@@ -154,7 +154,6 @@ void LightingScene::PrepareTree()
         WalkNode& w = walk_nodes[i];
         w.hx = l.half.x, w.hy = l.half.y, w.hz = l.half.z;
         w.node = l.type == 0;
-        w.empty = l.type == 1;
         w.terminal = l.type == 2;
         if (w.node) deepest = std::max(deepest, depth[i]);
         for (int side = 0; side < 8; side++) {
@@ -390,13 +389,6 @@ void LightingScene::TraceOctalTree(const _D3DVECTOR& start, const _D3DVECTOR& en
     for (int leaf = walk.Next(); leaf >= 0; leaf = walk.Next()) leaves.push_back(leaf);
 }
 
-bool LightingScene::IntersectFast(int index, const _D3DVECTOR& b, const _D3DVECTOR& position,
-                                  const _D3DVECTOR& direction, SeeThroughHits& hits) const
-{
-    _D3DVECTOR at;
-    return IntersectAt(index, b, position, direction, hits, at);
-}
-
 bool LightingScene::IntersectAt(int index, const _D3DVECTOR& b, const _D3DVECTOR& position, const _D3DVECTOR& direction,
                                 SeeThroughHits& hits, _D3DVECTOR& at) const
 {
@@ -596,7 +588,7 @@ bool LightingScene::WalkSurelyMeets(int index, const _D3DVECTOR& at, const _D3DV
         for (int k = 0; k < 3; k++)
             if (!clear_of(k, c[k])) return false;
         const int child = w.child[unsigned(p[0] >= c[0]) | unsigned(p[1] >= c[1]) << 1 | unsigned(p[2] >= c[2]) << 2];
-        if (child <= node || walk_nodes[size_t(child)].empty) return false;
+        if (child <= node) return false;  // missing or an empty leaf
         node = child;
     }
     const WalkNode& leaf = walk_nodes[size_t(node)];
