@@ -249,13 +249,14 @@ inline int32_t SwChannel(float a)
 // Minor never falls as c rises on a line whose minor coordinate rises, and never rises on one whose falls.
 struct SwLineWalk {
     bool x_major;
+    bool reversed;  // the walk runs from b to a
     int64_t c_first, c_last;
     int64_t m0, dm, n0, dn;
 
     SwLineWalk(const SwScreenVertex& a, const SwScreenVertex& b)
     {
         x_major = std::llabs(b.sx - a.sx) >= std::llabs(b.sy - a.sy);
-        const bool reversed = (x_major ? b.sx < a.sx : b.sy < a.sy);
+        reversed = (x_major ? b.sx < a.sx : b.sy < a.sy);
         const SwScreenVertex& p0 = reversed ? b : a;
         const SwScreenVertex& p1 = reversed ? a : b;
         m0 = x_major ? p0.sx : p0.sy;

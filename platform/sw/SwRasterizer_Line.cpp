@@ -8,15 +8,14 @@ namespace bh::sw {
 
 void SwRasterizer::Impl::RasterLine(const SwScreenVertex& a, const SwScreenVertex& b)
 {
-    bool x_major = std::llabs(b.sx - a.sx) >= std::llabs(b.sy - a.sy);
-    auto major = [&](const SwScreenVertex& p) { return x_major ? p.sx : p.sy; };
-    auto minor = [&](const SwScreenVertex& p) { return x_major ? p.sy : p.sx; };
-    bool reversed = major(b) < major(a);
-    const SwScreenVertex& p0 = reversed ? b : a;
-    const SwScreenVertex& p1 = reversed ? a : b;
-    int64_t m0 = major(p0), dm = major(p1) - m0, n0 = minor(p0), dn = minor(p1) - n0;
-    int64_t c_first = SwFloorDiv(m0 + 128, 256), c_last = SwFloorDiv(major(p1) + 128, 256);
-    int64_t skip = cfg.last_pixel ? INT64_MIN : SwFloorDiv(major(b) + 128, 256);
+    // The same walk the tile binning takes, so a line lands in exactly the tiles it was binned into.
+    const SwLineWalk walk(a, b);
+    const bool x_major = walk.x_major;
+    const SwScreenVertex& p0 = walk.reversed ? b : a;
+    const SwScreenVertex& p1 = walk.reversed ? a : b;
+    const int64_t m0 = walk.m0, dm = walk.dm, n0 = walk.n0, dn = walk.dn;
+    const int64_t c_first = walk.c_first, c_last = walk.c_last;
+    int64_t skip = cfg.last_pixel ? INT64_MIN : SwFloorDiv((x_major ? b.sx : b.sy) + 128, 256);
     int64_t clip_lo = x_major ? clip_left : clip_top, clip_hi = (x_major ? clip_right : clip_bottom) - 1;
     int64_t minor_lo = x_major ? clip_top : clip_left, minor_hi = (x_major ? clip_bottom : clip_right) - 1;
     int64_t c_lo = std::max(c_first, clip_lo), c_hi = std::min(c_last, clip_hi);
