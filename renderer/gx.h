@@ -437,7 +437,8 @@ extern GxSurface* gxvLastTextures[GX_STAGE_COUNT];
 
 // --- matrix slots
 extern D3DMATRIX gxvMatrices[GXM_COUNT];
-extern uint32_t gxvMatrixDirty;  // bit i: slot i changed since it was last sent
+extern uint32_t gxvMatrixDirty;                                    // bit i: slot i changed since it was last sent
+extern const uint32_t gxvDeviceTransforms[GXM_COUNT - GXM_WORLD];  // the device transform of slots GXM_WORLD..
 extern uint32_t cur_matrix;
 extern D3DMATRIX stack[GX_MATRIX_STACK_SIZE];
 extern uint32_t istack;

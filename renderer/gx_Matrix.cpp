@@ -21,15 +21,14 @@ float gxvHVW = 0.0f, gxvHVH = 0.0f;
 D3DVECTOR gxvVBase(0.0f), gxvVU(0.0f), gxvVV(0.0f);
 uint32_t gxvViewIsOrtho = 0;
 
-namespace {
-
-// Device transform state of slots GXM_WORLD .. GXM_TEX3.
-constexpr uint32_t tab[GXM_COUNT - GXM_WORLD] = {
+const uint32_t gxvDeviceTransforms[GXM_COUNT - GXM_WORLD] = {
     bh::sw::SW_TRANSFORM_WORLD,        bh::sw::SW_TRANSFORM_VIEW,         bh::sw::SW_TRANSFORM_PROJECTION,
     bh::sw::SW_TRANSFORM_WORLD1,       bh::sw::SW_TRANSFORM_WORLD2,       bh::sw::SW_TRANSFORM_WORLD3,
     bh::sw::SW_TRANSFORM_TEXTURE0,     bh::sw::SW_TRANSFORM_TEXTURE0 + 1, bh::sw::SW_TRANSFORM_TEXTURE0 + 2,
     bh::sw::SW_TRANSFORM_TEXTURE0 + 3,
 };
+
+namespace {
 
 // A projection whose far distance is unbounded (orthographic with _33 = 0) keeps its far plane this far out:
 // far enough for any level, small enough that plane distances stay finite.
@@ -271,7 +270,7 @@ void gxMFlush()
     for (uint32_t slot = GXM_WORLD; slot < GXM_COUNT; ++slot) {
         const uint32_t bit = 1u << slot;
         if (!(gxvMatrixDirty & bit)) continue;
-        gxvD3DDevice->SetTransform(tab[slot - GXM_WORLD], ToDevice(gxvMatrices[slot]));
+        gxvD3DDevice->SetTransform(gxvDeviceTransforms[slot - GXM_WORLD], ToDevice(gxvMatrices[slot]));
         gxvMatrixDirty &= ~bit;
     }
 }

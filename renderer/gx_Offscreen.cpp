@@ -93,17 +93,11 @@ void SaveRenderer()
     saved.is_ortho = gxvViewIsOrtho;
 }
 
-// The device transforms the matrix slots are sent to.
-constexpr uint32_t DEVICE_TRANSFORMS[] = {
-    SW_TRANSFORM_WORLD,        SW_TRANSFORM_VIEW,        SW_TRANSFORM_PROJECTION, SW_TRANSFORM_WORLD1,
-    SW_TRANSFORM_WORLD2,       SW_TRANSFORM_WORLD3,      SW_TRANSFORM_TEXTURE0,   SW_TRANSFORM_TEXTURE0 + 1,
-    SW_TRANSFORM_TEXTURE0 + 2, SW_TRANSFORM_TEXTURE0 + 3};
-
 // The new device starts with the transforms the window's device has, so the slots sent to that one stay
 // sent: a slot the program never set (all zeros) is not pushed over the device's identity.
 void CopyTransforms(const GxDevice& from, GxDevice& to)
 {
-    for (uint32_t type : DEVICE_TRANSFORMS) {
+    for (uint32_t type : gxvDeviceTransforms) {
         SwMatrix m{};
         if (from.GetTransform(type, &m) == SW_OK) to.SetTransform(type, m);
     }
