@@ -5,9 +5,9 @@
 #include "entities/Decal.h"
 #include "entities/Entity.h"
 #include "platform/CaseCompare.h"
+#include "platform/sw/SwRenderQueue.h"
 #include "renderer/gx.h"
 #include "renderer/gx_Aux.h"
-#include "scene/World_DrawJobs.h"
 #include "shell/Interface.h"
 
 #include <algorithm>
@@ -170,7 +170,7 @@ void World::RenderBrushes(uint32_t view)
         const size_t parts = size_t((brush_count + BRUSHES_PER_PART - 1) / BRUSHES_PER_PART);
         std::vector<SolidPart>& sorted = SolidParts();
         if (sorted.size() < parts) sorted.resize(parts);
-        draw_jobs::Run(parts, [&](size_t part) {
+        bh::sw::SwRenderQueue::RunJobs(parts, [&](size_t part) {
             SolidPart& p = sorted[part];
             p.opaque.clear(), p.deferred.clear(), p.gathered.Clear();
             const int last = std::min(brush_count, int(part + 1) * BRUSHES_PER_PART);
@@ -220,7 +220,7 @@ void World::RenderBrushes(uint32_t view)
     const size_t parts = size_t((brush_count + BRUSHES_PER_PART - 1) / BRUSHES_PER_PART);
     std::vector<WirePart>& sorted = WireParts();
     if (sorted.size() < parts) sorted.resize(parts);
-    draw_jobs::Run(parts, [&](size_t part) {
+    bh::sw::SwRenderQueue::RunJobs(parts, [&](size_t part) {
         WireGroup& unselected = sorted[part].groups[0];
         WireGroup& see_through = sorted[part].groups[1];
         WireGroup& selected = sorted[part].groups[2];

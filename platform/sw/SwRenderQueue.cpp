@@ -173,6 +173,19 @@ uint32_t SwRenderQueue::ThreadCount()
     return thread_override ? thread_override : from_environment;
 }
 
+void SwRenderQueue::RunJobs(size_t count, const std::function<void(size_t)>& job)
+{
+    const uint32_t threads = std::max<uint32_t>(1, ThreadCount());
+    if (threads == 1 || count <= 1) {
+        for (size_t i = 0; i < count; ++i) job(i);
+        return;
+    }
+    std::atomic<size_t> next{0};
+    Pool(threads).Run([&](uint32_t) {
+        for (size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) job(i);
+    });
+}
+
 void SwRenderQueue::SetThreadCount(uint32_t count)
 {
     FlushAll();

@@ -25,7 +25,9 @@
 #include "platform/sw/SwVertexLayout.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -47,6 +49,10 @@ public:
     SwRenderQueue& operator=(const SwRenderQueue&) = delete;
 
     static uint32_t ThreadCount();
+    // Runs job(0) .. job(count - 1), each once, on the drawing threads (the caller's among them), and returns
+    // when all are done; with one thread they run in order on the caller's. For work of the drawing thread
+    // that needs no device (a view's gathering of brushes); the jobs must not call into a device.
+    static void RunJobs(size_t count, const std::function<void(size_t)>& job);
     // 0 returns to the environment's or the machine's count. Flushes every queue first.
     static void SetThreadCount(uint32_t count);
     static void FlushAll();
