@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -38,7 +39,8 @@ class WorldSubdivide;
 constexpr float LIGHTMAP_TEXEL_LOW = 32.0f;
 constexpr float LIGHTMAP_TEXEL_MEDIUM = 16.0f;
 constexpr float LIGHTMAP_TEXEL_HIGH = 8.0f;
-// Side of the work images and sample arrays; a map never uses more than 256 x 256 samples of it.
+// Side of the work images and sample arrays; a map never uses more than 256 x 256 samples of them, its rows
+// one after another (a row is as long as the map is wide).
 constexpr int LIGHTMAP_WORK_SIDE = 512;
 constexpr int LIGHTMAP_PAGE_SIDE = 256;
 // A lightmap's record after paging where the surface has none.
@@ -328,6 +330,20 @@ struct ZeroedPages {
 template <class T>
 using WorkArray = std::vector<T, ZeroedPages<T>>;
 
+// The large work arrays of one worker (LIGHTMAP_WORK_SIDE x LIGHTMAP_WORK_SIDE each). A run's workers take
+// them from a pool of the process and give them back when they end, so that the next run finds the pages
+// its workers wrote before already there: making and unmapping them at every run costs page faults and,
+// with every core's worker unmapping at the same moment, a queue on the process's memory map (several
+// milliseconds at the end of each run). What a set holds when taken is whatever its last worker left; every
+// element is written before it is read.
+struct LightingWorkArrays {
+    LightingWorkArrays();
+    WorkArray<_D3DCOLORVALUE> lm_color, blur_color;
+    WorkArray<_D3DVECTOR> texelpoints, texelnormals;
+};
+std::unique_ptr<LightingWorkArrays> TakeLightingWorkArrays();
+void GiveBackLightingWorkArrays(std::unique_ptr<LightingWorkArrays> arrays) noexcept;
+
 class LightingWork;
 
 // The rows of large maps waiting for a worker of a run. A worker lighting a brush posts the row ranges of a
@@ -384,6 +400,9 @@ inline int64_t LightmapSampleCost(size_t lights, bool raytrace, uint32_t own_tri
 class LightingWork {
 public:
     explicit LightingWork(const LightingScene& s);
+    ~LightingWork();
+    LightingWork(const LightingWork&) = delete;
+    LightingWork& operator=(const LightingWork&) = delete;
     // Calls rows(first, end, w) for consecutive ranges of the rows 0..count-1 of a map `width` samples wide,
     // each sample of cost `sample_cost` (LightmapSampleCost), all done when it returns. With a board of several
     // workers and a map of enough work, the ranges go to whichever workers are free; w is then the buffers of the
@@ -392,15 +411,23 @@ public:
     // worker doing every row.
     void ForRowRanges(int count, int width, int64_t sample_cost,
                       const std::function<void(int, int, LightingWork&)>& rows);
-    // Blurs the top-left sx x sy samples of lm_color in place (through blur_color); each interior sample
+    // Blurs the sx x sy samples of lm_color (rows of sx samples) in place, through blur_color; each interior sample
     // becomes the mean of its four edge neighbours, each channel at most 1.0; borders stay.
     void FilterLightmap(_D3DCOLORVALUE* ptr, int sx, int sy);
     // Blends the colour with every see-through hit of the last segment, from the light towards the sample.
     void CalculateFilteredColor(float& fr, float& fg, float& fb);
 
     const LightingScene& scene;
-    WorkArray<_D3DCOLORVALUE> lm_color, blur_color;  // LIGHTMAP_WORK_SIDE x LIGHTMAP_WORK_SIDE
-    WorkArray<_D3DVECTOR> texelpoints, texelnormals;
+
+private:
+    std::unique_ptr<LightingWorkArrays> arrays;
+
+public:
+    // The arrays of `arrays`: the map being lit, row after row (LIGHTMAP_WORK_SIDE x LIGHTMAP_WORK_SIDE room).
+    WorkArray<_D3DCOLORVALUE>& lm_color;
+    WorkArray<_D3DCOLORVALUE>& blur_color;
+    WorkArray<_D3DVECTOR>& texelpoints;
+    WorkArray<_D3DVECTOR>& texelnormals;
     SeeThroughHits hits;
     ShadowScratch shadow;
     std::vector<int> hit_order;

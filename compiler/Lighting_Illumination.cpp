@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -115,20 +116,21 @@ int LampLight(const Brush& b, const LightingScene& scene, const LightingMaterial
     return -1;
 }
 
-// Averages the e x e samples of each texel of lm_color into `texels` (cx x cy).
+// Averages the e x e samples of each texel of lm_color (cx * e samples a row) into `texels` (cx x cy).
 void DownsampleAndPack(const WorkArray<_D3DCOLORVALUE>& lm, int cx, int cy, int e, std::vector<uint32_t>& texels)
 {
     texels.assign(size_t(cx) * size_t(cy), 0);
+    const size_t row = size_t(cx) * size_t(e);
     for (int y = 0; y < cy; y++) {
         for (int x = 0; x < cx; x++) {
             float r = 0.0f, g = 0.0f, b = 0.0f;
             if (e == 1) {
-                const _D3DCOLORVALUE& s = lm[size_t(y) * LIGHTMAP_WORK_SIDE + size_t(x)];
+                const _D3DCOLORVALUE& s = lm[size_t(y) * row + size_t(x)];
                 r = s.r, g = s.g, b = s.b;
             } else {
                 for (int j = 0; j < e; j++)
                     for (int i = 0; i < e; i++) {
-                        const _D3DCOLORVALUE& s = lm[size_t(y * e + j) * LIGHTMAP_WORK_SIDE + size_t(x * e + i)];
+                        const _D3DCOLORVALUE& s = lm[size_t(y * e + j) * row + size_t(x * e + i)];
                         r += s.r, g += s.g, b += s.b;
                     }
                 const float inv = 1.0f / float(e * e);
@@ -233,7 +235,7 @@ private:
                           [&](int first, int end, LightingWork& w) {
                               for (int r = first; r < end; r++) {
                                   for (int c = 0; c < W; c++) {
-                                      _D3DCOLORVALUE& out = work.lm_color[size_t(r) * LIGHTMAP_WORK_SIDE + size_t(c)];
+                                      _D3DCOLORVALUE& out = work.lm_color[size_t(r) * size_t(W) + size_t(c)];
                                       out = {0.0f, 0.0f, 0.0f, 0.0f};
                                       if (lamp >= 0) {
                                           if (lamp_of_this) out = {1.0f, 1.0f, 1.0f, 0.0f};
@@ -291,7 +293,7 @@ private:
                           [&](int first, int end, LightingWork& w) {
                               for (int r = first; r < end; r++) {
                                   for (int c = 0; c < W; c++) {
-                                      _D3DCOLORVALUE& out = work.lm_color[size_t(r) * LIGHTMAP_WORK_SIDE + size_t(c)];
+                                      _D3DCOLORVALUE& out = work.lm_color[size_t(r) * size_t(W) + size_t(c)];
                                       out = {0.0f, 0.0f, 0.0f, 0.0f};
                                       if (lamp >= 0)
                                           out = lamp_colour;
@@ -383,20 +385,68 @@ uint32_t PackLightmapTexel(float r, float g, float b)
     return (LightmapChannel(r) << 16) | (LightmapChannel(g) << 8) | LightmapChannel(b);
 }
 
-LightingWork::LightingWork(const LightingScene& s)
-    : scene(s),
-      lm_color(size_t(LIGHTMAP_WORK_SIDE) * LIGHTMAP_WORK_SIDE),
+LightingWorkArrays::LightingWorkArrays()
+    : lm_color(size_t(LIGHTMAP_WORK_SIDE) * LIGHTMAP_WORK_SIDE),
       blur_color(size_t(LIGHTMAP_WORK_SIDE) * LIGHTMAP_WORK_SIDE),
       texelpoints(size_t(LIGHTMAP_WORK_SIDE) * LIGHTMAP_WORK_SIDE),
       texelnormals(size_t(LIGHTMAP_WORK_SIDE) * LIGHTMAP_WORK_SIDE)
 {
 }
 
+namespace {
+
+std::mutex work_arrays_mutex;
+std::vector<std::unique_ptr<LightingWorkArrays>> work_arrays_pool;
+// More sets than this are not kept (more workers at once than any run has).
+constexpr size_t WORK_ARRAYS_KEPT = 256;
+
+}  // namespace
+
+std::unique_ptr<LightingWorkArrays> TakeLightingWorkArrays()
+{
+    {
+        std::lock_guard<std::mutex> lock(work_arrays_mutex);
+        if (!work_arrays_pool.empty()) {
+            std::unique_ptr<LightingWorkArrays> arrays = std::move(work_arrays_pool.back());
+            work_arrays_pool.pop_back();
+            return arrays;
+        }
+    }
+    return std::make_unique<LightingWorkArrays>();
+}
+
+void GiveBackLightingWorkArrays(std::unique_ptr<LightingWorkArrays> arrays) noexcept
+{
+    if (!arrays) return;
+    std::lock_guard<std::mutex> lock(work_arrays_mutex);
+    if (work_arrays_pool.size() < WORK_ARRAYS_KEPT) {
+        try {
+            work_arrays_pool.push_back(std::move(arrays));
+        } catch (...) {
+        }
+    }
+}
+
+LightingWork::LightingWork(const LightingScene& s)
+    : scene(s),
+      arrays(TakeLightingWorkArrays()),
+      lm_color(arrays->lm_color),
+      blur_color(arrays->blur_color),
+      texelpoints(arrays->texelpoints),
+      texelnormals(arrays->texelnormals)
+{
+}
+
+LightingWork::~LightingWork()
+{
+    GiveBackLightingWorkArrays(std::move(arrays));
+}
+
 void LightingWork::FilterLightmap(_D3DCOLORVALUE* ptr, int sx, int sy)
 {
     (void)ptr;  // always lm_color, as every caller passes it
     if (sx < 3 || sy < 3) return;
-    const size_t row = LIGHTMAP_WORK_SIDE;
+    const size_t row = size_t(sx);
     for (int y = 1; y <= sy - 2; y++) {
         for (int x = 1; x <= sx - 2; x++) {
             const size_t i = size_t(y) * row + size_t(x);

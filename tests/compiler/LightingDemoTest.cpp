@@ -14,9 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -146,4 +149,47 @@ TEST_F(LightingDemoTest, RayTracedDemoLevelGivesTheSameResultOnOneTwoAndAllThrea
         }
     }
     EXPECT_GT(shared, 0) << "no map of the demo level large enough to share";
+}
+
+TEST_F(LightingDemoTest, WorkArraysLeftFullOfAnotherRunsValuesChangeNoByte)
+{
+    // A run's workers take their arrays from the process's pool as the last worker left them. Every element
+    // a map reads must be written first: arrays full of NaN give the bytes of the run before, on one worker and
+    // on all of them (curved surfaces, terrain, floors, with and without smooth shadows).
+    ASSERT_TRUE(Load());
+    const int cores = int(std::max(2u, std::thread::hardware_concurrency()));
+    auto poison = [&] {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        std::vector<std::unique_ptr<LightingWorkArrays>> taken;
+        for (int k = 0; k < cores + 1; k++) taken.push_back(TakeLightingWorkArrays());
+        // A map has at most 256 x 256 samples, its rows one after another.
+        const size_t used = 256 * 256;
+        for (const auto& a : taken) {
+            std::fill_n(a->lm_color.begin(), used, _D3DCOLORVALUE{nan, nan, nan, nan});
+            std::fill_n(a->blur_color.begin(), used, _D3DCOLORVALUE{nan, nan, nan, nan});
+            std::fill_n(a->texelpoints.begin(), used, _D3DVECTOR(nan));
+            std::fill_n(a->texelnormals.begin(), used, _D3DVECTOR(nan));
+        }
+        LightingWorkArrays* top = taken.back().get();
+        for (auto& a : taken) GiveBackLightingWorkArrays(std::move(a));
+        // The next worker gets one of the poisoned sets.
+        std::unique_ptr<LightingWorkArrays> next = TakeLightingWorkArrays();
+        EXPECT_EQ(next.get(), top);
+        GiveBackLightingWorkArrays(std::move(next));
+    };
+    for (const unsigned char smooth : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "smooth " << int(smooth));
+        lighting_thread_count = cores;
+        ws->BuildOctalTree();
+        ASSERT_TRUE(world->CalculateLightmaps(0, smooth, 2));
+        const std::vector<uint32_t> first = lighting_test::LightingResult(*world);
+        for (int threads : {cores, 1}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads");
+            poison();
+            lighting_thread_count = threads;
+            ws->BuildOctalTree();
+            ASSERT_TRUE(world->CalculateLightmaps(0, smooth, 2));
+            EXPECT_TRUE(lighting_test::LightingResult(*world) == first);
+        }
+    }
 }

@@ -230,14 +230,14 @@ TEST_F(LightingIlluminationTest, BlurIsThePlainMeanOfTheFourEdgeNeighbours)
         for (int y = 0; y < size.h; y++)
             for (int x = 0; x < size.w; x++) {
                 const _D3DCOLORVALUE c{value(random), value(random), value(random), 0.0f};
-                w.lm_color[size_t(y) * 512 + size_t(x)] = c;
+                w.lm_color[size_t(y) * size_t(size.w) + size_t(x)] = c;
                 image.push_back({c.r, c.g, c.b});
             }
         w.FilterLightmap(w.lm_color.data(), size.w, size.h);
         const std::vector<Rgb> want = ReferenceBlur(image, size.w, size.h);
         for (int y = 0; y < size.h; y++)
             for (int x = 0; x < size.w; x++) {
-                const _D3DCOLORVALUE& got = w.lm_color[size_t(y) * 512 + size_t(x)];
+                const _D3DCOLORVALUE& got = w.lm_color[size_t(y) * size_t(size.w) + size_t(x)];
                 const Rgb& c = want[size_t(y * size.w + x)];
                 ASSERT_NEAR(got.r, c.r, 1e-6) << x << "," << y;
                 ASSERT_NEAR(got.g, c.g, 1e-6);
@@ -245,11 +245,14 @@ TEST_F(LightingIlluminationTest, BlurIsThePlainMeanOfTheFourEdgeNeighbours)
             }
     }
     // One bright sample of a black map vanishes and lights its four neighbours by a quarter.
-    for (auto& c : w.lm_color) c = {0, 0, 0, 0};
-    w.lm_color[3 * 512 + 3] = {1, 1, 1, 0};
+    // The map's rows follow each other (8 samples a row); what lies past its 64 samples stays as it was.
+    for (auto& c : w.lm_color) c = {0.5f, 0.5f, 0.5f, 0};
+    for (size_t k = 0; k < 64; k++) w.lm_color[k] = {0, 0, 0, 0};
+    w.lm_color[3 * 8 + 3] = {1, 1, 1, 0};
     w.FilterLightmap(w.lm_color.data(), 8, 8);
-    EXPECT_EQ(w.lm_color[3 * 512 + 3].r, 0.0f);
-    for (int k : {3 * 512 + 2, 3 * 512 + 4, 2 * 512 + 3, 4 * 512 + 3}) EXPECT_EQ(w.lm_color[size_t(k)].g, 0.25f);
+    EXPECT_EQ(w.lm_color[3 * 8 + 3].r, 0.0f);
+    for (int k : {3 * 8 + 2, 3 * 8 + 4, 2 * 8 + 3, 4 * 8 + 3}) EXPECT_EQ(w.lm_color[size_t(k)].g, 0.25f);
+    for (size_t k = 64; k < 8 * 512; k++) ASSERT_EQ(w.lm_color[k].g, 0.5f) << k;
 }
 
 TEST_F(LightingIlluminationTest, CustomMeshVerticesGetPackedColours)
