@@ -375,10 +375,14 @@ private:
     int Take(Job& job);
     void RunItem(Job& job, int item, LightingWork& w);
 
+    // Wakes the workers waiting in HelpToTheEnd: items were posted, or a worker stopped lighting brushes.
+    void WakeWaiting();
+
     std::mutex mutex;
-    std::condition_variable posted, finished;
-    std::vector<Job*> jobs;  // jobs with items not taken yet, in posting order
-    int lighting;            // workers that may still take a brush
+    std::condition_variable finished;
+    std::vector<Job*> jobs;          // jobs with items not taken yet, in posting order
+    std::atomic<int> lighting;       // workers that may still take a brush
+    std::atomic<uint32_t> posts{0};  // counts the wake-ups of the waiting workers
     const std::atomic<bool>& stop;
 };
 

@@ -10,6 +10,12 @@ LightingRowBoard::LightingRowBoard(int workers, const std::atomic<bool>& stop)
 {
 }
 
+void LightingRowBoard::WakeWaiting()
+{
+    posts.fetch_add(1);
+    posts.notify_all();
+}
+
 void LightingRowBoard::Run(Job& job, LightingWork& owner)
 {
     job.logs.resize(size_t(job.items));
@@ -17,7 +23,7 @@ void LightingRowBoard::Run(Job& job, LightingWork& owner)
         std::lock_guard<std::mutex> lock(mutex);
         jobs.push_back(&job);
     }
-    posted.notify_all();
+    WakeWaiting();
     for (;;) {
         int item = -1;
         {
@@ -45,25 +51,29 @@ bool LightingRowBoard::HelpOnce(LightingWork& w)
     return true;
 }
 
+// Once no worker lights a brush the board is empty for good: only such a worker posts items, and it
+// returns from Run only when every item of its job is done. So the waiting workers see the end by the
+// count alone, without queueing on the lock one after another as they wake.
 void LightingRowBoard::HelpToTheEnd(LightingWork& w)
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        lighting--;
-    }
-    posted.notify_all();
+    lighting.fetch_sub(1);
+    WakeWaiting();
     for (;;) {
+        const uint32_t seen = posts.load();
+        if (lighting.load() <= 0) return;
         Job* job = nullptr;
         int item = -1;
         {
-            std::unique_lock<std::mutex> lock(mutex);
-            // Only a worker lighting a brush posts items.
-            posted.wait(lock, [&] { return !jobs.empty() || lighting <= 0; });
-            if (jobs.empty()) return;
-            job = jobs.front();
-            item = Take(*job);
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!jobs.empty()) {
+                job = jobs.front();
+                item = Take(*job);
+            }
         }
-        RunItem(*job, item, w);
+        if (job)
+            RunItem(*job, item, w);
+        else
+            posts.wait(seen);
     }
 }
 
