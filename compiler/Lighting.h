@@ -157,6 +157,9 @@ struct ShadowScratch {
     };
     LastBlocker last_blocker[BLOCKER_SLOTS] = {};
     uint64_t answered_by_last_blocker = 0;  // segments the remembered brush answered (for tests and benches)
+    // Segments the brushes' hierarchy answered without the walk: none of their triangles crossed, or one
+    // blocking crossing surely met by the walk (for tests and benches).
+    uint64_t answered_clear_by_hierarchy = 0, answered_blocked_by_hierarchy = 0;
     // Trace-log lines of walks that did not reach their end leaf; the run writes them in brush order.
     std::vector<std::string> log;
 };
@@ -196,9 +199,12 @@ public:
     // Only the light entities (what the light lists need).
     void CaptureLights(World& scene);
     // Derives the walk's compact copy of the tree, each leaf's list of shadow-casting brushes with their
-    // boxes and the brushes' triangles lane by lane; Capture calls it, and whoever changes `tree`,
-    // `triangles` or a brush's box, triangles or casting afterwards.
+    // boxes, the brushes' triangles lane by lane and the hierarchy of the listed brushes' boxes; Capture
+    // calls it, and whoever changes `tree`, `triangles` or a brush's box, triangles or casting afterwards.
     void PrepareTree();
+    // Whether a segment may be answered from the hierarchy of brush boxes before the walk (the answers,
+    // hits and log are the same either way; tests turn it off to compare).
+    bool use_brush_hierarchy = true;
 
 private:
     friend class TreeWalk;
@@ -225,6 +231,18 @@ private:
     struct LeafBlock {
         float lo[3][4], hi[3][4], centre[3][4], radius[3][4];
         int32_t index[4];
+        // Brush `index` (`b`) into lane `lane`.
+        void Put(uint32_t lane, const ShadowBrush& b, int32_t index)
+        {
+            const _D3DVECTOR* from[4] = {&b.lo, &b.hi, &b.pivot, &b.half};
+            float(*to[4])[4] = {lo, hi, centre, radius};
+            for (int f = 0; f < 4; f++) {
+                to[f][0][lane] = from[f]->x;
+                to[f][1][lane] = from[f]->y;
+                to[f][2][lane] = from[f]->z;
+            }
+            this->index[lane] = index;
+        }
     };
     // Four triangles of a brush as the segment tests them, lane by lane (a brush's triangles start a new
     // block; lanes past its count are never taken), and per brush its first block with the triangles it was
@@ -237,6 +255,41 @@ private:
         uint32_t block = 0, first = 0, count = 0;
     };
     class SegmentBoxes;
+    class SegmentTriangles;
+    // A node of the hierarchy of the brushes the tree lists, four children at once: their boxes lane by
+    // lane (`box[0]` low, `box[1]` high corners), grown by `hierarchy_margin` against the rounding of the
+    // brushes' own box tests; a child >= 0 is a node, < 0 the block ~child of `hierarchy_blocks` (four
+    // brushes with the boxes of a leaf's block; lanes without a brush hold an empty box). Lanes without a
+    // child hold an empty box as well, which no segment meets.
+    struct alignas(16) HierarchyNode {
+        float box[2][3][4];
+        int32_t child[4];
+    };
+    // Builds the hierarchy of the brushes `leaf_blocks` list (binned surface-area splits, four ways).
+    void BuildBrushHierarchy();
+    enum class HierarchyAnswer { CLEAR, BLOCKED, WALK };
+    // What the hierarchy tells of the segment: no triangle of a listed brush crossed (CLEAR), a blocking
+    // crossing of brush `blocker` the walk surely meets (BLOCKED), or only the walk can tell (WALK).
+    HierarchyAnswer AskHierarchy(const _D3DVECTOR& b, const _D3DVECTOR& a, const _D3DVECTOR& ray,
+                                 const SegmentBoxes& segment, int32_t& blocker) const;
+    std::vector<HierarchyNode> hierarchy_nodes;  // the root first; empty: no hierarchy
+    std::vector<LeafBlock> hierarchy_blocks;
+    // Every coordinate of the brushes' boxes and of the root is within +- hierarchy_reach; a segment with
+    // an end beyond it is walked.
+    float hierarchy_reach = 0.0f;
+    // Per brush up to four boxes of tree leaves listing it, lane by lane (empty lanes hold an empty box):
+    // each the region of points the descent by the nodes' centres sends to that leaf (bounded by every
+    // centre plane on the way and the root's faces). A point inside one by more than WalkSurelyMeets'
+    // margin for every plane is one WalkSurelyMeets accepts for that brush, without the descent.
+    struct SureRegions {
+        float lo[3][4], hi[3][4];
+    };
+    std::vector<SureRegions> sure_regions;  // by brush index
+    float plane_reach = 0.0f;               // |coordinate| of the root's faces and of every node's centre at most
+    // The regions of the tree entries and, per brush, its four largest leaf regions.
+    void PrepareSureRegions();
+    // WalkSurelyMeets' answer, told first by the brush's regions (a point well inside one needs no descent).
+    bool SurelyMet(int index, const _D3DVECTOR& at, const _D3DVECTOR& a, const _D3DVECTOR& ray) const;
     std::vector<WalkNode> walk_nodes;
     std::vector<LeafBlock> leaf_blocks;
     std::vector<TriangleBlock> triangle_blocks;

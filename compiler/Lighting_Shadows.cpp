@@ -141,6 +141,80 @@ private:
 #endif
 };
 
+#if defined(__SSE2__)
+// One segment against four triangles of a brush at a time, with the arithmetic of CrossesFront, the sample
+// distance and Inside lane by lane (the scalar code's products and sums in the same order, no FMA), so a
+// lane passes exactly when the scalar tests pass for its triangle.
+class LightingScene::SegmentTriangles {
+public:
+    SegmentTriangles(const _D3DVECTOR& b, const _D3DVECTOR& position, const _D3DVECTOR& direction)
+        : ax(_mm_set1_ps(position.x)),
+          ay(_mm_set1_ps(position.y)),
+          az(_mm_set1_ps(position.z)),
+          dx(_mm_set1_ps(direction.x)),
+          dy(_mm_set1_ps(direction.y)),
+          dz(_mm_set1_ps(direction.z)),
+          bx(_mm_set1_ps(b.x)),
+          by(_mm_set1_ps(b.y)),
+          bz(_mm_set1_ps(b.z))
+    {
+    }
+
+    // The lanes of `lanes` whose triangle the segment crosses from the front, away from the sample; when
+    // there are any, their parameters and crossing points are stored lane by lane.
+    unsigned Crossed(const TriangleBlock& block, unsigned lanes, float lane_t[4], float lane_x[4], float lane_y[4],
+                     float lane_z[4]) const
+    {
+        const __m128 zero = _mm_setzero_ps(), front_limit = _mm_set1_ps(1e-5f),
+                     self = _mm_set1_ps(SELF_SHADOW_DISTANCE2);
+        const __m128 nx = _mm_loadu_ps(block.n[0]), ny = _mm_loadu_ps(block.n[1]), nz = _mm_loadu_ps(block.n[2]);
+        const __m128 p0x = _mm_loadu_ps(block.p0[0]), p0y = _mm_loadu_ps(block.p0[1]), p0z = _mm_loadu_ps(block.p0[2]);
+        const __m128 den = Dot(dx, dy, dz, nx, ny, nz);
+        const __m128 t = Dot(_mm_sub_ps(p0x, ax), _mm_sub_ps(p0y, ay), _mm_sub_ps(p0z, az), nx, ny, nz);
+        __m128 pass = _mm_and_ps(_mm_cmple_ps(den, front_limit), _mm_cmpneq_ps(den, zero));
+        pass = _mm_and_ps(pass, _mm_and_ps(_mm_cmpngt_ps(t, zero), _mm_cmpnlt_ps(t, den)));
+        if ((unsigned(_mm_movemask_ps(pass)) & lanes) == 0) return 0;
+        const __m128 tq = _mm_div_ps(t, den);
+        const __m128 px = _mm_add_ps(ax, _mm_mul_ps(dx, tq)), py = _mm_add_ps(ay, _mm_mul_ps(dy, tq)),
+                     pz = _mm_add_ps(az, _mm_mul_ps(dz, tq));
+        const __m128 sx = _mm_sub_ps(px, bx), sy = _mm_sub_ps(py, by), sz = _mm_sub_ps(pz, bz);
+        pass = _mm_and_ps(pass, _mm_cmpnlt_ps(Dot(sx, sy, sz, sx, sy, sz), self));
+        const __m128 p1x = _mm_loadu_ps(block.p1[0]), p1y = _mm_loadu_ps(block.p1[1]), p1z = _mm_loadu_ps(block.p1[2]);
+        const __m128 p2x = _mm_loadu_ps(block.p2[0]), p2y = _mm_loadu_ps(block.p2[1]), p2z = _mm_loadu_ps(block.p2[2]);
+        const __m128 d1 = Side(_mm_sub_ps(px, p2x), _mm_sub_ps(py, p2y), _mm_sub_ps(pz, p2z), _mm_sub_ps(p0x, p2x),
+                               _mm_sub_ps(p0y, p2y), _mm_sub_ps(p0z, p2z), nx, ny, nz);
+        const __m128 d2 = Side(_mm_sub_ps(px, p0x), _mm_sub_ps(py, p0y), _mm_sub_ps(pz, p0z), _mm_sub_ps(p1x, p0x),
+                               _mm_sub_ps(p1y, p0y), _mm_sub_ps(p1z, p0z), nx, ny, nz);
+        const __m128 d3 = Side(_mm_sub_ps(px, p1x), _mm_sub_ps(py, p1y), _mm_sub_ps(pz, p1z), _mm_sub_ps(p2x, p1x),
+                               _mm_sub_ps(p2y, p1y), _mm_sub_ps(p2z, p1z), nx, ny, nz);
+        const __m128 below =
+            _mm_and_ps(_mm_and_ps(_mm_cmple_ps(d1, zero), _mm_cmple_ps(d2, zero)), _mm_cmple_ps(d3, zero));
+        const __m128 above =
+            _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(d1, zero), _mm_cmpge_ps(d2, zero)), _mm_cmpge_ps(d3, zero));
+        const unsigned crossed = unsigned(_mm_movemask_ps(_mm_and_ps(pass, _mm_or_ps(below, above)))) & lanes;
+        if (crossed == 0) return 0;
+        _mm_storeu_ps(lane_t, tq), _mm_storeu_ps(lane_x, px), _mm_storeu_ps(lane_y, py), _mm_storeu_ps(lane_z, pz);
+        return crossed;
+    }
+
+private:
+    static __m128 Dot(__m128 x0, __m128 y0, __m128 z0, __m128 x1, __m128 y1, __m128 z1)
+    {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x0, x1), _mm_mul_ps(y0, y1)), _mm_mul_ps(z0, z1));
+    }
+    // (u x v) . n of the vectors u = pt - p, v = q - p.
+    static __m128 Side(__m128 ux, __m128 uy, __m128 uz, __m128 vx, __m128 vy, __m128 vz, __m128 nx, __m128 ny,
+                       __m128 nz)
+    {
+        const __m128 cx = _mm_sub_ps(_mm_mul_ps(uy, vz), _mm_mul_ps(uz, vy));
+        const __m128 cy = _mm_sub_ps(_mm_mul_ps(uz, vx), _mm_mul_ps(ux, vz));
+        const __m128 cz = _mm_sub_ps(_mm_mul_ps(ux, vy), _mm_mul_ps(uy, vx));
+        return Dot(cx, cy, cz, nx, ny, nz);
+    }
+    const __m128 ax, ay, az, dx, dy, dz, bx, by, bz;
+};
+#endif
+
 void LightingScene::PrepareTree()
 {
     walk_nodes.assign(tree.size(), WalkNode{});
@@ -167,18 +241,9 @@ void LightingScene::PrepareTree()
         terminal++;
         for (const int32_t index : l.brushes) {
             if (index < 0 || index >= int(brushes.size()) || !brushes[size_t(index)].casts) continue;
-            const ShadowBrush& b = brushes[size_t(index)];
             const uint32_t lane = w.count++ % 4;
             if (lane == 0) leaf_blocks.push_back(LeafBlock{});
-            LeafBlock& block = leaf_blocks.back();
-            const _D3DVECTOR* from[4] = {&b.lo, &b.hi, &b.pivot, &b.half};
-            float(*to[4])[4] = {block.lo, block.hi, block.centre, block.radius};
-            for (int f = 0; f < 4; f++) {
-                to[f][0][lane] = from[f]->x;
-                to[f][1][lane] = from[f]->y;
-                to[f][2][lane] = from[f]->z;
-            }
-            block.index[lane] = index;
+            leaf_blocks.back().Put(lane, brushes[size_t(index)], index);
         }
     }
     walk_never_cut = terminal <= size_t(MAX_TREE_LEAVES);
@@ -210,7 +275,348 @@ void LightingScene::PrepareTree()
     // A split takes one piece off the stack and puts up to four on it; what waits below are at most three
     // siblings for each node above.
     walk_stack_size = 3 * size_t(deepest) + 4;
+    BuildBrushHierarchy();
+    PrepareSureRegions();
 }
+
+void LightingScene::PrepareSureRegions()
+{
+    sure_regions.clear();
+    plane_reach = 0.0f;
+    if (tree.empty() || walk_nodes.size() != tree.size()) return;
+    struct Region {
+        float lo[3], hi[3];
+        bool set;
+    };
+    std::vector<Region> region(tree.size(), Region{{0, 0, 0}, {0, 0, 0}, false});
+    const ShadowLeaf& root = tree[0];
+    region[0] = {{root.min.x, root.min.y, root.min.z}, {root.max.x, root.max.y, root.max.z}, true};
+    float reach = 0.0f;
+    for (const float v : {root.min.x, root.min.y, root.min.z, root.max.x, root.max.y, root.max.z})
+        reach = std::max(reach, std::fabs(v));
+    for (size_t i = 0; i < tree.size(); i++) {
+        const WalkNode& w = walk_nodes[i];
+        if (!w.node) continue;
+        const float c[3] = {w.hx, w.hy, w.hz};
+        for (const float v : c) reach = std::max(reach, std::fabs(v));
+        if (!region[i].set) continue;
+        // A point at or above the centre goes to the high side; a child reached twice keeps its first region
+        // (a point inside either still descends to it along the way it was found by).
+        for (unsigned side = 0; side < 8; side++) {
+            const int32_t child = w.child[side];
+            if (child <= int32_t(i) || region[size_t(child)].set) continue;
+            Region r = region[i];
+            for (int k = 0; k < 3; k++) {
+                if (side >> k & 1u) r.lo[k] = std::max(r.lo[k], c[k]);
+                else r.hi[k] = std::min(r.hi[k], c[k]);
+            }
+            region[size_t(child)] = r;
+        }
+    }
+    if (!std::isfinite(reach)) return;
+    plane_reach = reach;
+    // Per brush the terminal leaves listing it, the largest regions first (by volume, then leaf order).
+    std::vector<std::vector<std::pair<double, uint32_t>>> listing(brushes.size());
+    for (size_t i = 0; i < tree.size(); i++) {
+        const WalkNode& w = walk_nodes[i];
+        if (!w.terminal || !region[i].set) continue;
+        const Region& r = region[i];
+        double volume = 1.0;
+        for (int k = 0; k < 3; k++) volume *= std::max(0.0, double(r.hi[k]) - double(r.lo[k]));
+        for (uint32_t n = 0; n < w.count; n++) {
+            const int32_t index = leaf_blocks[w.first + n / 4].index[n % 4];
+            listing[size_t(index)].push_back({-volume, uint32_t(i)});
+        }
+    }
+    SureRegions none;
+    for (int k = 0; k < 3; k++)
+        for (int lane = 0; lane < 4; lane++) none.lo[k][lane] = INFINITY, none.hi[k][lane] = -INFINITY;
+    sure_regions.assign(brushes.size(), none);
+    for (size_t b = 0; b < brushes.size(); b++) {
+        std::vector<std::pair<double, uint32_t>>& leaves = listing[b];
+        std::sort(leaves.begin(), leaves.end());
+        leaves.erase(std::unique(leaves.begin(), leaves.end()), leaves.end());
+        for (size_t lane = 0; lane < std::min<size_t>(leaves.size(), 4); lane++) {
+            const Region& r = region[leaves[lane].second];
+            for (int k = 0; k < 3; k++) sure_regions[b].lo[k][lane] = r.lo[k], sure_regions[b].hi[k][lane] = r.hi[k];
+        }
+    }
+}
+
+namespace {
+
+// Levels of nodes of the brushes' hierarchy at most (its traversal keeps a fixed stack): below this many
+// levels of surface-area splits a range is halved at its median, which ends any range within a few more.
+constexpr int HIERARCHY_SAH_LEVELS = 12;
+constexpr int HIERARCHY_LEVELS = 40;
+constexpr int HIERARCHY_STACK = 3 * HIERARCHY_LEVELS + 4;
+constexpr int HIERARCHY_BINS = 16;
+
+struct HierarchyItem {
+    float lo[3], hi[3], c[3];
+    int32_t index;
+};
+
+struct HierarchyBox {
+    float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    void Add(const float l[3], const float h[3])
+    {
+        for (int k = 0; k < 3; k++) lo[k] = std::min(lo[k], l[k]), hi[k] = std::max(hi[k], h[k]);
+    }
+    double Area() const
+    {
+        if (!(lo[0] <= hi[0])) return 0.0;
+        const double x = double(hi[0]) - lo[0], y = double(hi[1]) - lo[1], z = double(hi[2]) - lo[2];
+        return x * y + y * z + z * x;
+    }
+};
+
+// Splits items [begin, end) (more than one) in two: at the cheapest of the binned planes of the centres by
+// the surface-area rule, or, where no plane parts them or the hierarchy is deep, at the median of the centres
+// along their widest axis. Returns the first item of the second part. The same items give the same split.
+size_t SplitItems(std::vector<HierarchyItem>& items, size_t begin, size_t end, int level)
+{
+    float cmin[3] = {INFINITY, INFINITY, INFINITY}, cmax[3] = {-INFINITY, -INFINITY, -INFINITY};
+    for (size_t i = begin; i < end; i++)
+        for (int k = 0; k < 3; k++) cmin[k] = std::min(cmin[k], items[i].c[k]), cmax[k] = std::max(cmax[k], items[i].c[k]);
+    auto bin_of = [&](const HierarchyItem& item, int k) {
+        const double scale = double(HIERARCHY_BINS) / (double(cmax[k]) - double(cmin[k]));
+        const int bin = int((double(item.c[k]) - double(cmin[k])) * scale);
+        return std::clamp(bin, 0, HIERARCHY_BINS - 1);
+    };
+    double best = INFINITY;
+    int best_axis = -1, best_bin = 0;
+    for (int k = 0; k < 3 && level < HIERARCHY_SAH_LEVELS; k++) {
+        if (!(cmax[k] > cmin[k])) continue;
+        HierarchyBox box[HIERARCHY_BINS];
+        size_t count[HIERARCHY_BINS] = {};
+        for (size_t i = begin; i < end; i++) {
+            const int bin = bin_of(items[i], k);
+            box[bin].Add(items[i].lo, items[i].hi);
+            count[bin]++;
+        }
+        double right_area[HIERARCHY_BINS] = {};
+        size_t right_count[HIERARCHY_BINS] = {};
+        HierarchyBox right;
+        size_t n = 0;
+        for (int bin = HIERARCHY_BINS - 1; bin > 0; bin--) {
+            right.Add(box[bin].lo, box[bin].hi);
+            n += count[bin];
+            right_area[bin] = right.Area(), right_count[bin] = n;
+        }
+        HierarchyBox left;
+        n = 0;
+        for (int bin = 1; bin < HIERARCHY_BINS; bin++) {
+            left.Add(box[bin - 1].lo, box[bin - 1].hi);
+            n += count[bin - 1];
+            if (n == 0 || right_count[bin] == 0) continue;
+            const double cost = left.Area() * double(n) + right_area[bin] * double(right_count[bin]);
+            if (cost < best) best = cost, best_axis = k, best_bin = bin;
+        }
+    }
+    const auto first = items.begin() + std::ptrdiff_t(begin), last = items.begin() + std::ptrdiff_t(end);
+    if (best_axis >= 0) {
+        const auto middle = std::stable_partition(
+            first, last, [&](const HierarchyItem& item) { return bin_of(item, best_axis) < best_bin; });
+        return size_t(middle - items.begin());
+    }
+    int axis = 0;
+    for (int k = 1; k < 3; k++)
+        if (cmax[k] - cmin[k] > cmax[axis] - cmin[axis]) axis = k;
+    std::sort(first, last, [axis](const HierarchyItem& x, const HierarchyItem& y) {
+        return x.c[axis] < y.c[axis] || (x.c[axis] == y.c[axis] && x.index < y.index);
+    });
+    return begin + (end - begin) / 2;
+}
+
+}  // namespace
+
+void LightingScene::BuildBrushHierarchy()
+{
+    hierarchy_nodes.clear();
+    hierarchy_blocks.clear();
+    hierarchy_reach = 0.0f;
+    // The brushes a walk can test: those the tree's leaves list (casting ones with an index in range).
+    std::vector<char> listed(brushes.size(), 0);
+    for (const LeafBlock& block : leaf_blocks)
+        for (const int32_t index : block.index)
+            if (index >= 0 && size_t(index) < brushes.size()) listed[size_t(index)] = 1;
+    // Each brush by the box of both boxes its tests use (the segment's box against lo..hi, the line against
+    // pivot +- half).
+    std::vector<HierarchyItem> items;
+    float reach = 0.0f;
+    for (size_t i = 0; i < brushes.size(); i++) {
+        if (!listed[i]) continue;
+        const ShadowBrush& b = brushes[i];
+        const _D3DVECTOR low = b.pivot - b.half, high = b.pivot + b.half;
+        HierarchyItem item;
+        item.lo[0] = std::min({b.lo.x, low.x, high.x}), item.hi[0] = std::max({b.hi.x, low.x, high.x});
+        item.lo[1] = std::min({b.lo.y, low.y, high.y}), item.hi[1] = std::max({b.hi.y, low.y, high.y});
+        item.lo[2] = std::min({b.lo.z, low.z, high.z}), item.hi[2] = std::max({b.hi.z, low.z, high.z});
+        bool finite = true;
+        for (int k = 0; k < 3; k++) {
+            finite = finite && std::isfinite(item.lo[k]) && std::isfinite(item.hi[k]);
+            item.c[k] = item.lo[k] * 0.5f + item.hi[k] * 0.5f;
+            reach = std::max({reach, std::fabs(item.lo[k]), std::fabs(item.hi[k])});
+        }
+        // A brush whose box is not finite cannot be bounded: no hierarchy then, every segment is walked.
+        if (!finite) return;
+        item.index = int32_t(i);
+        items.push_back(item);
+    }
+    if (items.empty() || tree.empty()) return;
+    for (const _D3DVECTOR& corner : {tree[0].min, tree[0].max})
+        reach = std::max({reach, std::fabs(corner.x), std::fabs(corner.y), std::fabs(corner.z)});
+    if (!std::isfinite(reach)) return;
+    // The boxes grow by far more than the roundings of the brushes' own box tests and of the traversal's
+    // slab test for segments within the reach (a few units in the last place of the largest coordinate),
+    // so that a segment whose brush tests pass always reaches the brush through the hierarchy.
+    const float margin = reach * 0x1p-14f + 0x1p-100f;
+    hierarchy_reach = reach;
+    HierarchyNode empty;
+    for (int side = 0; side < 2; side++)
+        for (int k = 0; k < 3; k++)
+            for (int lane = 0; lane < 4; lane++) empty.box[side][k][lane] = side == 0 ? INFINITY : -INFINITY;
+    for (int lane = 0; lane < 4; lane++) empty.child[lane] = 0;
+    LeafBlock no_brushes{};
+    for (int k = 0; k < 3; k++)
+        for (int lane = 0; lane < 4; lane++) {
+            no_brushes.lo[k][lane] = INFINITY, no_brushes.hi[k][lane] = -INFINITY;
+            no_brushes.centre[k][lane] = no_brushes.radius[k][lane] = 0.0f;
+        }
+    for (int lane = 0; lane < 4; lane++) no_brushes.index[lane] = -1;
+
+    // A node of a range: the range cut into up to four (the largest part cut again while it has more
+    // brushes than a block holds), each part a block of brushes or a node of its own.
+    struct Range {
+        size_t begin, end;
+    };
+    int deepest = 0;
+    auto build = [&](auto&& self, size_t begin, size_t end, int level) -> int32_t {
+        deepest = std::max(deepest, level);
+        const int32_t at = int32_t(hierarchy_nodes.size());
+        hierarchy_nodes.push_back(empty);
+        Range parts[4] = {{begin, end}};
+        int count = 1;
+        while (count < 4) {
+            int largest = -1;
+            for (int i = 0; i < count; i++)
+                if (parts[i].end - parts[i].begin > 4 &&
+                    (largest < 0 || parts[i].end - parts[i].begin > parts[largest].end - parts[largest].begin))
+                    largest = i;
+            if (largest < 0) break;
+            const Range whole = parts[largest];
+            const size_t middle = SplitItems(items, whole.begin, whole.end, level);
+            for (int i = count; i > largest + 1; i--) parts[i] = parts[i - 1];
+            parts[largest] = {whole.begin, middle};
+            parts[largest + 1] = {middle, whole.end};
+            count++;
+        }
+        for (int lane = 0; lane < count; lane++) {
+            const Range part = parts[lane];
+            HierarchyBox box;
+            for (size_t i = part.begin; i < part.end; i++) box.Add(items[i].lo, items[i].hi);
+            int32_t child;
+            if (part.end - part.begin <= 4) {
+                LeafBlock block = no_brushes;
+                for (size_t i = part.begin; i < part.end; i++)
+                    block.Put(uint32_t(i - part.begin), brushes[size_t(items[i].index)], items[i].index);
+                child = ~int32_t(hierarchy_blocks.size());
+                hierarchy_blocks.push_back(block);
+            } else {
+                child = self(self, part.begin, part.end, level + 1);
+            }
+            HierarchyNode& node = hierarchy_nodes[size_t(at)];
+            for (int k = 0; k < 3; k++) node.box[0][k][lane] = box.lo[k] - margin, node.box[1][k][lane] = box.hi[k] + margin;
+            node.child[lane] = child;
+        }
+        return at;
+    };
+    build(build, 0, items.size(), 0);
+    if (deepest >= HIERARCHY_LEVELS) hierarchy_nodes.clear(), hierarchy_blocks.clear();
+}
+
+#if defined(__SSE2__)
+LightingScene::HierarchyAnswer LightingScene::AskHierarchy(const _D3DVECTOR& b, const _D3DVECTOR& a,
+                                                           const _D3DVECTOR& ray, const SegmentBoxes& segment,
+                                                           int32_t& blocker) const
+{
+    const _D3DVECTOR e = a + ray;
+    for (const float v : {a.x, a.y, a.z, e.x, e.y, e.z})
+        if (!(std::fabs(v) <= hierarchy_reach)) return HierarchyAnswer::WALK;
+    const float d[3] = {ray.x, ray.y, ray.z};
+    __m128 from[3], inv[3];
+    int near[3];
+    for (int k = 0; k < 3; k++) {
+        const float i = d[k] == 0.0f ? std::copysign(INFINITY, d[k]) : 1.0f / d[k];
+        from[k] = _mm_set1_ps(k == 0 ? a.x : k == 1 ? a.y : a.z);
+        inv[k] = _mm_set1_ps(i);
+        near[k] = std::signbit(i) ? 1 : 0;
+    }
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const SegmentTriangles crossings(b, a, ray);
+    int32_t stack[HIERARCHY_STACK];
+    int sp = 0;
+    stack[sp++] = 0;
+    bool walk = false;
+    while (sp > 0) {
+        const HierarchyNode& node = hierarchy_nodes[size_t(stack[--sp])];
+        __m128 t0 = zero, t1 = one;
+        for (int k = 0; k < 3; k++) {
+            const __m128 tn = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(node.box[near[k]][k]), from[k]), inv[k]);
+            const __m128 tf = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(node.box[1 - near[k]][k]), from[k]), inv[k]);
+            t0 = _mm_max_ps(tn, t0);  // the second operand where the first is NaN
+            t1 = _mm_min_ps(tf, t1);
+        }
+        unsigned met = unsigned(_mm_movemask_ps(_mm_cmple_ps(t0, t1)));
+        if (met == 0) continue;
+        // Nodes nearest the light are taken first: pushed last.
+        float near_t[4];
+        _mm_storeu_ps(near_t, t0);
+        int32_t later[4];
+        float later_t[4];
+        int waiting = 0;
+        for (; met != 0; met &= met - 1) {
+            const int lane = __builtin_ctz(met);
+            const int32_t child = node.child[lane];
+            if (child >= 0) {
+                int at = waiting++;
+                while (at > 0 && later_t[at - 1] < near_t[lane]) later[at] = later[at - 1], later_t[at] = later_t[at - 1], at--;
+                later[at] = child, later_t[at] = near_t[lane];
+                continue;
+            }
+            const LeafBlock& block = hierarchy_blocks[size_t(~child)];
+            for (unsigned brushes_met = segment.Meets(block); brushes_met != 0; brushes_met &= brushes_met - 1) {
+                const int32_t index = block.index[__builtin_ctz(brushes_met)];
+                const ShadowBrush& brush = brushes[size_t(index)];
+                const BrushTriangleBlocks& laid = brush_triangle_blocks[size_t(index)];
+                if (laid.first != brush.first || laid.count != brush.count) return HierarchyAnswer::WALK;
+                const TriangleBlock* tri = triangle_blocks.data() + laid.block;
+                for (uint32_t k = 0; k < brush.count; k += 4, tri++) {
+                    const unsigned lanes = brush.count - k >= 4 ? 0xFu : (1u << (brush.count - k)) - 1;
+                    float lane_t[4], lane_x[4], lane_y[4], lane_z[4];
+                    for (unsigned crossed = crossings.Crossed(*tri, lanes, lane_t, lane_x, lane_y, lane_z); crossed != 0;
+                         crossed &= crossed - 1) {
+                        const int l = __builtin_ctz(crossed);
+                        const int32_t material = tri->material[l];
+                        const LightingMaterial& m = Material(material);
+                        // A blocking crossing answers when the walk surely reaches it; anything else the walk
+                        // must settle (see-through hits and their order are the walk's).
+                        if ((material == 0 || !m.transparent || !m.has_texture) &&
+                            SurelyMet(index, {lane_x[l], lane_y[l], lane_z[l]}, a, ray)) {
+                            blocker = index;
+                            return HierarchyAnswer::BLOCKED;
+                        }
+                        walk = true;
+                    }
+                }
+            }
+        }
+        for (int i = waiting - 1; i >= 0; i--) stack[sp++] = later[i];
+    }
+    return walk ? HierarchyAnswer::WALK : HierarchyAnswer::CLEAR;
+}
+#endif
 
 // The walk of one segment down the frozen tree (the compact copy made by PrepareTree), as the compiler's walk
 // goes (compiler/OctalTreeWalk.h) and with the same arithmetic, so it meets the same leaves in the same order
@@ -432,56 +838,12 @@ bool LightingScene::IntersectTriangles(int index, const _D3DVECTOR& b, const _D3
     const BrushTriangleBlocks* laid =
         size_t(index) < brush_triangle_blocks.size() ? &brush_triangle_blocks[size_t(index)] : nullptr;
     if (laid && laid->first == brush.first && laid->count == brush.count && laid_out_triangles == triangles.size()) {
-        const __m128 ax = _mm_set1_ps(position.x), ay = _mm_set1_ps(position.y), az = _mm_set1_ps(position.z);
-        const __m128 dx = _mm_set1_ps(direction.x), dy = _mm_set1_ps(direction.y), dz = _mm_set1_ps(direction.z);
-        const __m128 bx = _mm_set1_ps(b.x), by = _mm_set1_ps(b.y), bz = _mm_set1_ps(b.z);
-        const __m128 zero = _mm_setzero_ps(), front_limit = _mm_set1_ps(1e-5f),
-                     self = _mm_set1_ps(SELF_SHADOW_DISTANCE2);
-        auto dot = [](__m128 x0, __m128 y0, __m128 z0, __m128 x1, __m128 y1, __m128 z1) {
-            return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x0, x1), _mm_mul_ps(y0, y1)), _mm_mul_ps(z0, z1));
-        };
-        // (u x v) . n of the vectors u = pt - p, v = q - p.
-        auto side = [&](__m128 ux, __m128 uy, __m128 uz, __m128 vx, __m128 vy, __m128 vz, __m128 nx, __m128 ny,
-                        __m128 nz) {
-            const __m128 cx = _mm_sub_ps(_mm_mul_ps(uy, vz), _mm_mul_ps(uz, vy));
-            const __m128 cy = _mm_sub_ps(_mm_mul_ps(uz, vx), _mm_mul_ps(ux, vz));
-            const __m128 cz = _mm_sub_ps(_mm_mul_ps(ux, vy), _mm_mul_ps(uy, vx));
-            return dot(cx, cy, cz, nx, ny, nz);
-        };
+        const SegmentTriangles segment(b, position, direction);
         const TriangleBlock* block = triangle_blocks.data() + laid->block;
         for (uint32_t k = 0; k < brush.count; k += 4, block++) {
-            const __m128 nx = _mm_loadu_ps(block->n[0]), ny = _mm_loadu_ps(block->n[1]), nz = _mm_loadu_ps(block->n[2]);
-            const __m128 p0x = _mm_loadu_ps(block->p0[0]), p0y = _mm_loadu_ps(block->p0[1]),
-                         p0z = _mm_loadu_ps(block->p0[2]);
-            const __m128 den = dot(dx, dy, dz, nx, ny, nz);
-            const __m128 t = dot(_mm_sub_ps(p0x, ax), _mm_sub_ps(p0y, ay), _mm_sub_ps(p0z, az), nx, ny, nz);
-            __m128 pass = _mm_and_ps(_mm_cmple_ps(den, front_limit), _mm_cmpneq_ps(den, zero));
-            pass = _mm_and_ps(pass, _mm_and_ps(_mm_cmpngt_ps(t, zero), _mm_cmpnlt_ps(t, den)));
             const unsigned lanes = brush.count - k >= 4 ? 0xFu : (1u << (brush.count - k)) - 1;
-            if ((unsigned(_mm_movemask_ps(pass)) & lanes) == 0) continue;
-            const __m128 tq = _mm_div_ps(t, den);
-            const __m128 px = _mm_add_ps(ax, _mm_mul_ps(dx, tq)), py = _mm_add_ps(ay, _mm_mul_ps(dy, tq)),
-                         pz = _mm_add_ps(az, _mm_mul_ps(dz, tq));
-            const __m128 sx = _mm_sub_ps(px, bx), sy = _mm_sub_ps(py, by), sz = _mm_sub_ps(pz, bz);
-            pass = _mm_and_ps(pass, _mm_cmpnlt_ps(dot(sx, sy, sz, sx, sy, sz), self));
-            const __m128 p1x = _mm_loadu_ps(block->p1[0]), p1y = _mm_loadu_ps(block->p1[1]),
-                         p1z = _mm_loadu_ps(block->p1[2]);
-            const __m128 p2x = _mm_loadu_ps(block->p2[0]), p2y = _mm_loadu_ps(block->p2[1]),
-                         p2z = _mm_loadu_ps(block->p2[2]);
-            const __m128 d1 = side(_mm_sub_ps(px, p2x), _mm_sub_ps(py, p2y), _mm_sub_ps(pz, p2z), _mm_sub_ps(p0x, p2x),
-                                   _mm_sub_ps(p0y, p2y), _mm_sub_ps(p0z, p2z), nx, ny, nz);
-            const __m128 d2 = side(_mm_sub_ps(px, p0x), _mm_sub_ps(py, p0y), _mm_sub_ps(pz, p0z), _mm_sub_ps(p1x, p0x),
-                                   _mm_sub_ps(p1y, p0y), _mm_sub_ps(p1z, p0z), nx, ny, nz);
-            const __m128 d3 = side(_mm_sub_ps(px, p1x), _mm_sub_ps(py, p1y), _mm_sub_ps(pz, p1z), _mm_sub_ps(p2x, p1x),
-                                   _mm_sub_ps(p2y, p1y), _mm_sub_ps(p2z, p1z), nx, ny, nz);
-            const __m128 below =
-                _mm_and_ps(_mm_and_ps(_mm_cmple_ps(d1, zero), _mm_cmple_ps(d2, zero)), _mm_cmple_ps(d3, zero));
-            const __m128 above =
-                _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(d1, zero), _mm_cmpge_ps(d2, zero)), _mm_cmpge_ps(d3, zero));
-            unsigned crossed = unsigned(_mm_movemask_ps(_mm_and_ps(pass, _mm_or_ps(below, above)))) & lanes;
-            if (crossed == 0) continue;
             float lane_t[4], lane_x[4], lane_y[4], lane_z[4];
-            _mm_storeu_ps(lane_t, tq), _mm_storeu_ps(lane_x, px), _mm_storeu_ps(lane_y, py), _mm_storeu_ps(lane_z, pz);
+            unsigned crossed = segment.Crossed(*block, lanes, lane_t, lane_x, lane_y, lane_z);
             for (; crossed != 0; crossed &= crossed - 1) {
                 const int lane = __builtin_ctz(crossed);
                 const _D3DVECTOR pt(lane_x[lane], lane_y[lane], lane_z[lane]);
@@ -515,6 +877,12 @@ bool LightingScene::RayTraceFast(const _D3DVECTOR& b, const _D3DVECTOR& a, const
     hits.Clear();
     // A sample at the light has no segment to block.
     if (SquareMagnitude(ray) == 0.0f) return false;
+    // A sample outside the root meets no leaf (the walk decides by the sample, not by a + ray).
+    if (tree.empty() || walk_nodes.size() != tree.size()) return false;
+    const ShadowLeaf& root = tree[0];
+    if (b.x < root.min.x || b.y < root.min.y || b.z < root.min.z || b.x > root.max.x || b.y > root.max.y ||
+        b.z > root.max.z)
+        return false;
     if (scratch.clear_for.size() != brushes.size()) scratch.clear_for.assign(brushes.size(), 0);
     if (++scratch.segment == 0) {
         std::fill(scratch.clear_for.begin(), scratch.clear_for.end(), 0);
@@ -529,13 +897,33 @@ bool LightingScene::RayTraceFast(const _D3DVECTOR& b, const _D3DVECTOR& a, const
     if (last > 0 && last <= int32_t(brushes.size()) && walk_never_cut && slot.light[0] == bits[0] &&
         slot.light[1] == bits[1] && slot.light[2] == bits[2]) {
         _D3DVECTOR at;
-        if (IntersectAt(last - 1, b, a, ray, hits, at) && WalkSurelyMeets(last - 1, at, a, ray)) {
+        if (IntersectAt(last - 1, b, a, ray, hits, at) && SurelyMet(last - 1, at, a, ray)) {
             scratch.answered_by_last_blocker++;
             return true;
         }
         hits.Clear();
     }
     const SegmentBoxes segment(a, ray);
+#if defined(__SSE2__)
+    // The walk can only find crossings of the triangles of the brushes its leaves list: when none is
+    // crossed it finds nothing, and a blocking crossing well inside a leaf listing its brush is found
+    // there or the walk stops before. Only a walk that is never cut (and so logs nothing) is answered so.
+    if (use_brush_hierarchy && walk_never_cut && !hierarchy_nodes.empty() && walk_nodes.size() == tree.size() &&
+        laid_out_triangles == triangles.size() && brush_triangle_blocks.size() == brushes.size()) {
+        int32_t blocker = -1;
+        switch (AskHierarchy(b, a, ray, segment, blocker)) {
+        case HierarchyAnswer::CLEAR:
+            scratch.answered_clear_by_hierarchy++;
+            return false;
+        case HierarchyAnswer::BLOCKED:
+            scratch.answered_blocked_by_hierarchy++;
+            slot = {{bits[0], bits[1], bits[2]}, blocker + 1};
+            return true;
+        case HierarchyAnswer::WALK:
+            break;
+        }
+    }
+#endif
     TreeWalk walk(*this, a, b, scratch);
     for (int leaf = walk.Next(); leaf >= 0; leaf = walk.Next()) {
         const WalkNode& node = walk_nodes[size_t(leaf)];
@@ -558,6 +946,33 @@ bool LightingScene::RayTraceFast(const _D3DVECTOR& b, const _D3DVECTOR& a, const
         }
     }
     return false;
+}
+
+bool LightingScene::SurelyMet(int index, const _D3DVECTOR& at, const _D3DVECTOR& a, const _D3DVECTOR& ray) const
+{
+#if defined(__SSE2__)
+    const _D3DVECTOR end = a + ray;
+    if (size_t(index) < sure_regions.size() && walk_nodes.size() == tree.size() && !tree.empty()) {
+        const ShadowLeaf& root = tree[0];
+        if (end.x >= root.min.x && end.y >= root.min.y && end.z >= root.min.z && end.x <= root.max.x &&
+            end.y <= root.max.y && end.z <= root.max.z) {
+            // Above WalkSurelyMeets' margin for any plane of the tree on any axis of this segment (its start,
+            // its direction and every plane at most this large), with room for the roundings of both.
+            const float largest = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(a.z)}) +
+                                  std::max({std::fabs(ray.x), std::fabs(ray.y), std::fabs(ray.z)}) + plane_reach;
+            const __m128 margin = _mm_set1_ps((largest * 0x1p-12f + 0x1p-10f) * (1.0f + 0x1p-8f));
+            const SureRegions& r = sure_regions[size_t(index)];
+            const __m128 p[3] = {_mm_set1_ps(at.x), _mm_set1_ps(at.y), _mm_set1_ps(at.z)};
+            __m128 inside = _mm_cmpgt_ps(_mm_sub_ps(p[0], _mm_loadu_ps(r.lo[0])), margin);
+            for (int k = 0; k < 3; k++) {
+                if (k > 0) inside = _mm_and_ps(inside, _mm_cmpgt_ps(_mm_sub_ps(p[k], _mm_loadu_ps(r.lo[k])), margin));
+                inside = _mm_and_ps(inside, _mm_cmpgt_ps(_mm_sub_ps(_mm_loadu_ps(r.hi[k]), p[k]), margin));
+            }
+            if (_mm_movemask_ps(inside) != 0) return true;
+        }
+    }
+#endif
+    return WalkSurelyMeets(index, at, a, ray);
 }
 
 bool LightingScene::WalkSurelyMeets(int index, const _D3DVECTOR& at, const _D3DVECTOR& a, const _D3DVECTOR& ray) const

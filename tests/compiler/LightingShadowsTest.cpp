@@ -430,6 +430,32 @@ bool PlainTrace(const LightingScene& s, WorldSubdivide& compile, const _D3DVECTO
     return false;
 }
 
+// Texture coordinates across several repeats on every surface, so that a crossing may read any texel.
+void RandomTextureCoordinates(World& scene, std::mt19937& random)
+{
+    std::uniform_real_distribution<float> uv(-2.0f, 3.0f);
+    for (int i = 0; i < scene.GetBrushCount(); i++) {
+        Brush& b = *scene.GetBrush(i);
+        for (int f = 0; f < b.surface_count; f++)
+            for (UVVector& t : b.surface_uv[size_t(f)]) t = UVVector{uv(random), uv(random)};
+    }
+}
+
+// 4 x 4 see-through textures: of every `period` texels one opaque, one clear, the others in between.
+void GlassTextures(LightingScene& s, const std::vector<int>& glass, int period, std::mt19937& random)
+{
+    for (const int m : glass) {
+        LightingMaterial& g = s.materials[size_t(m)];
+        g.transparent = g.has_texture = true;
+        g.width = g.height = 4;
+        g.texels.clear();
+        for (int t = 0; t < 16; t++) {
+            const uint32_t alpha = t % period == 0 ? 255u : t % period == 1 ? 0u : uint32_t(random() % 256);
+            g.texels.push_back((alpha << 24) | (uint32_t(random()) & 0x00FFFFFF));
+        }
+    }
+}
+
 // The lighting's walk meets the leaves of the compiler's walk, in its order; `leaves` gets them.
 testing::AssertionResult SameLeaves(const LightingScene& s, WorldSubdivide& compile, const _D3DVECTOR& a,
                                     const _D3DVECTOR& b, std::vector<int>& leaves)
@@ -491,29 +517,13 @@ TEST_F(LightingShadowsTest, EverySegmentGivesTheAnswerAndTheHitsOfThePlainRuleBi
                    tinted_glass[size_t(k % 4)]);
     }
     AddPolygon({{-300, 290, -300}, {-300, 290, -200}, {-250, 290, -200}, {-250, 290, -300}}, {0, 1, 0}, unreadable);
-    // Texture coordinates across several repeats, so that a hit may read any texel.
-    std::uniform_real_distribution<float> uv(-2.0f, 3.0f);
-    for (int i = 0; i < scene->GetBrushCount(); i++) {
-        Brush& b = *scene->GetBrush(i);
-        for (int f = 0; f < b.surface_count; f++)
-            for (UVVector& t : b.surface_uv[size_t(f)]) t = UVVector{uv(random), uv(random)};
-    }
+    RandomTextureCoordinates(*scene, random);
     WorldSubdivide& compile = globals.Subdivide();
     compile.BuildOctalTree();
     ASSERT_GT(compile.GetOctalLeafCount(), 9);
     LightingScene s;
     s.Capture(*scene, &compile);
-    // 4 x 4 textures whose texels are clear, opaque or in between.
-    for (const int m : glass) {
-        LightingMaterial& g = s.materials[size_t(m)];
-        g.transparent = g.has_texture = true;
-        g.width = g.height = 4;
-        g.texels.clear();
-        for (int t = 0; t < 16; t++) {
-            const uint32_t alpha = t % 5 == 0 ? 255u : t % 5 == 1 ? 0u : uint32_t(random() % 256);
-            g.texels.push_back((alpha << 24) | (uint32_t(random()) & 0x00FFFFFF));
-        }
-    }
+    GlassTextures(s, glass, 5, random);
     for (const int m : tinted_glass) {
         LightingMaterial& g = s.materials[size_t(m)];
         g.transparent = g.has_texture = true;
@@ -696,4 +706,245 @@ TEST_F(LightingShadowsTest, ADeepTreeIsWalkedLikeTheCompilersAndGivesThePlainRul
     }
     EXPECT_GT(blocked, 300);
     EXPECT_GT(several, 300);
+}
+
+namespace {
+
+// Traces every segment twice, with the hierarchy of brush boxes answering what it can and with the walk
+// alone, each with its own scratch kept from segment to segment (as a worker's is): the answers, the
+// see-through hits of the segments that are not blocked (parameter bits, colour, order) and the trace log
+// must be the same. Counts the outcomes of the hierarchy's run.
+struct BothWays {
+    int blocked = 0, tinted = 0, free = 0;
+    ShadowScratch with, without;
+    testing::AssertionResult Trace(LightingScene& s, const std::vector<std::pair<_D3DVECTOR, _D3DVECTOR>>& segments)
+    {
+        SeeThroughHits h1, h2;
+        for (size_t k = 0; k < segments.size(); k++) {
+            const auto& [a, b] = segments[k];
+            s.use_brush_hierarchy = true;
+            const bool got = s.RayTraceFast(b, a, b - a, h1, with);
+            s.use_brush_hierarchy = false;
+            const bool want = s.RayTraceFast(b, a, b - a, h2, without);
+            s.use_brush_hierarchy = true;
+            if (got != want)
+                return testing::AssertionFailure() << "segment " << k << ": blocked " << got << ", the walk " << want;
+            if (with.log != without.log) return testing::AssertionFailure() << "segment " << k << ": log differs";
+            if (got) {
+                blocked++;
+                continue;
+            }
+            if (h1.rt_count != h2.rt_count || h1.overflowed != h2.overflowed)
+                return testing::AssertionFailure()
+                       << "segment " << k << ": " << h1.rt_count << " hits, the walk " << h2.rt_count;
+            for (int i = 0; i < h1.rt_count; i++)
+                if (std::memcmp(&h1.rt_param[size_t(i)], &h2.rt_param[size_t(i)], sizeof(float)) != 0 ||
+                    h1.rt_color[size_t(i)] != h2.rt_color[size_t(i)])
+                    return testing::AssertionFailure() << "segment " << k << " hit " << i;
+            (h1.rt_count ? tinted : free)++;
+        }
+        return testing::AssertionSuccess();
+    }
+};
+
+// Segments that pass exactly through the edges and corners of triangles, lie in their planes or run along
+// their edges, from points near and far.
+void GrazingSegments(const LightingScene& s, std::mt19937& random, float spread,
+                     std::vector<std::pair<_D3DVECTOR, _D3DVECTOR>>& segments)
+{
+    std::uniform_real_distribution<float> away(-spread, spread), unit(0.0f, 1.0f), beyond(1.05f, 2.5f);
+    std::uniform_int_distribution<size_t> pick(0, s.triangles.size() - 1);
+    for (int k = 0; k < 3000; k++) {
+        const ShadowTriangle& t = s.triangles[pick(random)];
+        const _D3DVECTOR corners[3] = {t.p0, t.p1, t.p2};
+        const _D3DVECTOR& p = corners[k % 3];
+        const _D3DVECTOR& q = corners[(k + 1) % 3];
+        const _D3DVECTOR on_edge = p + (q - p) * unit(random);
+        const _D3DVECTOR light(away(random), away(random), away(random));
+        switch (k % 6) {
+        case 0:  // through a point of an edge
+            segments.push_back({light, light + (on_edge - light) * beyond(random)});
+            break;
+        case 1:  // through a corner, which the neighbouring triangles share
+            segments.push_back({light, light + (p - light) * beyond(random)});
+            break;
+        case 2:  // ending on the edge or the corner
+            segments.push_back({light, k % 4 ? on_edge : p});
+            break;
+        case 3:  // along the edge line, past both corners
+            segments.push_back({p + (p - q) * 0.5f, q + (q - p) * 0.5f});
+            break;
+        case 4: {  // in the triangle's plane, across it
+            const _D3DVECTOR r = corners[(k + 2) % 3];
+            segments.push_back({on_edge + (on_edge - r) * 2.0f, r + (r - on_edge) * 0.5f});
+            break;
+        }
+        default: {  // along an axis through the edge point
+            _D3DVECTOR a = on_edge, b = on_edge;
+            (k % 4 == 0 ? a.x : k % 4 == 1 ? a.y : a.z) += away(random);
+            (k % 4 == 0 ? b.x : k % 4 == 1 ? b.y : b.z) -= away(random);
+            segments.push_back({a, b});
+            break;
+        }
+        }
+    }
+}
+
+}  // namespace
+
+TEST_F(LightingShadowsTest, TheBrushHierarchyGivesTheWalksAnswersHitsAndLog)
+{
+    // Opaque, see-through and non-casting boxes, panes at all angles, zero-area and needle triangles (fans
+    // with repeated and collinear corners) under the compiler's tree; segments at random, in rows from one
+    // light, through triangle edges and shared corners, in triangle planes, along the axes and ending on
+    // box faces.
+    std::mt19937 random(53);
+    std::uniform_real_distribution<float> coordinate(-500.0f, 500.0f), extent(4.0f, 140.0f), unit(0.0f, 1.0f);
+    std::vector<int> glass;
+    for (int k = 0; k < 3; k++) glass.push_back(AddMaterial(("glass " + std::to_string(k)).c_str()));
+    std::vector<std::pair<_D3DVECTOR, _D3DVECTOR>> boxes;
+    for (int k = 0; k < 140; k++) {
+        const _D3DVECTOR lo(coordinate(random), coordinate(random), coordinate(random));
+        const _D3DVECTOR hi = lo + _D3DVECTOR(extent(random), extent(random), extent(random));
+        Brush* box = AddBox(lo, hi, k % 4 == 0 ? glass[size_t(k % 3)] : 1);
+        if (k % 13 == 7) box->properties |= BRUSH_PROP_NO_SHADOWS;
+        boxes.push_back({lo, hi});
+    }
+    // Boxes sharing faces and edges: a row of cubes side by side.
+    for (int k = 0; k < 8; k++) {
+        const _D3DVECTOR lo(-100.0f + 25.0f * float(k), -240.0f, 300.0f);
+        AddBox(lo, lo + _D3DVECTOR(25.0f), k % 3 ? 1 : glass[0]);
+        boxes.push_back({lo, lo + _D3DVECTOR(25.0f)});
+    }
+    for (int k = 0; k < 50; k++) {
+        const _D3DVECTOR p(coordinate(random), coordinate(random), coordinate(random));
+        const _D3DVECTOR u(extent(random) - 70.0f, extent(random) - 70.0f, extent(random) - 70.0f);
+        const _D3DVECTOR v(extent(random) - 70.0f, extent(random) - 70.0f, extent(random) - 70.0f);
+        const int material = k % 2 ? glass[size_t(k % 3)] : 1;
+        switch (k % 5) {
+        case 0:  // a repeated corner: the first triangle has no area
+            AddPolygon({p, p, p + u, p + u + v}, Normalize(CrossProduct(u, v)), material);
+            break;
+        case 1:  // collinear corners: a zero-area triangle between two real ones
+            AddPolygon({p, p + u * 0.5f, p + u, p + u + v}, Normalize(CrossProduct(u, v)), material);
+            break;
+        case 2:  // a needle, nearly collinear
+            AddPolygon({p, p + u, p + u * 2.0f + v * 1e-5f}, Normalize(CrossProduct(u, v)), material);
+            break;
+        default:
+            AddPolygon({p, p + u, p + u + v, p + v}, Normalize(CrossProduct(u, v)), material);
+            break;
+        }
+    }
+    RandomTextureCoordinates(*scene, random);
+    WorldSubdivide& compile = globals.Subdivide();
+    compile.BuildOctalTree();
+    LightingScene s;
+    s.Capture(*scene, &compile);
+    GlassTextures(s, glass, 4, random);
+    std::vector<std::pair<_D3DVECTOR, _D3DVECTOR>> segments;
+    for (int k = 0; k < 4000; k++)
+        segments.push_back({{coordinate(random), coordinate(random), coordinate(random)},
+                            {coordinate(random), coordinate(random), coordinate(random)}});
+    for (int light = 0; light < 50; light++) {
+        const _D3DVECTOR a(coordinate(random), coordinate(random), coordinate(random));
+        const _D3DVECTOR row(coordinate(random), coordinate(random), coordinate(random));
+        const _D3DVECTOR step(unit(random) * 8.0f, unit(random) * 2.0f, unit(random) * 8.0f);
+        for (int k = 0; k < 40; k++) segments.push_back({a, row + step * float(k)});
+    }
+    GrazingSegments(s, random, 600.0f, segments);
+    // Ending on a box's face (the sample on its surface), and along the face's plane.
+    for (size_t k = 0; k < boxes.size(); k++) {
+        const auto& [lo, hi] = boxes[k];
+        const _D3DVECTOR on_top(lo.x + (hi.x - lo.x) * unit(random), hi.y, lo.z + (hi.z - lo.z) * unit(random));
+        const _D3DVECTOR light(coordinate(random), 600.0f, coordinate(random));
+        segments.push_back({light, on_top});
+        segments.push_back({{lo.x - 50.0f, hi.y, on_top.z}, {hi.x + 50.0f, hi.y, on_top.z}});
+        segments.push_back({{lo.x, lo.y - 30.0f, lo.z}, {lo.x, hi.y + 30.0f, lo.z}});  // along an edge
+    }
+    // From far outside the tree and ending outside it.
+    for (int k = 0; k < 200; k++) {
+        const _D3DVECTOR b(coordinate(random), coordinate(random), coordinate(random));
+        const _D3DVECTOR far = b + _D3DVECTOR(coordinate(random), coordinate(random), coordinate(random)) * 40.0f;
+        segments.push_back({far, b});
+        segments.push_back({b, far});
+    }
+    BothWays both;
+    ASSERT_TRUE(both.Trace(s, segments));
+    EXPECT_GT(both.blocked, 2000);
+    EXPECT_GT(both.tinted, 500);
+    EXPECT_GT(both.free, 1000);
+    // The hierarchy answered many segments either way, and left many to the walk.
+    EXPECT_GT(both.with.answered_clear_by_hierarchy, 500u);
+    EXPECT_GT(both.with.answered_blocked_by_hierarchy, 1000u);
+    EXPECT_EQ(both.without.answered_clear_by_hierarchy + both.without.answered_blocked_by_hierarchy, 0u);
+    const uint64_t answered = both.with.answered_clear_by_hierarchy + both.with.answered_blocked_by_hierarchy +
+                              both.with.answered_by_last_blocker;
+    EXPECT_LT(answered, uint64_t(both.blocked + both.free));
+
+    // Brushes whose triangles no longer match the layout (changed without PrepareTree) are left to the walk.
+    for (size_t i = 0; i < s.brushes.size(); i += 3)
+        if (s.brushes[i].count > 1) s.brushes[i].count--;
+    BothWays stale;
+    ASSERT_TRUE(stale.Trace(s, segments));
+    EXPECT_GT(stale.blocked, 1000);
+}
+
+TEST_F(LightingShadowsTest, TheBrushHierarchyAgreesWithTheWalkOutsideTheTreeAndOnItsPlanes)
+{
+    // A small tree of a root and eight children over a field of boxes larger than it: brushes reaching out
+    // of the root, brushes no leaf lists, segments along the children's shared planes and the root's faces.
+    std::mt19937 random(61);
+    std::uniform_real_distribution<float> coordinate(-400.0f, 400.0f), extent(4.0f, 100.0f), unit(0.0f, 1.0f);
+    const int glass = AddMaterial("glass");
+    for (int k = 0; k < 90; k++) {
+        const _D3DVECTOR lo(coordinate(random), coordinate(random), coordinate(random));
+        AddBox(lo, lo + _D3DVECTOR(extent(random), extent(random), extent(random)), k % 5 == 0 ? glass : 1);
+    }
+    // Boxes whose faces lie in the children's planes (x = 0, y = 0, z = 0).
+    for (int k = 0; k < 6; k++) {
+        const float o = 40.0f * float(k) - 120.0f;
+        AddBox({0.0f, o, o}, {30.0f, o + 20.0f, o + 20.0f});
+        AddBox({o, -30.0f, o}, {o + 20.0f, 0.0f, o + 20.0f});
+    }
+    LightingScene s;
+    s.Capture(*scene, nullptr);
+    FlatTree(s, 300.0f, scene->GetBrushCount());
+    LightingMaterial& g = s.materials[size_t(glass)];
+    g.transparent = g.has_texture = true;
+    g.width = g.height = 2;
+    g.texels = {0x80FF0000, 0x00FFFFFF, 0xFF000000, 0x4000FF00};
+    // Every tenth brush listed by no leaf (the walk never tests it), and every tenth but one listed only by
+    // the upper children (the walk tests it only where the segment passes through those).
+    for (size_t i = 0; i < s.tree.size(); i++) {
+        std::vector<int32_t>& listed = s.tree[i].brushes;
+        const bool upper = s.tree[i].min.y >= 0.0f;
+        listed.erase(std::remove_if(listed.begin(), listed.end(),
+                                    [upper](int32_t index) { return index % 10 == 3 || (index % 10 == 6 && !upper); }),
+                     listed.end());
+    }
+    s.PrepareTree();
+    std::vector<std::pair<_D3DVECTOR, _D3DVECTOR>> segments;
+    for (int k = 0; k < 3000; k++)
+        segments.push_back({{coordinate(random), coordinate(random), coordinate(random)},
+                            {coordinate(random), coordinate(random), coordinate(random)}});
+    for (int k = 0; k < 1500; k++) {
+        _D3DVECTOR a(coordinate(random), coordinate(random), coordinate(random));
+        _D3DVECTOR b(coordinate(random), coordinate(random), coordinate(random));
+        float* plane_a[3] = {&a.x, &a.y, &a.z};
+        float* plane_b[3] = {&b.x, &b.y, &b.z};
+        const float value = k % 4 == 3 ? (k % 8 == 3 ? 300.0f : -300.0f) : 0.0f;  // a child's plane or a root face
+        *plane_a[k % 3] = *plane_b[k % 3] = value;
+        if (k % 5 == 0) *plane_a[(k + 1) % 3] = *plane_b[(k + 1) % 3] = 0.0f;  // along the line of two planes
+        if (k % 7 == 0) b = {unit(random) * 40.0f, unit(random) * -5.0f, 0.0f};  // ending on a plane
+        segments.push_back({a, b});
+    }
+    GrazingSegments(s, random, 500.0f, segments);
+    BothWays both;
+    ASSERT_TRUE(both.Trace(s, segments));
+    EXPECT_GT(both.blocked, 800);
+    EXPECT_GT(both.tinted, 100);
+    EXPECT_GT(both.free, 500);
+    EXPECT_GT(both.with.answered_clear_by_hierarchy, 300u);
+    EXPECT_GT(both.with.answered_blocked_by_hierarchy, 500u);
 }
