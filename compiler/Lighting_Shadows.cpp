@@ -307,8 +307,10 @@ void LightingScene::PrepareSureRegions()
             if (child <= int32_t(i) || region[size_t(child)].set) continue;
             Region r = region[i];
             for (int k = 0; k < 3; k++) {
-                if (side >> k & 1u) r.lo[k] = std::max(r.lo[k], c[k]);
-                else r.hi[k] = std::min(r.hi[k], c[k]);
+                if (side >> k & 1u)
+                    r.lo[k] = std::max(r.lo[k], c[k]);
+                else
+                    r.hi[k] = std::min(r.hi[k], c[k]);
             }
             region[size_t(child)] = r;
         }
@@ -378,7 +380,8 @@ size_t SplitItems(std::vector<HierarchyItem>& items, size_t begin, size_t end, i
 {
     float cmin[3] = {INFINITY, INFINITY, INFINITY}, cmax[3] = {-INFINITY, -INFINITY, -INFINITY};
     for (size_t i = begin; i < end; i++)
-        for (int k = 0; k < 3; k++) cmin[k] = std::min(cmin[k], items[i].c[k]), cmax[k] = std::max(cmax[k], items[i].c[k]);
+        for (int k = 0; k < 3; k++)
+            cmin[k] = std::min(cmin[k], items[i].c[k]), cmax[k] = std::max(cmax[k], items[i].c[k]);
     auto bin_of = [&](const HierarchyItem& item, int k) {
         const double scale = double(HIERARCHY_BINS) / (double(cmax[k]) - double(cmin[k]));
         const int bin = int((double(item.c[k]) - double(cmin[k])) * scale);
@@ -527,7 +530,8 @@ void LightingScene::BuildBrushHierarchy()
                 child = self(self, part.begin, part.end, level + 1);
             }
             HierarchyNode& node = hierarchy_nodes[size_t(at)];
-            for (int k = 0; k < 3; k++) node.box[0][k][lane] = box.lo[k] - margin, node.box[1][k][lane] = box.hi[k] + margin;
+            for (int k = 0; k < 3; k++)
+                node.box[0][k][lane] = box.lo[k] - margin, node.box[1][k][lane] = box.hi[k] + margin;
             node.child[lane] = child;
         }
         return at;
@@ -581,7 +585,8 @@ LightingScene::HierarchyAnswer LightingScene::AskHierarchy(const _D3DVECTOR& b, 
             const int32_t child = node.child[lane];
             if (child >= 0) {
                 int at = waiting++;
-                while (at > 0 && later_t[at - 1] < near_t[lane]) later[at] = later[at - 1], later_t[at] = later_t[at - 1], at--;
+                while (at > 0 && later_t[at - 1] < near_t[lane])
+                    later[at] = later[at - 1], later_t[at] = later_t[at - 1], at--;
                 later[at] = child, later_t[at] = near_t[lane];
                 continue;
             }
@@ -595,8 +600,8 @@ LightingScene::HierarchyAnswer LightingScene::AskHierarchy(const _D3DVECTOR& b, 
                 for (uint32_t k = 0; k < brush.count; k += 4, tri++) {
                     const unsigned lanes = brush.count - k >= 4 ? 0xFu : (1u << (brush.count - k)) - 1;
                     float lane_t[4], lane_x[4], lane_y[4], lane_z[4];
-                    for (unsigned crossed = crossings.Crossed(*tri, lanes, lane_t, lane_x, lane_y, lane_z); crossed != 0;
-                         crossed &= crossed - 1) {
+                    for (unsigned crossed = crossings.Crossed(*tri, lanes, lane_t, lane_x, lane_y, lane_z);
+                         crossed != 0; crossed &= crossed - 1) {
                         const int l = __builtin_ctz(crossed);
                         const int32_t material = tri->material[l];
                         const LightingMaterial& m = Material(material);
@@ -912,15 +917,15 @@ bool LightingScene::RayTraceFast(const _D3DVECTOR& b, const _D3DVECTOR& a, const
         laid_out_triangles == triangles.size() && brush_triangle_blocks.size() == brushes.size()) {
         int32_t blocker = -1;
         switch (AskHierarchy(b, a, ray, segment, blocker)) {
-        case HierarchyAnswer::CLEAR:
-            scratch.answered_clear_by_hierarchy++;
-            return false;
-        case HierarchyAnswer::BLOCKED:
-            scratch.answered_blocked_by_hierarchy++;
-            slot = {{bits[0], bits[1], bits[2]}, blocker + 1};
-            return true;
-        case HierarchyAnswer::WALK:
-            break;
+            case HierarchyAnswer::CLEAR:
+                scratch.answered_clear_by_hierarchy++;
+                return false;
+            case HierarchyAnswer::BLOCKED:
+                scratch.answered_blocked_by_hierarchy++;
+                slot = {{bits[0], bits[1], bits[2]}, blocker + 1};
+                return true;
+            case HierarchyAnswer::WALK:
+                break;
         }
     }
 #endif

@@ -762,30 +762,30 @@ void GrazingSegments(const LightingScene& s, std::mt19937& random, float spread,
         const _D3DVECTOR on_edge = p + (q - p) * unit(random);
         const _D3DVECTOR light(away(random), away(random), away(random));
         switch (k % 6) {
-        case 0:  // through a point of an edge
-            segments.push_back({light, light + (on_edge - light) * beyond(random)});
-            break;
-        case 1:  // through a corner, which the neighbouring triangles share
-            segments.push_back({light, light + (p - light) * beyond(random)});
-            break;
-        case 2:  // ending on the edge or the corner
-            segments.push_back({light, k % 4 ? on_edge : p});
-            break;
-        case 3:  // along the edge line, past both corners
-            segments.push_back({p + (p - q) * 0.5f, q + (q - p) * 0.5f});
-            break;
-        case 4: {  // in the triangle's plane, across it
-            const _D3DVECTOR r = corners[(k + 2) % 3];
-            segments.push_back({on_edge + (on_edge - r) * 2.0f, r + (r - on_edge) * 0.5f});
-            break;
-        }
-        default: {  // along an axis through the edge point
-            _D3DVECTOR a = on_edge, b = on_edge;
-            (k % 4 == 0 ? a.x : k % 4 == 1 ? a.y : a.z) += away(random);
-            (k % 4 == 0 ? b.x : k % 4 == 1 ? b.y : b.z) -= away(random);
-            segments.push_back({a, b});
-            break;
-        }
+            case 0:  // through a point of an edge
+                segments.push_back({light, light + (on_edge - light) * beyond(random)});
+                break;
+            case 1:  // through a corner, which the neighbouring triangles share
+                segments.push_back({light, light + (p - light) * beyond(random)});
+                break;
+            case 2:  // ending on the edge or the corner
+                segments.push_back({light, k % 4 ? on_edge : p});
+                break;
+            case 3:  // along the edge line, past both corners
+                segments.push_back({p + (p - q) * 0.5f, q + (q - p) * 0.5f});
+                break;
+            case 4: {  // in the triangle's plane, across it
+                const _D3DVECTOR r = corners[(k + 2) % 3];
+                segments.push_back({on_edge + (on_edge - r) * 2.0f, r + (r - on_edge) * 0.5f});
+                break;
+            }
+            default: {  // along an axis through the edge point
+                _D3DVECTOR a = on_edge, b = on_edge;
+                (k % 4 == 0 ? a.x : k % 4 == 1 ? a.y : a.z) += away(random);
+                (k % 4 == 0 ? b.x : k % 4 == 1 ? b.y : b.z) -= away(random);
+                segments.push_back({a, b});
+                break;
+            }
         }
     }
 }
@@ -822,18 +822,18 @@ TEST_F(LightingShadowsTest, TheBrushHierarchyGivesTheWalksAnswersHitsAndLog)
         const _D3DVECTOR v(extent(random) - 70.0f, extent(random) - 70.0f, extent(random) - 70.0f);
         const int material = k % 2 ? glass[size_t(k % 3)] : 1;
         switch (k % 5) {
-        case 0:  // a repeated corner: the first triangle has no area
-            AddPolygon({p, p, p + u, p + u + v}, Normalize(CrossProduct(u, v)), material);
-            break;
-        case 1:  // collinear corners: a zero-area triangle between two real ones
-            AddPolygon({p, p + u * 0.5f, p + u, p + u + v}, Normalize(CrossProduct(u, v)), material);
-            break;
-        case 2:  // a needle, nearly collinear
-            AddPolygon({p, p + u, p + u * 2.0f + v * 1e-5f}, Normalize(CrossProduct(u, v)), material);
-            break;
-        default:
-            AddPolygon({p, p + u, p + u + v, p + v}, Normalize(CrossProduct(u, v)), material);
-            break;
+            case 0:  // a repeated corner: the first triangle has no area
+                AddPolygon({p, p, p + u, p + u + v}, Normalize(CrossProduct(u, v)), material);
+                break;
+            case 1:  // collinear corners: a zero-area triangle between two real ones
+                AddPolygon({p, p + u * 0.5f, p + u, p + u + v}, Normalize(CrossProduct(u, v)), material);
+                break;
+            case 2:  // a needle, nearly collinear
+                AddPolygon({p, p + u, p + u * 2.0f + v * 1e-5f}, Normalize(CrossProduct(u, v)), material);
+                break;
+            default:
+                AddPolygon({p, p + u, p + u + v, p + v}, Normalize(CrossProduct(u, v)), material);
+                break;
         }
     }
     RandomTextureCoordinates(*scene, random);
@@ -935,7 +935,7 @@ TEST_F(LightingShadowsTest, TheBrushHierarchyAgreesWithTheWalkOutsideTheTreeAndO
         float* plane_b[3] = {&b.x, &b.y, &b.z};
         const float value = k % 4 == 3 ? (k % 8 == 3 ? 300.0f : -300.0f) : 0.0f;  // a child's plane or a root face
         *plane_a[k % 3] = *plane_b[k % 3] = value;
-        if (k % 5 == 0) *plane_a[(k + 1) % 3] = *plane_b[(k + 1) % 3] = 0.0f;  // along the line of two planes
+        if (k % 5 == 0) *plane_a[(k + 1) % 3] = *plane_b[(k + 1) % 3] = 0.0f;    // along the line of two planes
         if (k % 7 == 0) b = {unit(random) * 40.0f, unit(random) * -5.0f, 0.0f};  // ending on a plane
         segments.push_back({a, b});
     }
