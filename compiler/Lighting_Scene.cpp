@@ -135,15 +135,34 @@ bool LinkedToVolume(World& scene, Brush& b)
     return false;
 }
 
-void AddSurfaceTriangles(std::vector<ShadowTriangle>& out, const std::vector<_D3DVECTOR>& vertices,
-                         const std::vector<UVVector>& uv, const std::vector<TRIANGLE>& tris, int tri_count,
-                         int material)
+// The triangles of a surface whose three corners are all vertices of it; the others are left out.
+bool TriangleInSurface(const TRIANGLE& t, size_t vertices)
 {
-    const size_t n = std::min(tris.size(), size_t(std::max(tri_count, 0)));
-    for (size_t k = 0; k < n; k++) {
+    return t.i[0] < vertices && t.i[1] < vertices && t.i[2] < vertices;
+}
+
+size_t SurfaceTriangles(const std::vector<TRIANGLE>& tris, int tri_count)
+{
+    return std::min(tris.size(), size_t(std::max(tri_count, 0)));
+}
+
+uint32_t SurfaceTriangleCount(const std::vector<_D3DVECTOR>& vertices, const std::vector<TRIANGLE>& tris, int tri_count)
+{
+    uint32_t count = 0;
+    for (size_t k = 0, n = SurfaceTriangles(tris, tri_count); k < n; k++)
+        count += TriangleInSurface(tris[k], vertices.size()) ? 1 : 0;
+    return count;
+}
+
+// Writes the surface's shadow triangles from `out` on; returns the slot after the last one.
+ShadowTriangle* AddSurfaceTriangles(ShadowTriangle* out, const std::vector<_D3DVECTOR>& vertices,
+                                    const std::vector<UVVector>& uv, const std::vector<TRIANGLE>& tris, int tri_count,
+                                    int material)
+{
+    for (size_t k = 0, n = SurfaceTriangles(tris, tri_count); k < n; k++) {
         const TRIANGLE& t = tris[k];
-        if (t.i[0] >= vertices.size() || t.i[1] >= vertices.size() || t.i[2] >= vertices.size()) continue;
-        ShadowTriangle s;
+        if (!TriangleInSurface(t, vertices.size())) continue;
+        ShadowTriangle& s = *out++;
         s.p0 = vertices[t.i[0]], s.p1 = vertices[t.i[1]], s.p2 = vertices[t.i[2]];
         s.n = CrossProduct(s.p1 - s.p0, s.p2 - s.p0);
         const UVVector none{0.0f, 0.0f};
@@ -151,8 +170,8 @@ void AddSurfaceTriangles(std::vector<ShadowTriangle>& out, const std::vector<_D3
                        c = t.i[2] < uv.size() ? uv[t.i[2]] : none;
         s.u0 = a.u, s.v0 = a.v, s.u1 = b.u, s.v1 = b.v, s.u2 = c.u, s.v2 = c.v;
         s.material = material;
-        out.push_back(s);
     }
+    return out;
 }
 
 }  // namespace
@@ -239,40 +258,47 @@ void LightingScene::CaptureMaterials(World& scene)
 
 void LightingScene::CaptureGeometry(World& scene)
 {
-    const int count = scene.GetBrushCount();
-    brushes.assign(size_t(std::max(count, 0)), ShadowBrush{});
-    triangles.clear();
-    // Room for every triangle at once (tens of thousands with curved brushes at the finest detail).
-    size_t most = 0;
-    for (int i = 0; i < count; i++) {
-        const Brush& b = *scene.GetBrush(i);
-        for (int f = 0; f < b.surface_count; f++)
-            most +=
-                std::min(b.surface_tri_indices[size_t(f)].size(), size_t(std::max(b.surface_tri_count[size_t(f)], 0)));
-        for (int c = 0; c < b.curved_surface_count; c++)
-            most += std::min(b.curved_surface_tri_indices[size_t(c)].size(),
-                             size_t(std::max(b.curved_surface_tri_count[size_t(c)], 0)));
-    }
-    triangles.reserve(most);
+    const int count = std::max(scene.GetBrushCount(), 0);
+    brushes.assign(size_t(count), ShadowBrush{});
+    // Each brush's place in the one triangle array first, then the brushes' triangles and boxes on every
+    // thread of the run, each brush into its own slots: the same array as one brush after another.
+    uint32_t total = 0;
     for (int i = 0; i < count; i++) {
         Brush& b = *scene.GetBrush(i);
         ShadowBrush& s = brushes[size_t(i)];
         s.casts = b.type != BRUSH_PORTAL && b.type != BRUSH_OCCLUDER && !(b.properties & BRUSH_PROP_NO_SHADOWS) &&
                   !LinkedToVolume(scene, b);
-        s.pivot = b.pivot;
-        s.half = (b.bbox[1] - b.bbox[7]) * 0.5f;
-        s.first = uint32_t(triangles.size());
+        s.first = total;
         if (s.casts) {
             for (int f = 0; f < b.surface_count; f++)
-                AddSurfaceTriangles(triangles, b.surface_vertices[size_t(f)], b.surface_uv[size_t(f)],
-                                    b.surface_tri_indices[size_t(f)], b.surface_tri_count[size_t(f)],
-                                    b.surface_texture[size_t(f)].index);
+                total += SurfaceTriangleCount(b.surface_vertices[size_t(f)], b.surface_tri_indices[size_t(f)],
+                                              b.surface_tri_count[size_t(f)]);
             for (int c = 0; c < b.curved_surface_count; c++)
-                AddSurfaceTriangles(triangles, b.curved_surface_vertices[size_t(c)], b.curved_surface_uv[size_t(c)],
-                                    b.curved_surface_tri_indices[size_t(c)], b.curved_surface_tri_count[size_t(c)],
-                                    b.curved_surface_texture[size_t(c)].index);
+                total +=
+                    SurfaceTriangleCount(b.curved_surface_vertices[size_t(c)], b.curved_surface_tri_indices[size_t(c)],
+                                         b.curved_surface_tri_count[size_t(c)]);
         }
-        s.count = uint32_t(triangles.size()) - s.first;
+        s.count = total - s.first;
+    }
+    triangles.clear();
+    triangles.resize(total);
+    LightingForEach(count, [&](int i) {
+        const Brush& b = *scene.GetBrush(i);
+        ShadowBrush& s = brushes[size_t(i)];
+        s.pivot = b.pivot;
+        s.half = (b.bbox[1] - b.bbox[7]) * 0.5f;
+        ShadowTriangle* out = triangles.data() + s.first;
+        if (s.casts) {
+            for (int f = 0; f < b.surface_count; f++)
+                out = AddSurfaceTriangles(out, b.surface_vertices[size_t(f)], b.surface_uv[size_t(f)],
+                                          b.surface_tri_indices[size_t(f)], b.surface_tri_count[size_t(f)],
+                                          b.surface_texture[size_t(f)].index);
+            for (int c = 0; c < b.curved_surface_count; c++)
+                out =
+                    AddSurfaceTriangles(out, b.curved_surface_vertices[size_t(c)], b.curved_surface_uv[size_t(c)],
+                                        b.curved_surface_tri_indices[size_t(c)], b.curved_surface_tri_count[size_t(c)],
+                                        b.curved_surface_texture[size_t(c)].index);
+        }
         s.lo = s.hi = s.pivot;
         for (uint32_t k = s.first; k < s.first + s.count; k++)
             for (const _D3DVECTOR* p : {&triangles[k].p0, &triangles[k].p1, &triangles[k].p2}) {
@@ -283,7 +309,7 @@ void LightingScene::CaptureGeometry(World& scene)
                                 0.01f + 1e-4f * std::max(std::fabs(s.lo.y), std::fabs(s.hi.y)),
                                 0.01f + 1e-4f * std::max(std::fabs(s.lo.z), std::fabs(s.hi.z)));
         s.lo = s.lo - margin, s.hi = s.hi + margin;
-    }
+    });
 }
 
 void LightingScene::CaptureCompileState(World& scene, WorldSubdivide* subdivide)

@@ -11,8 +11,10 @@
 #include "scene/World.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -47,6 +49,10 @@ struct Page {
     std::vector<uint32_t> texels = std::vector<uint32_t>(size_t(LIGHTMAP_PAGE_SIDE) * LIGHTMAP_PAGE_SIDE, 0);
     // Every sector before this one is taken (a block's first sector is free, so no block starts before).
     int first_free = 0;
+    // Per block size in sectors (w - 1 + 64 (h - 1)): where the last search for such a block ended, the
+    // sector it took or SECTOR_SIDE^2 when none was free. Sectors are only ever taken, so the next search
+    // for the same size finds nothing free before there.
+    std::vector<int> searched = std::vector<int>(size_t(SECTOR_SIDE) * SECTOR_SIDE, 0);
 };
 
 // The first block of sectors in reading order, from sector `start` on, that is free for a map of sx x sy
@@ -79,59 +85,6 @@ bool FirstFit(unsigned char* ptr, int sx, int sy, int start, int& sector)
     return false;
 }
 
-class Packer {
-public:
-    explicit Packer(std::vector<Page>& pages) : pages(pages) {}
-
-    // Places one map (texels of `slot`) described by `info`; `curved` picks the narrowing of uniform maps.
-    void Place(LIGHTMAP_INFO& info, LightmapTexels* slot, bool curved)
-    {
-        if (!slot || slot->state != LightmapState::TEXELS || info.lightmap == LIGHTMAP_NONE) {
-            info.u_start = info.v_start = 0.0f;
-            info.u_size = info.v_size = 4.0f;
-            if (info.lightmap != LIGHTMAP_NONE) info.lightmap = LIGHTMAP_NONE;
-            return;
-        }
-        const int w = int(info.u_size), h = int(info.v_size);
-        info.u_size = float(w) / 256.0f, info.v_size = float(h) / 256.0f;
-        int sector = -1;
-        size_t page = 0;
-        for (; page < pages.size(); page++)
-            if (FirstFit(pages[page].sectors.data(), w, h, pages[page].first_free, sector)) break;
-        if (page == pages.size()) {
-            pages.emplace_back();
-            FirstFit(pages[page].sectors.data(), w, h, 0, sector);
-        }
-        Page& in = pages[page];
-        while (in.first_free < SECTOR_SIDE * SECTOR_SIDE && in.sectors[size_t(in.first_free)]) in.first_free++;
-        const int x = (sector % SECTOR_SIDE) * 4, y = (sector / SECTOR_SIDE) * 4;
-        info.u_start = float(x) / 256.0f, info.v_start = float(y) / 256.0f;
-        const std::vector<uint32_t>& t = slot->texels;
-        uint32_t* dst = pages[page].texels.data();
-        for (int r = 0; r < h && r + y < LIGHTMAP_PAGE_SIDE; r++)
-            for (int c = 0; c < w && c + x < LIGHTMAP_PAGE_SIDE; c++)
-                if (size_t(r) * size_t(w) + size_t(c) < t.size())
-                    dst[size_t(y + r) * LIGHTMAP_PAGE_SIDE + size_t(x + c)] = t[size_t(r) * size_t(w) + size_t(c)];
-        if (w == 4 && h == 4 && t.size() == 16 &&
-            std::all_of(t.begin(), t.end(), [&](uint32_t v) { return v == t[0]; })) {
-            if (curved) {
-                info.u_start += 1.0f / 1024.0f, info.v_start += 1.0f / 1024.0f;
-                info.u_size = info.v_size = 3.0f / 256.0f;
-            } else {
-                info.u_start += 1.0f / 256.0f, info.v_start += 1.0f / 256.0f;
-                info.u_size = info.v_size = 2.0f / 256.0f;
-            }
-        }
-        slot->texels.clear();
-        slot->texels.shrink_to_fit();
-        slot->state = LightmapState::PAGE;
-        info.lightmap = uint32_t(page);
-    }
-
-private:
-    std::vector<Page>& pages;
-};
-
 LightmapTexels* StoreSlot(LightmapStore& store, int brush, bool curved, int surface, int dynamic)
 {
     if (brush < 0 || size_t(brush) >= store.brushes.size()) return nullptr;
@@ -143,6 +96,91 @@ LightmapTexels* StoreSlot(LightmapStore& store, int brush, bool curved, int surf
     std::vector<std::vector<LightmapTexels>>& list = curved ? b.curved_dynamic : b.flat_dynamic;
     if (size_t(surface) >= list.size() || size_t(dynamic) >= list[size_t(surface)].size()) return nullptr;
     return &list[size_t(surface)][size_t(dynamic)];
+}
+
+// One surface's map on its way into the pages.
+struct PageMap {
+    LIGHTMAP_INFO* info = nullptr;
+    LightmapTexels* slot = nullptr;  // null: no texels to place (the record then says none)
+    int w = 0, h = 0;                // texels
+    bool curved = false;
+    bool uniform = false;  // a 4 x 4 map of one colour
+    size_t page = 0;
+    int sector = -1;
+};
+
+// Where the maps go: each map, in order, into the first page with a free block for it (first fit), a new
+// page when none has one.
+class Packer {
+public:
+    explicit Packer(std::vector<Page>& pages) : pages(pages) {}
+
+    void Place(PageMap& map)
+    {
+        const int w = map.w, h = map.h;
+        const size_t size = size_t(std::clamp(w >> 2, 1, SECTOR_SIDE) - 1) +
+                            size_t(SECTOR_SIDE) * size_t(std::clamp(h >> 2, 1, SECTOR_SIDE) - 1);
+        size_t page = 0;
+        for (; page < pages.size(); page++) {
+            Page& p = pages[page];
+            const bool fits = FirstFit(p.sectors.data(), w, h, std::max(p.first_free, p.searched[size]), map.sector);
+            p.searched[size] = fits ? map.sector : SECTOR_SIDE * SECTOR_SIDE;
+            if (fits) break;
+        }
+        if (page == pages.size()) {
+            pages.emplace_back();
+            FirstFit(pages[page].sectors.data(), w, h, 0, map.sector);
+            pages[page].searched[size] = map.sector;
+        }
+        Page& in = pages[page];
+        while (in.first_free < SECTOR_SIDE * SECTOR_SIDE && in.sectors[size_t(in.first_free)]) in.first_free++;
+        map.page = page;
+    }
+
+private:
+    std::vector<Page>& pages;
+};
+
+// The map's record, and its texels copied into its block of the page.
+void Finish(PageMap& map, std::vector<Page>& pages)
+{
+    LIGHTMAP_INFO& info = *map.info;
+    if (!map.slot) {
+        info.u_start = info.v_start = 0.0f;
+        info.u_size = info.v_size = 4.0f;
+        if (info.lightmap != LIGHTMAP_NONE) info.lightmap = LIGHTMAP_NONE;
+        return;
+    }
+    const int w = map.w, h = map.h;
+    info.u_size = float(w) / 256.0f, info.v_size = float(h) / 256.0f;
+    const int x = (map.sector % SECTOR_SIDE) * 4, y = (map.sector / SECTOR_SIDE) * 4;
+    info.u_start = float(x) / 256.0f, info.v_start = float(y) / 256.0f;
+    const std::vector<uint32_t>& t = map.slot->texels;
+    uint32_t* dst = pages[map.page].texels.data();
+    for (int r = 0; r < h && r + y < LIGHTMAP_PAGE_SIDE; r++)
+        for (int c = 0; c < w && c + x < LIGHTMAP_PAGE_SIDE; c++)
+            if (size_t(r) * size_t(w) + size_t(c) < t.size())
+                dst[size_t(y + r) * LIGHTMAP_PAGE_SIDE + size_t(x + c)] = t[size_t(r) * size_t(w) + size_t(c)];
+    if (map.uniform) {
+        if (map.curved) {
+            info.u_start += 1.0f / 1024.0f, info.v_start += 1.0f / 1024.0f;
+            info.u_size = info.v_size = 3.0f / 256.0f;
+        } else {
+            info.u_start += 1.0f / 256.0f, info.v_start += 1.0f / 256.0f;
+            info.u_size = info.v_size = 2.0f / 256.0f;
+        }
+    }
+    map.slot->state = LightmapState::PAGE;
+    info.lightmap = uint32_t(map.page);
+}
+
+// Calls each(first, end) for the items 0..count-1 in runs of `per` on every thread of the run.
+void ForRuns(size_t count, size_t per, const std::function<void(size_t, size_t)>& each)
+{
+    LightingForEach(int((count + per - 1) / per), [&](int run) {
+        const size_t first = size_t(run) * per;
+        each(first, std::min(count, first + per));
+    });
 }
 
 }  // namespace
@@ -173,19 +211,12 @@ void World::BatchLightmaps(LightmapStore& store)
     std::stable_sort(entries.begin(), entries.end(), SurfaceSort);
     LightingIncrementProgress(3 * (n / 100));
 
-    std::vector<Page> pages(1);
-    Packer packer(pages);
-    for (const SURFACE_SORT& e : entries) {
-        Brush& b = *brush[e.brush];
-        LIGHTMAP_INFO& info =
-            e.curved ? b.curved_surface_lightmap_info[size_t(e.surface)] : b.surface_lightmap_info[size_t(e.surface)];
-        packer.Place(info, StoreSlot(store, e.brush, e.curved, e.surface, -1), e.curved);
-        LightingIncrementProgress(1);
-    }
+    // The static maps in that order, then for each point light its dynamic maps in the same order.
+    const size_t static_count = entries.size();
     for (int light = 0; light < entity_count; light++) {
         const Entity& ent = *entity[light];
         if (!ent.str_type || std::strcmp(ent.str_type, "POINT_LIGHT") != 0) continue;
-        std::vector<SURFACE_SORT> dynamic;
+        const size_t first = entries.size();
         for (int i = 0; i < brush_count; i++) {
             const Brush& b = *brush[i];
             if (!Packed(b)) continue;
@@ -199,19 +230,59 @@ void World::BatchLightmaps(LightmapStore& store)
                         curved ? b.curved_surface_texture[size_t(s)].index : b.surface_texture[size_t(s)].index;
                     for (size_t k = 0; k < list.size(); k++)
                         if (list[k].light_index == light)
-                            dynamic.push_back({i, s, (unsigned char)curved, cell, b.render_group, material, int(k)});
+                            entries.push_back({i, s, (unsigned char)curved, cell, b.render_group, material, int(k)});
                 }
             }
         }
-        std::stable_sort(dynamic.begin(), dynamic.end(), SurfaceSort);
-        for (const SURFACE_SORT& e : dynamic) {
-            Brush& b = *brush[e.brush];
-            LIGHTMAP_INFO& info = e.curved ? b.curved_dynamic_lightmap_info[size_t(e.surface)][size_t(e.lightmap_id)]
-                                           : b.dynamic_lightmap_info[size_t(e.surface)][size_t(e.lightmap_id)];
-            packer.Place(info, StoreSlot(store, e.brush, e.curved, e.surface, e.lightmap_id), e.curved);
-        }
+        std::stable_sort(entries.begin() + std::ptrdiff_t(first), entries.end(), SurfaceSort);
     }
+
+    // What each map is (its record, texels and size) is read on every thread of the run, where each map goes
+    // is decided in order on this one, then the records are written and the texels copied on every thread:
+    // the blocks of maps whose sides are whole sectors never overlap. A map whose sides are not could reach
+    // into a later map's block, so then every copy is made in order.
+    std::vector<PageMap> maps(entries.size());
+    std::atomic<bool> whole_sectors{true};
+    ForRuns(maps.size(), 256, [&](size_t first, size_t end) {
+        for (size_t k = first; k < end; k++) {
+            const SURFACE_SORT& e = entries[k];
+            Brush& b = *brush[e.brush];
+            PageMap& map = maps[k];
+            const bool dynamic = k >= static_count;
+            map.curved = e.curved != 0;
+            if (!dynamic)
+                map.info = e.curved ? &b.curved_surface_lightmap_info[size_t(e.surface)]
+                                    : &b.surface_lightmap_info[size_t(e.surface)];
+            else
+                map.info = e.curved ? &b.curved_dynamic_lightmap_info[size_t(e.surface)][size_t(e.lightmap_id)]
+                                    : &b.dynamic_lightmap_info[size_t(e.surface)][size_t(e.lightmap_id)];
+            LightmapTexels* slot = StoreSlot(store, e.brush, map.curved, e.surface, dynamic ? e.lightmap_id : -1);
+            if (!slot || slot->state != LightmapState::TEXELS || map.info->lightmap == LIGHTMAP_NONE) continue;
+            map.slot = slot;
+            map.w = int(map.info->u_size), map.h = int(map.info->v_size);
+            const std::vector<uint32_t>& t = slot->texels;
+            map.uniform = map.w == 4 && map.h == 4 && t.size() == 16 &&
+                          std::all_of(t.begin(), t.end(), [&](uint32_t v) { return v == t[0]; });
+            if (map.w % 4 != 0 || map.h % 4 != 0 || map.w <= 0 || map.h <= 0) whole_sectors.store(false);
+        }
+    });
+    std::vector<Page> pages(1);
+    Packer packer(pages);
+    for (size_t k = 0; k < maps.size(); k++) {
+        if (maps[k].slot) packer.Place(maps[k]);
+        if (k < static_count) LightingIncrementProgress(1);
+    }
+    if (whole_sectors.load())
+        ForRuns(maps.size(), 64, [&](size_t first, size_t end) {
+            for (size_t k = first; k < end; k++) Finish(maps[k], pages);
+        });
+    else
+        for (PageMap& map : maps) Finish(map, pages);
     LightingIncrementProgress(entity_count / 100);
+    // The texels of the run go (on every thread: they were made on every thread).
+    ForRuns(store.brushes.size(), 16, [&](size_t first, size_t end) {
+        for (size_t i = first; i < end; i++) store.brushes[i] = BrushLightmaps{};
+    });
     store.brushes.clear();
 
     lightmaps.clear();
@@ -232,11 +303,14 @@ void World::RescaleLightmapPages()
     const int m = (lightmap_count + 3) / 4;
     std::vector<std::vector<uint32_t>> combined(
         size_t(m), std::vector<uint32_t>(size_t(LIGHTMAP_PAGE_SIDE) * LIGHTMAP_PAGE_SIDE, 0));
-    for (int i = 0; i < lightmap_count; i++) {
+    // Each page's quarter of the combined page in bands of rows, on every thread of the run.
+    constexpr int BANDS = 8, BAND_ROWS = 128 / BANDS;
+    LightingForEach(lightmap_count * BANDS, [&](int item) {
+        const int i = item / BANDS, band = item % BANDS;
         const std::vector<uint32_t>& src = lightmaps[size_t(i)];
         std::vector<uint32_t>& dst = combined[size_t(i / 4)];
         const int ox = (i % 4 == 1 || i % 4 == 3) ? 128 : 0, oy = i % 4 >= 2 ? 128 : 0;
-        for (int y = 0; y < 128; y++) {
+        for (int y = band * BAND_ROWS; y < (band + 1) * BAND_ROWS; y++) {
             for (int x = 0; x < 128; x++) {
                 const uint32_t q[4] = {
                     src[size_t(2 * y) * 256 + size_t(2 * x)], src[size_t(2 * y) * 256 + size_t(2 * x + 1)],
@@ -250,7 +324,7 @@ void World::RescaleLightmapPages()
                 dst[size_t(oy + y) * 256 + size_t(ox + x)] = out;
             }
         }
-    }
+    });
     lightmaps = std::move(combined);
     lightmap_count = m;
     auto rescale = [](LIGHTMAP_INFO& info) {

@@ -18,6 +18,8 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -71,6 +73,124 @@ int ProgressUnits(const Brush& b)
     return b.surface_count + (b.type == BRUSH_CUSTOM ? 0 : b.curved_surface_count);
 }
 
+// The threads of the process's lighting runs and what they keep between runs: made when a run first needs
+// them and kept, parked, between runs. Starting fifteen threads for every run and ending them after it cost
+// milliseconds of a run that takes tens: each start maps a stack and the work arrays while the first
+// workers already fault in theirs, and at the end the fifteen workers gave back their arrays' pages at once,
+// each a wait for the others and for every core to drop the mappings, while the run waited for the last
+// thread. Now a thread keeps its worker's buffers (what its job leaves in `keep`) for the next run, which
+// captures its scene into the same `scene`. One run at a time (the compile's).
+class LightingThreads {
+public:
+    using Job = std::function<void(int, std::unique_ptr<LightingWork>&)>;
+
+    static LightingThreads& Get()
+    {
+        static LightingThreads threads;
+        return threads;
+    }
+
+    // Starts job(k, keep) for k = 0..count-1, each on a thread of its own, once every job of the previous
+    // start has returned.
+    void Start(int count, Job job)
+    {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            finished.wait(lock, [&] { return running == 0; });
+            while (int(pool.size()) < count) {
+                const int k = int(pool.size());
+                pool.emplace_back([this, k, seen = generation] { Loop(k, seen); });
+            }
+            current = std::move(job);
+            wanted = count;
+            running = count;
+            generation++;
+        }
+        wake.notify_all();
+    }
+
+    // Waits until every job of the run has returned.
+    void Wait()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        finished.wait(lock, [&] { return running == 0; });
+    }
+
+    ~LightingThreads()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            quit = true;
+        }
+        wake.notify_all();
+        for (std::thread& t : pool) t.join();
+    }
+
+    // The scene every run's workers read (LightingWork keeps a reference to it).
+    LightingScene scene;
+
+private:
+    LightingThreads() = default;
+
+    void Loop(int k, uint64_t seen)
+    {
+        std::unique_ptr<LightingWork> keep;
+        for (;;) {
+            const Job* job = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                wake.wait(lock, [&] { return quit || generation != seen; });
+                if (quit) return;
+                seen = generation;
+                if (k >= wanted) continue;
+                job = &current;
+            }
+            (*job)(k, keep);
+            // Told under the lock: the run cannot end (and its job go) before this thread lets go of it.
+            std::lock_guard<std::mutex> lock(mutex);
+            if (--running == 0) finished.notify_all();
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake, finished;
+    std::vector<std::thread> pool;
+    Job current;  // replaced only when no thread runs it
+    int wanted = 0, running = 0;
+    uint64_t generation = 0;
+    bool quit = false;
+};
+
+// The box a listed light can reach.
+struct ListedLight {
+    int index;
+    _D3DVECTOR min, max;
+};
+
+std::vector<ListedLight> ListedLights(const LightingScene& lights)
+{
+    std::vector<ListedLight> listed;
+    for (size_t l = 0; l < lights.entities.size(); l++) {
+        const LightEntity& light = lights.entities[l];
+        if (!light.IsListed()) continue;
+        ListedLight out{int(l), {}, {}};
+        InfluenceBox(light, out.min, out.max);
+        listed.push_back(out);
+    }
+    return listed;
+}
+
+// The brush's light list: the listed lights whose box touches the brush's box, in entity order.
+void ListLights(Brush& b, const std::vector<ListedLight>& lights)
+{
+    b.light_list.ClearList();
+    const _D3DVECTOR* bb = b.bbox;
+    for (const ListedLight& l : lights)
+        if (bb[1].x >= l.min.x && bb[1].y >= l.min.y && bb[1].z >= l.min.z && bb[7].x <= l.max.x &&
+            bb[7].y <= l.max.y && bb[7].z <= l.max.z)
+            b.light_list.AddItem(l.index);
+}
+
 // Lights the brushes on `threads` workers; the user-interface thread reports each brush in array order
 // and stops the workers when the stop button was pressed. False when stopped.
 bool LightBrushes(World& scene, const LightingScene& snapshot, LightmapStore& store, int detail, unsigned char smooth,
@@ -85,8 +205,13 @@ bool LightBrushes(World& scene, const LightingScene& snapshot, LightmapStore& st
     std::vector<char> done(size_t(n), 0);
     const int threads = std::min(WorkerCount(), std::max(n, 1));
     LightingRowBoard board(threads, stop);
-    auto worker = [&]() {
-        LightingWork work(snapshot);
+    const std::vector<ListedLight> listed = ListedLights(snapshot);
+    const LightingThreads::Job worker = [&](int, std::unique_ptr<LightingWork>& keep) {
+        if (keep && &keep->scene == &snapshot)
+            keep->Renew();
+        else
+            keep = std::make_unique<LightingWork>(snapshot);
+        LightingWork& work = *keep;
         work.board = &board;
         for (;;) {
             // Rows of another worker's large map come before a brush of one's own.
@@ -94,6 +219,7 @@ bool LightBrushes(World& scene, const LightingScene& snapshot, LightmapStore& st
             const int i = next.fetch_add(1);
             if (i >= n || stop.load()) break;
             Brush& b = *scene.GetBrush(i);
+            ListLights(b, listed);
             // Portals and occluders show no lightmap and are never paged.
             if (b.type != BRUSH_PORTAL && b.type != BRUSH_OCCLUDER) {
                 work.out = &store.brushes[size_t(i)];
@@ -109,8 +235,8 @@ bool LightBrushes(World& scene, const LightingScene& snapshot, LightmapStore& st
         }
         board.HelpToTheEnd(work);
     };
-    std::vector<std::thread> pool;
-    for (int t = 0; t < threads; t++) pool.emplace_back(worker);
+    LightingThreads& pool = LightingThreads::Get();
+    pool.Start(threads, worker);
     bool stopped = false;
     for (int i = 0; i < n && !stopped; i++) {
         for (;;) {
@@ -128,9 +254,43 @@ bool LightBrushes(World& scene, const LightingScene& snapshot, LightmapStore& st
         stopped = LightingPumpAndTestStop();
     }
     stop.store(true);
-    for (std::thread& t : pool) t.join();
+    pool.Wait();
     return !stopped;
 }
+
+}  // namespace
+
+void LightingForEach(int count, const std::function<void(int)>& each)
+{
+    const int threads = std::min(WorkerCount(), count);
+    if (threads <= 1) {
+        for (int k = 0; k < count; k++) each(k);
+        return;
+    }
+    // A thread of the pool may wake after the caller has returned: it then finds no item left and never
+    // touches `each`, and what it does touch it shares.
+    struct Shared {
+        std::atomic<int> next{0}, done{0};
+        std::mutex mutex;
+        std::condition_variable all_done;
+    };
+    const auto shared = std::make_shared<Shared>();
+    const auto run = [shared, count, &each] {
+        for (int k; (k = shared->next.fetch_add(1)) < count;) {
+            each(k);
+            if (shared->done.fetch_add(1) + 1 == count) {
+                std::lock_guard<std::mutex> lock(shared->mutex);
+                shared->all_done.notify_all();
+            }
+        }
+    };
+    LightingThreads::Get().Start(threads - 1, [run](int, std::unique_ptr<LightingWork>&) { run(); });
+    run();
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    shared->all_done.wait(lock, [&] { return shared->done.load() == count; });
+}
+
+namespace {
 
 const char* MethodText(int method)
 {
@@ -159,21 +319,10 @@ void World::ComputeLightRange(int /*voxel_size*/)
 
 void World::CreateLightBrushList()
 {
-    for (int i = 0; i < brush_count; i++) brush[i]->light_list.ClearList();
     LightingScene lights;
     lights.CaptureLights(*this);
-    for (int l = 0; l < entity_count; l++) {
-        const LightEntity& light = lights.entities[size_t(l)];
-        if (!light.IsListed()) continue;
-        _D3DVECTOR min, max;
-        InfluenceBox(light, min, max);
-        for (int i = 0; i < brush_count; i++) {
-            const _D3DVECTOR* bb = brush[i]->bbox;
-            if (bb[1].x >= min.x && bb[1].y >= min.y && bb[1].z >= min.z && bb[7].x <= max.x && bb[7].y <= max.y &&
-                bb[7].z <= max.z)
-                brush[i]->light_list.AddItem(l);
-        }
-    }
+    const std::vector<ListedLight> listed = ListedLights(lights);
+    for (int i = 0; i < brush_count; i++) ListLights(*brush[i], listed);
 }
 
 unsigned char World::CalculateLightmaps(int detail, unsigned char smooth, int method)
@@ -183,7 +332,6 @@ unsigned char World::CalculateLightmaps(int detail, unsigned char smooth, int me
     gxTDestroyAll(8);
     // The old pages' textures are gone: nothing may bind their handles any more.
     lightmap_index.clear();
-    CreateLightBrushList();
     int total = 0;
     for (int x = 0; x < brush_count; x++) {
         Brush& b = *brush[x];
@@ -204,7 +352,12 @@ unsigned char World::CalculateLightmaps(int detail, unsigned char smooth, int me
     lightmaps.clear();
     lightmap_count = 0;
 
-    LightingScene snapshot;
+    // Each brush's light list is made by the worker that lights it. What the run captured goes once it ends.
+    LightingScene& snapshot = LightingThreads::Get().scene;
+    struct DropAtTheEnd {
+        LightingScene& scene;
+        ~DropAtTheEnd() { scene = LightingScene(); }
+    } drop{snapshot};
     snapshot.Capture(*this, ws);
     LightmapStore store;
     if (!LightBrushes(*this, snapshot, store, detail, smooth, method)) return 0;
