@@ -257,13 +257,14 @@ private:
     class SegmentBoxes;
     class SegmentTriangles;
     // A node of the hierarchy of the brushes the tree lists, four children at once: their boxes lane by
-    // lane (`box[0]` low, `box[1]` high corners), grown by `hierarchy_margin` against the rounding of the
+    // lane (`box[0]` low, `box[1]` high corners), grown by 2^-14 of `hierarchy_reach` against the rounding of the
     // brushes' own box tests; a child >= 0 is a node, < 0 the block ~child of `hierarchy_blocks` (four
     // brushes with the boxes of a leaf's block; lanes without a brush hold an empty box). Lanes without a
     // child hold an empty box as well, which no segment meets.
     struct alignas(16) HierarchyNode {
         float box[2][3][4];
         int32_t child[4];
+        uint32_t nodes;  // bit i: child i is a node
     };
     // Builds the hierarchy of the brushes `leaf_blocks` list (binned surface-area splits, four ways).
     void BuildBrushHierarchy();

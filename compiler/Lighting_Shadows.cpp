@@ -481,6 +481,7 @@ void LightingScene::BuildBrushHierarchy()
         for (int k = 0; k < 3; k++)
             for (int lane = 0; lane < 4; lane++) empty.box[side][k][lane] = side == 0 ? INFINITY : -INFINITY;
     for (int lane = 0; lane < 4; lane++) empty.child[lane] = 0;
+    empty.nodes = 0;
     LeafBlock no_brushes{};
     for (int k = 0; k < 3; k++)
         for (int lane = 0; lane < 4; lane++) {
@@ -533,6 +534,7 @@ void LightingScene::BuildBrushHierarchy()
             for (int k = 0; k < 3; k++)
                 node.box[0][k][lane] = box.lo[k] - margin, node.box[1][k][lane] = box.hi[k] + margin;
             node.child[lane] = child;
+            if (child >= 0) node.nodes |= 1u << lane;
         }
         return at;
     };
@@ -572,24 +574,31 @@ LightingScene::HierarchyAnswer LightingScene::AskHierarchy(const _D3DVECTOR& b, 
             t0 = _mm_max_ps(tn, t0);  // the second operand where the first is NaN
             t1 = _mm_min_ps(tf, t1);
         }
-        unsigned met = unsigned(_mm_movemask_ps(_mm_cmple_ps(t0, t1)));
+        const unsigned met = unsigned(_mm_movemask_ps(_mm_cmple_ps(t0, t1)));
         if (met == 0) continue;
-        // Nodes nearest the light are taken first: pushed last.
-        float near_t[4];
-        _mm_storeu_ps(near_t, t0);
-        int32_t later[4];
-        float later_t[4];
-        int waiting = 0;
-        for (; met != 0; met &= met - 1) {
-            const int lane = __builtin_ctz(met);
-            const int32_t child = node.child[lane];
-            if (child >= 0) {
+        // The nodes met, those farthest from the light taken first (pushed last): most segments are blocked
+        // near their sample, and a blocker found first ends the search.
+        const unsigned nodes = met & node.nodes;
+        if (nodes != 0 && (nodes & (nodes - 1)) == 0) {
+            stack[sp++] = node.child[__builtin_ctz(nodes)];
+        } else if (nodes != 0) {
+            float near_t[4];
+            _mm_storeu_ps(near_t, t0);
+            int32_t later[4];
+            float later_t[4];
+            int waiting = 0;
+            for (unsigned left = nodes; left != 0; left &= left - 1) {
+                const int lane = __builtin_ctz(left);
                 int at = waiting++;
                 while (at > 0 && later_t[at - 1] < near_t[lane])
                     later[at] = later[at - 1], later_t[at] = later_t[at - 1], at--;
-                later[at] = child, later_t[at] = near_t[lane];
-                continue;
+                later[at] = node.child[lane], later_t[at] = near_t[lane];
             }
+            for (int i = waiting - 1; i >= 0; i--) stack[sp++] = later[i];
+        }
+        // The blocks of brushes met.
+        for (unsigned leaves = met & ~node.nodes; leaves != 0; leaves &= leaves - 1) {
+            const int32_t child = node.child[__builtin_ctz(leaves)];
             const LeafBlock& block = hierarchy_blocks[size_t(~child)];
             for (unsigned brushes_met = segment.Meets(block); brushes_met != 0; brushes_met &= brushes_met - 1) {
                 const int32_t index = block.index[__builtin_ctz(brushes_met)];
@@ -617,7 +626,6 @@ LightingScene::HierarchyAnswer LightingScene::AskHierarchy(const _D3DVECTOR& b, 
                 }
             }
         }
-        for (int i = waiting - 1; i >= 0; i--) stack[sp++] = later[i];
     }
     return walk ? HierarchyAnswer::WALK : HierarchyAnswer::CLEAR;
 }
