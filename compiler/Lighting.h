@@ -493,20 +493,6 @@ public:
     BrushLightmaps* out = nullptr;  // the slot of the brush being lit
     int method = 0;
     LightingRowBoard* board = nullptr;  // the run's shared rows; null: every row on this worker
-
-    // As made, for a new run over the same LightingScene object (captured anew), but keeping the work arrays:
-    // a map writes every sample of them it reads, so what an earlier brush or run left there never shows
-    // (the same holds between the brushes of one run). Whatever else a worker keeps goes back to its start.
-    void Renew()
-    {
-        hits = SeeThroughHits{};
-        shadow = ShadowScratch{};
-        hit_order.clear();
-        light.clear();
-        out = nullptr;
-        method = 0;
-        board = nullptr;
-    }
 };
 
 // Worker threads of a lighting run; 0 (the default) uses every core.
@@ -514,6 +500,8 @@ extern int lighting_thread_count;
 // Calls each(k) for k = 0..count-1 on the lighting run's threads (lighting_thread_count of them, the calling
 // thread among them), in no set order; returns when every call has returned. Not from a lighting worker.
 void LightingForEach(int count, const std::function<void(int)>& each);
+// Runs `job` on a thread of the lighting runs without waiting for it (what a run leaves to free).
+void LightingAfterRun(std::function<void()> job);
 // The work of one shared range of rows (LIGHTMAP_ROW_ITEM_COST; tests lower it to share small maps).
 extern int64_t lighting_row_item_cost;
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -174,6 +175,23 @@ ShadowTriangle* AddSurfaceTriangles(ShadowTriangle* out, const std::vector<_D3DV
     return out;
 }
 
+// Calls each(k) for k = 0..count-1, where item k's triangles start at first(k) (ascending, `total` in all),
+// in runs of consecutive items of some thousands of triangles on every thread of the run; fewer triangles
+// than two runs' worth stay on this thread (waking the others would cost more than it gives).
+void ForRunsOfTriangles(size_t count, const std::function<uint32_t(size_t)>& first, uint32_t total,
+                        const std::function<void(size_t)>& each)
+{
+    constexpr uint32_t RUN_TRIANGLES = 4096;
+    std::vector<size_t> runs{0};
+    if (total >= 2 * RUN_TRIANGLES)
+        for (size_t k = 1; k < count; k++)
+            if (first(k) - first(runs.back()) >= RUN_TRIANGLES) runs.push_back(k);
+    runs.push_back(count);
+    LightingForEach(int(runs.size() - 1), [&](int run) {
+        for (size_t k = runs[size_t(run)]; k < runs[size_t(run) + 1]; k++) each(k);
+    });
+}
+
 }  // namespace
 
 bool LightEntity::IsListed() const
@@ -260,56 +278,73 @@ void LightingScene::CaptureGeometry(World& scene)
 {
     const int count = std::max(scene.GetBrushCount(), 0);
     brushes.assign(size_t(count), ShadowBrush{});
-    // Each brush's place in the one triangle array first, then the brushes' triangles and boxes on every
-    // thread of the run, each brush into its own slots: the same array as one brush after another.
+    // Each casting surface's place in the one triangle array first, brush after brush, flat surfaces before
+    // curved ones; then the surfaces' triangles on every thread of the run, each into its own slots, and the
+    // brushes' boxes: the same array as one surface after another.
+    struct Piece {
+        const Brush* brush;
+        int surface;  // flat surfaces 0..surface_count-1, then the curved ones
+        uint32_t first;
+    };
+    std::vector<Piece> pieces;
     uint32_t total = 0;
     for (int i = 0; i < count; i++) {
         Brush& b = *scene.GetBrush(i);
         ShadowBrush& s = brushes[size_t(i)];
         s.casts = b.type != BRUSH_PORTAL && b.type != BRUSH_OCCLUDER && !(b.properties & BRUSH_PROP_NO_SHADOWS) &&
                   !LinkedToVolume(scene, b);
+        s.pivot = b.pivot;
+        s.half = (b.bbox[1] - b.bbox[7]) * 0.5f;
         s.first = total;
         if (s.casts) {
-            for (int f = 0; f < b.surface_count; f++)
+            for (int f = 0; f < b.surface_count; f++) {
+                pieces.push_back({&b, f, total});
                 total += SurfaceTriangleCount(b.surface_vertices[size_t(f)], b.surface_tri_indices[size_t(f)],
                                               b.surface_tri_count[size_t(f)]);
-            for (int c = 0; c < b.curved_surface_count; c++)
+            }
+            for (int c = 0; c < b.curved_surface_count; c++) {
+                pieces.push_back({&b, b.surface_count + c, total});
                 total +=
                     SurfaceTriangleCount(b.curved_surface_vertices[size_t(c)], b.curved_surface_tri_indices[size_t(c)],
                                          b.curved_surface_tri_count[size_t(c)]);
+            }
         }
         s.count = total - s.first;
     }
-    triangles.clear();
+    // Every slot is written below: what an earlier capture left in the array is never read.
     triangles.resize(total);
-    LightingForEach(count, [&](int i) {
-        const Brush& b = *scene.GetBrush(i);
-        ShadowBrush& s = brushes[size_t(i)];
-        s.pivot = b.pivot;
-        s.half = (b.bbox[1] - b.bbox[7]) * 0.5f;
-        ShadowTriangle* out = triangles.data() + s.first;
-        if (s.casts) {
-            for (int f = 0; f < b.surface_count; f++)
-                out = AddSurfaceTriangles(out, b.surface_vertices[size_t(f)], b.surface_uv[size_t(f)],
-                                          b.surface_tri_indices[size_t(f)], b.surface_tri_count[size_t(f)],
-                                          b.surface_texture[size_t(f)].index);
-            for (int c = 0; c < b.curved_surface_count; c++)
-                out =
-                    AddSurfaceTriangles(out, b.curved_surface_vertices[size_t(c)], b.curved_surface_uv[size_t(c)],
-                                        b.curved_surface_tri_indices[size_t(c)], b.curved_surface_tri_count[size_t(c)],
-                                        b.curved_surface_texture[size_t(c)].index);
-        }
-        s.lo = s.hi = s.pivot;
-        for (uint32_t k = s.first; k < s.first + s.count; k++)
-            for (const _D3DVECTOR* p : {&triangles[k].p0, &triangles[k].p1, &triangles[k].p2}) {
-                s.lo.x = std::min(s.lo.x, p->x), s.lo.y = std::min(s.lo.y, p->y), s.lo.z = std::min(s.lo.z, p->z);
-                s.hi.x = std::max(s.hi.x, p->x), s.hi.y = std::max(s.hi.y, p->y), s.hi.z = std::max(s.hi.z, p->z);
+    ForRunsOfTriangles(
+        pieces.size(), [&](size_t k) { return pieces[k].first; }, total,
+        [&](size_t k) {
+            const Piece& piece = pieces[k];
+            const Brush& b = *piece.brush;
+            ShadowTriangle* out = triangles.data() + piece.first;
+            if (piece.surface < b.surface_count) {
+                const size_t f = size_t(piece.surface);
+                AddSurfaceTriangles(out, b.surface_vertices[f], b.surface_uv[f], b.surface_tri_indices[f],
+                                    b.surface_tri_count[f], b.surface_texture[f].index);
+            } else {
+                const size_t c = size_t(piece.surface - b.surface_count);
+                AddSurfaceTriangles(out, b.curved_surface_vertices[c], b.curved_surface_uv[c],
+                                    b.curved_surface_tri_indices[c], b.curved_surface_tri_count[c],
+                                    b.curved_surface_texture[c].index);
             }
-        const _D3DVECTOR margin(0.01f + 1e-4f * std::max(std::fabs(s.lo.x), std::fabs(s.hi.x)),
-                                0.01f + 1e-4f * std::max(std::fabs(s.lo.y), std::fabs(s.hi.y)),
-                                0.01f + 1e-4f * std::max(std::fabs(s.lo.z), std::fabs(s.hi.z)));
-        s.lo = s.lo - margin, s.hi = s.hi + margin;
-    });
+        });
+    ForRunsOfTriangles(
+        brushes.size(), [&](size_t i) { return brushes[i].first; }, total,
+        [&](size_t i) {
+            ShadowBrush& s = brushes[i];
+            s.lo = s.hi = s.pivot;
+            for (uint32_t k = s.first; k < s.first + s.count; k++)
+                for (const _D3DVECTOR* p : {&triangles[k].p0, &triangles[k].p1, &triangles[k].p2}) {
+                    s.lo.x = std::min(s.lo.x, p->x), s.lo.y = std::min(s.lo.y, p->y), s.lo.z = std::min(s.lo.z, p->z);
+                    s.hi.x = std::max(s.hi.x, p->x), s.hi.y = std::max(s.hi.y, p->y), s.hi.z = std::max(s.hi.z, p->z);
+                }
+            const _D3DVECTOR margin(0.01f + 1e-4f * std::max(std::fabs(s.lo.x), std::fabs(s.hi.x)),
+                                    0.01f + 1e-4f * std::max(std::fabs(s.lo.y), std::fabs(s.hi.y)),
+                                    0.01f + 1e-4f * std::max(std::fabs(s.lo.z), std::fabs(s.hi.z)));
+            s.lo = s.lo - margin, s.hi = s.hi + margin;
+        });
 }
 
 void LightingScene::CaptureCompileState(World& scene, WorldSubdivide* subdivide)
@@ -322,7 +357,12 @@ void LightingScene::CaptureCompileState(World& scene, WorldSubdivide* subdivide)
     walk_nodes.clear();
     leaf_blocks.clear();
     walk_never_cut = false;
-    if (!subdivide) return;
+    if (!subdivide) {
+        // No tree: nothing is ever traced, but nothing an earlier capture derived may stay either.
+        PrepareTree();
+        walk_never_cut = false;
+        return;
+    }
     for (int i = 0; i < count; i++) {
         brush_cell[size_t(i)] = subdivide->GetBrushCell(i);
         Entity* amb = subdivide->GetAmbientFromCell(i);

@@ -11,10 +11,9 @@
 #include "scene/World.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <functional>
+#include <memory>
 
 namespace {
 
@@ -174,15 +173,6 @@ void Finish(PageMap& map, std::vector<Page>& pages)
     info.lightmap = uint32_t(map.page);
 }
 
-// Calls each(first, end) for the items 0..count-1 in runs of `per` on every thread of the run.
-void ForRuns(size_t count, size_t per, const std::function<void(size_t, size_t)>& each)
-{
-    LightingForEach(int((count + per - 1) / per), [&](int run) {
-        const size_t first = size_t(run) * per;
-        each(first, std::min(count, first + per));
-    });
-}
-
 }  // namespace
 
 unsigned char World::FindFreeLightmapSector(unsigned char* ptr, int sx, int sy, int& sector)
@@ -237,53 +227,51 @@ void World::BatchLightmaps(LightmapStore& store)
         std::stable_sort(entries.begin() + std::ptrdiff_t(first), entries.end(), SurfaceSort);
     }
 
-    // What each map is (its record, texels and size) is read on every thread of the run, where each map goes
-    // is decided in order on this one, then the records are written and the texels copied on every thread:
-    // the blocks of maps whose sides are whole sectors never overlap. A map whose sides are not could reach
-    // into a later map's block, so then every copy is made in order.
+    // Where each map goes is decided in order; then the records are written and the texels copied, on every
+    // thread of the run when there are many maps: the blocks of maps whose sides are whole sectors never
+    // overlap. A map whose sides are not could reach into a later map's block, so then every copy is made in
+    // order. (Reading the maps and freeing their texels on several threads was tried: no faster, and slower
+    // on a busy machine.)
     std::vector<PageMap> maps(entries.size());
-    std::atomic<bool> whole_sectors{true};
-    ForRuns(maps.size(), 256, [&](size_t first, size_t end) {
-        for (size_t k = first; k < end; k++) {
-            const SURFACE_SORT& e = entries[k];
-            Brush& b = *brush[e.brush];
-            PageMap& map = maps[k];
-            const bool dynamic = k >= static_count;
-            map.curved = e.curved != 0;
-            if (!dynamic)
-                map.info = e.curved ? &b.curved_surface_lightmap_info[size_t(e.surface)]
-                                    : &b.surface_lightmap_info[size_t(e.surface)];
-            else
-                map.info = e.curved ? &b.curved_dynamic_lightmap_info[size_t(e.surface)][size_t(e.lightmap_id)]
-                                    : &b.dynamic_lightmap_info[size_t(e.surface)][size_t(e.lightmap_id)];
-            LightmapTexels* slot = StoreSlot(store, e.brush, map.curved, e.surface, dynamic ? e.lightmap_id : -1);
-            if (!slot || slot->state != LightmapState::TEXELS || map.info->lightmap == LIGHTMAP_NONE) continue;
-            map.slot = slot;
-            map.w = int(map.info->u_size), map.h = int(map.info->v_size);
-            const std::vector<uint32_t>& t = slot->texels;
-            map.uniform = map.w == 4 && map.h == 4 && t.size() == 16 &&
-                          std::all_of(t.begin(), t.end(), [&](uint32_t v) { return v == t[0]; });
-            if (map.w % 4 != 0 || map.h % 4 != 0 || map.w <= 0 || map.h <= 0) whole_sectors.store(false);
-        }
-    });
     std::vector<Page> pages(1);
     Packer packer(pages);
+    bool whole_sectors = true;
     for (size_t k = 0; k < maps.size(); k++) {
-        if (maps[k].slot) packer.Place(maps[k]);
+        const SURFACE_SORT& e = entries[k];
+        Brush& b = *brush[e.brush];
+        PageMap& map = maps[k];
+        const bool dynamic = k >= static_count;
+        map.curved = e.curved != 0;
+        if (!dynamic)
+            map.info = e.curved ? &b.curved_surface_lightmap_info[size_t(e.surface)]
+                                : &b.surface_lightmap_info[size_t(e.surface)];
+        else
+            map.info = e.curved ? &b.curved_dynamic_lightmap_info[size_t(e.surface)][size_t(e.lightmap_id)]
+                                : &b.dynamic_lightmap_info[size_t(e.surface)][size_t(e.lightmap_id)];
         if (k < static_count) LightingIncrementProgress(1);
+        LightmapTexels* slot = StoreSlot(store, e.brush, map.curved, e.surface, dynamic ? e.lightmap_id : -1);
+        if (!slot || slot->state != LightmapState::TEXELS || map.info->lightmap == LIGHTMAP_NONE) continue;
+        map.slot = slot;
+        map.w = int(map.info->u_size), map.h = int(map.info->v_size);
+        const std::vector<uint32_t>& t = slot->texels;
+        map.uniform = map.w == 4 && map.h == 4 && t.size() == 16 &&
+                      std::all_of(t.begin(), t.end(), [&](uint32_t v) { return v == t[0]; });
+        if (map.w % 4 != 0 || map.h % 4 != 0 || map.w <= 0 || map.h <= 0) whole_sectors = false;
+        packer.Place(map);
     }
-    if (whole_sectors.load())
-        ForRuns(maps.size(), 64, [&](size_t first, size_t end) {
+    constexpr size_t SHARED_FROM = 1024, PER_ITEM = 64;
+    if (whole_sectors && maps.size() >= SHARED_FROM)
+        LightingForEach(int((maps.size() + PER_ITEM - 1) / PER_ITEM), [&](int item) {
+            const size_t first = size_t(item) * PER_ITEM, end = std::min(maps.size(), first + PER_ITEM);
             for (size_t k = first; k < end; k++) Finish(maps[k], pages);
         });
     else
         for (PageMap& map : maps) Finish(map, pages);
     LightingIncrementProgress(entity_count / 100);
-    // The texels of the run go (on every thread: they were made on every thread).
-    ForRuns(store.brushes.size(), 16, [&](size_t first, size_t end) {
-        for (size_t i = first; i < end; i++) store.brushes[i] = BrushLightmaps{};
-    });
+    // The run's texels are freed on a thread of the run while this one goes on.
+    auto texels = std::make_shared<std::vector<BrushLightmaps>>(std::move(store.brushes));
     store.brushes.clear();
+    LightingAfterRun([texels] { texels->clear(); });
 
     lightmaps.clear();
     for (Page& p : pages) lightmaps.push_back(std::move(p.texels));
@@ -303,14 +291,12 @@ void World::RescaleLightmapPages()
     const int m = (lightmap_count + 3) / 4;
     std::vector<std::vector<uint32_t>> combined(
         size_t(m), std::vector<uint32_t>(size_t(LIGHTMAP_PAGE_SIDE) * LIGHTMAP_PAGE_SIDE, 0));
-    // Each page's quarter of the combined page in bands of rows, on every thread of the run.
-    constexpr int BANDS = 8, BAND_ROWS = 128 / BANDS;
-    LightingForEach(lightmap_count * BANDS, [&](int item) {
-        const int i = item / BANDS, band = item % BANDS;
+    // Each page into its quarter of the combined page; from four pages on, the pages on every thread of the run.
+    auto halve = [&](int i) {
         const std::vector<uint32_t>& src = lightmaps[size_t(i)];
         std::vector<uint32_t>& dst = combined[size_t(i / 4)];
         const int ox = (i % 4 == 1 || i % 4 == 3) ? 128 : 0, oy = i % 4 >= 2 ? 128 : 0;
-        for (int y = band * BAND_ROWS; y < (band + 1) * BAND_ROWS; y++) {
+        for (int y = 0; y < 128; y++) {
             for (int x = 0; x < 128; x++) {
                 const uint32_t q[4] = {
                     src[size_t(2 * y) * 256 + size_t(2 * x)], src[size_t(2 * y) * 256 + size_t(2 * x + 1)],
@@ -324,7 +310,11 @@ void World::RescaleLightmapPages()
                 dst[size_t(oy + y) * 256 + size_t(ox + x)] = out;
             }
         }
-    });
+    };
+    if (lightmap_count >= 4)
+        LightingForEach(lightmap_count, halve);
+    else
+        for (int i = 0; i < lightmap_count; i++) halve(i);
     lightmaps = std::move(combined);
     lightmap_count = m;
     auto rescale = [](LIGHTMAP_INFO& info) {

@@ -73,16 +73,19 @@ int ProgressUnits(const Brush& b)
     return b.surface_count + (b.type == BRUSH_CUSTOM ? 0 : b.curved_surface_count);
 }
 
-// The threads of the process's lighting runs and what they keep between runs: made when a run first needs
-// them and kept, parked, between runs. Starting fifteen threads for every run and ending them after it cost
-// milliseconds of a run that takes tens: each start maps a stack and the work arrays while the first
-// workers already fault in theirs, and at the end the fifteen workers gave back their arrays' pages at once,
-// each a wait for the others and for every core to drop the mappings, while the run waited for the last
-// thread. Now a thread keeps its worker's buffers (what its job leaves in `keep`) for the next run, which
-// captures its scene into the same `scene`. One run at a time (the compile's).
+// The threads of the process's lighting runs: made when a run first needs them and kept, parked, between
+// runs. Starting fifteen threads for every run and ending them after it cost milliseconds of a run that takes
+// tens (each start maps a stack while the first workers already fault in their arrays, and the run waited for
+// the last thread to end). The run's snapshot is kept with them too (`scene`), so that the next run captures
+// into arrays whose room the process already has. One run at a time (the compile's).
 class LightingThreads {
 public:
-    using Job = std::function<void(int, std::unique_ptr<LightingWork>&)>;
+    using Job = std::function<void(int)>;
+    struct Run {
+        Job job;
+        int wanted = 0;
+        int running = 0;  // under the threads' lock
+    };
 
     static LightingThreads& Get()
     {
@@ -90,30 +93,34 @@ public:
         return threads;
     }
 
-    // Starts job(k, keep) for k = 0..count-1, each on a thread of its own, once every job of the previous
-    // start has returned.
-    void Start(int count, Job job)
+    // Starts job(k) for k = 0..count-1, each on a thread of its own; Wait(run) waits for them. A thread
+    // still busy with an earlier run's job takes the newest run's when it is done; one that has not taken an
+    // earlier run by then passes over it, which only a run nobody waits for may see (the shared steps: their
+    // caller does every item left).
+    std::shared_ptr<Run> Start(int count, Job job)
     {
+        auto run = std::make_shared<Run>();
+        run->job = std::move(job);
+        run->wanted = count;
+        run->running = count;
         {
-            std::unique_lock<std::mutex> lock(mutex);
-            finished.wait(lock, [&] { return running == 0; });
+            std::lock_guard<std::mutex> lock(mutex);
             while (int(pool.size()) < count) {
                 const int k = int(pool.size());
                 pool.emplace_back([this, k, seen = generation] { Loop(k, seen); });
             }
-            current = std::move(job);
-            wanted = count;
-            running = count;
+            current = run;
             generation++;
         }
         wake.notify_all();
+        return run;
     }
 
-    // Waits until every job of the run has returned.
-    void Wait()
+    // Waits until every job of the run has returned. Nothing else may start meanwhile.
+    void Wait(const std::shared_ptr<Run>& run)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        finished.wait(lock, [&] { return running == 0; });
+        finished.wait(lock, [&] { return run->running == 0; });
     }
 
     ~LightingThreads()
@@ -126,7 +133,7 @@ public:
         for (std::thread& t : pool) t.join();
     }
 
-    // The scene every run's workers read (LightingWork keeps a reference to it).
+    // The snapshot of the last run, captured anew by the next.
     LightingScene scene;
 
 private:
@@ -134,29 +141,26 @@ private:
 
     void Loop(int k, uint64_t seen)
     {
-        std::unique_ptr<LightingWork> keep;
         for (;;) {
-            const Job* job = nullptr;
+            std::shared_ptr<Run> run;
             {
                 std::unique_lock<std::mutex> lock(mutex);
                 wake.wait(lock, [&] { return quit || generation != seen; });
                 if (quit) return;
                 seen = generation;
-                if (k >= wanted) continue;
-                job = &current;
+                if (k >= current->wanted) continue;
+                run = current;
             }
-            (*job)(k, keep);
-            // Told under the lock: the run cannot end (and its job go) before this thread lets go of it.
+            run->job(k);
             std::lock_guard<std::mutex> lock(mutex);
-            if (--running == 0) finished.notify_all();
+            if (--run->running == 0) finished.notify_all();
         }
     }
 
     std::mutex mutex;
     std::condition_variable wake, finished;
     std::vector<std::thread> pool;
-    Job current;  // replaced only when no thread runs it
-    int wanted = 0, running = 0;
+    std::shared_ptr<Run> current;
     uint64_t generation = 0;
     bool quit = false;
 };
@@ -206,12 +210,8 @@ bool LightBrushes(World& scene, const LightingScene& snapshot, LightmapStore& st
     const int threads = std::min(WorkerCount(), std::max(n, 1));
     LightingRowBoard board(threads, stop);
     const std::vector<ListedLight> listed = ListedLights(snapshot);
-    const LightingThreads::Job worker = [&](int, std::unique_ptr<LightingWork>& keep) {
-        if (keep && &keep->scene == &snapshot)
-            keep->Renew();
-        else
-            keep = std::make_unique<LightingWork>(snapshot);
-        LightingWork& work = *keep;
+    const LightingThreads::Job worker = [&](int) {
+        LightingWork work(snapshot);
         work.board = &board;
         for (;;) {
             // Rows of another worker's large map come before a brush of one's own.
@@ -236,7 +236,7 @@ bool LightBrushes(World& scene, const LightingScene& snapshot, LightmapStore& st
         board.HelpToTheEnd(work);
     };
     LightingThreads& pool = LightingThreads::Get();
-    pool.Start(threads, worker);
+    const std::shared_ptr<LightingThreads::Run> run = pool.Start(threads, worker);
     bool stopped = false;
     for (int i = 0; i < n && !stopped; i++) {
         for (;;) {
@@ -254,7 +254,7 @@ bool LightBrushes(World& scene, const LightingScene& snapshot, LightmapStore& st
         stopped = LightingPumpAndTestStop();
     }
     stop.store(true);
-    pool.Wait();
+    pool.Wait(run);
     return !stopped;
 }
 
@@ -284,10 +284,15 @@ void LightingForEach(int count, const std::function<void(int)>& each)
             }
         }
     };
-    LightingThreads::Get().Start(threads - 1, [run](int, std::unique_ptr<LightingWork>&) { run(); });
+    LightingThreads::Get().Start(threads - 1, [run](int) { run(); });
     run();
     std::unique_lock<std::mutex> lock(shared->mutex);
     shared->all_done.wait(lock, [&] { return shared->done.load() == count; });
+}
+
+void LightingAfterRun(std::function<void()> job)
+{
+    LightingThreads::Get().Start(1, [job = std::move(job)](int) { job(); });
 }
 
 namespace {
@@ -352,12 +357,10 @@ unsigned char World::CalculateLightmaps(int detail, unsigned char smooth, int me
     lightmaps.clear();
     lightmap_count = 0;
 
-    // Each brush's light list is made by the worker that lights it. What the run captured goes once it ends.
+    // Each brush's light list is made by the worker that lights it. The snapshot is kept with the threads
+    // until the next run captures into it again: its arrays' room is then already the process's, where
+    // fresh arrays of that size (megabytes of triangles and of the walk's blocks) are faulted in again.
     LightingScene& snapshot = LightingThreads::Get().scene;
-    struct DropAtTheEnd {
-        LightingScene& scene;
-        ~DropAtTheEnd() { scene = LightingScene(); }
-    } drop{snapshot};
     snapshot.Capture(*this, ws);
     LightmapStore store;
     if (!LightBrushes(*this, snapshot, store, detail, smooth, method)) return 0;

@@ -88,7 +88,7 @@ TEST_F(LightingThreadsTest, TheSnapshotHoldsEveryBrushsTrianglesInBrushOrderOnAn
     // A triangle naming a vertex the surface does not have is left out; the brush keeps its other ones.
     broken->surface_tri_indices[2][0].i[1] = uint16_t(broken->surface_vertices[2].size());
     AddPolygon({{0, 300, 0}, {0, 300, 64}, {64, 300, 64}, {64, 300, 0}}, {0, -1, 0});
-    for (int k = 0; k < 40; k++)
+    for (int k = 0; k < 1600; k++)
         AddBox({-400.0f + 20 * k, 0, 300}, {-390.0f + 20 * k, 30.0f + k, 310}, 1, k % 3 ? BRUSH_BOX : BRUSH_CYLINDER);
 
     // What the snapshot must hold, brush after brush.
@@ -110,6 +110,8 @@ TEST_F(LightingThreadsTest, TheSnapshotHoldsEveryBrushsTrianglesInBrushOrderOnAn
         ranges.emplace_back(first, uint32_t(plain.size()) - first);
     }
     ASSERT_GT(ranges[size_t(scene->GetBrushIndex(broken))].second, 0u);
+    // Enough triangles that they are shared among the threads (runs of some thousands).
+    ASSERT_GE(plain.size(), 20000u);
 
     for (int threads : {1, 2, Cores()}) {
         SCOPED_TRACE(testing::Message() << threads << " threads");
@@ -271,7 +273,8 @@ TEST_F(LightingThreadsTest, ThousandsOfMapsOnSeveralFullPagesGoWhereAPlainFirstF
 
 TEST_F(LightingThreadsTest, ARunAfterARunOfAnotherSceneGivesTheBytesOfTheFirst)
 {
-    // The workers keep their buffers from run to run; nothing the last run left may show in the next.
+    // The snapshot and the workers' arrays are kept from run to run; nothing the last run left may show in the
+    // next.
     auto small = [&] {
         GlobalReset();
         AddBox({-256, -16, -256}, {256, 0, 256});
