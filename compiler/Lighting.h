@@ -264,7 +264,8 @@ private:
     struct alignas(16) HierarchyNode {
         float box[2][3][4];
         int32_t child[4];
-        uint32_t nodes;  // bit i: child i is a node
+        uint32_t nodes;    // bit i: child i is a node
+        uint8_t order[8];  // per sign of the direction, the lanes (2 bits each) to push one after the other
     };
     // Builds the hierarchy of the brushes `leaf_blocks` list (binned surface-area splits, four ways).
     void BuildBrushHierarchy();

@@ -482,6 +482,7 @@ void LightingScene::BuildBrushHierarchy()
             for (int lane = 0; lane < 4; lane++) empty.box[side][k][lane] = side == 0 ? INFINITY : -INFINITY;
     for (int lane = 0; lane < 4; lane++) empty.child[lane] = 0;
     empty.nodes = 0;
+    for (uint8_t& o : empty.order) o = 0;
     LeafBlock no_brushes{};
     for (int k = 0; k < 3; k++)
         for (int lane = 0; lane < 4; lane++) {
@@ -536,6 +537,25 @@ void LightingScene::BuildBrushHierarchy()
             node.child[lane] = child;
             if (child >= 0) node.nodes |= 1u << lane;
         }
+        // Per sign of the direction on each axis (bit k: moving down axis k), the lanes by how far along such a
+        // direction their boxes' centres lie, nearest first (pushed first); ties in lane order.
+        HierarchyNode& node = hierarchy_nodes[size_t(at)];
+        for (unsigned octant = 0; octant < 8; octant++) {
+            double along[4];
+            int lanes[4] = {0, 1, 2, 3};
+            for (int lane = 0; lane < 4; lane++) {
+                along[lane] = 0.0;
+                if (lane >= count) continue;
+                for (int k = 0; k < 3; k++) {
+                    const double centre = 0.5 * (double(node.box[0][k][lane]) + double(node.box[1][k][lane]));
+                    along[lane] += octant >> k & 1u ? -centre : centre;
+                }
+            }
+            std::stable_sort(lanes, lanes + 4, [&](int x, int y) { return along[x] < along[y]; });
+            unsigned code = 0;
+            for (int i = 0; i < 4; i++) code |= unsigned(lanes[i]) << (2 * i);
+            node.order[octant] = uint8_t(code);
+        }
         return at;
     };
     build(build, 0, items.size(), 0);
@@ -553,15 +573,17 @@ LightingScene::HierarchyAnswer LightingScene::AskHierarchy(const _D3DVECTOR& b, 
     const float d[3] = {ray.x, ray.y, ray.z};
     __m128 from[3], inv[3];
     int near[3];
+    unsigned octant = 0;
     for (int k = 0; k < 3; k++) {
         const float i = d[k] == 0.0f ? std::copysign(INFINITY, d[k]) : 1.0f / d[k];
         from[k] = _mm_set1_ps(k == 0 ? a.x : k == 1 ? a.y : a.z);
         inv[k] = _mm_set1_ps(i);
         near[k] = std::signbit(i) ? 1 : 0;
+        octant |= unsigned(near[k]) << k;
     }
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
     const SegmentTriangles crossings(b, a, ray);
-    int32_t stack[HIERARCHY_STACK];
+    int32_t stack[HIERARCHY_STACK + 1];
     int sp = 0;
     stack[sp++] = 0;
     bool walk = false;
@@ -576,25 +598,15 @@ LightingScene::HierarchyAnswer LightingScene::AskHierarchy(const _D3DVECTOR& b, 
         }
         const unsigned met = unsigned(_mm_movemask_ps(_mm_cmple_ps(t0, t1)));
         if (met == 0) continue;
-        // The nodes met, those farthest from the light taken first (pushed last): most segments are blocked
-        // near their sample, and a blocker found first ends the search.
+        // The nodes met, those farthest from the light taken first (pushed last, in the node's order for the
+        // direction's signs): most segments are blocked near their sample, and a blocker found first ends the
+        // search. No branch on what was met: a lane not met is written over by the next.
         const unsigned nodes = met & node.nodes;
-        if (nodes != 0 && (nodes & (nodes - 1)) == 0) {
-            stack[sp++] = node.child[__builtin_ctz(nodes)];
-        } else if (nodes != 0) {
-            float near_t[4];
-            _mm_storeu_ps(near_t, t0);
-            int32_t later[4];
-            float later_t[4];
-            int waiting = 0;
-            for (unsigned left = nodes; left != 0; left &= left - 1) {
-                const int lane = __builtin_ctz(left);
-                int at = waiting++;
-                while (at > 0 && later_t[at - 1] < near_t[lane])
-                    later[at] = later[at - 1], later_t[at] = later_t[at - 1], at--;
-                later[at] = node.child[lane], later_t[at] = near_t[lane];
-            }
-            for (int i = waiting - 1; i >= 0; i--) stack[sp++] = later[i];
+        const unsigned order = node.order[octant];
+        for (int i = 0; i < 4; i++) {
+            const unsigned lane = order >> (2 * i) & 3u;
+            stack[sp] = node.child[lane];
+            sp += int(nodes >> lane & 1u);
         }
         // The blocks of brushes met.
         for (unsigned leaves = met & ~node.nodes; leaves != 0; leaves &= leaves - 1) {
@@ -965,7 +977,8 @@ bool LightingScene::SurelyMet(int index, const _D3DVECTOR& at, const _D3DVECTOR&
 {
 #if defined(__SSE2__)
     const _D3DVECTOR end = a + ray;
-    if (size_t(index) < sure_regions.size() && walk_nodes.size() == tree.size() && !tree.empty()) {
+    // (RayTraceFast, the only caller, has seen the tree prepared.)
+    if (size_t(index) < sure_regions.size()) {
         const ShadowLeaf& root = tree[0];
         if (end.x >= root.min.x && end.y >= root.min.y && end.z >= root.min.z && end.x <= root.max.x &&
             end.y <= root.max.y && end.z <= root.max.z) {
