@@ -207,6 +207,9 @@ bool LightBrushes(World& scene, const LightingScene& snapshot, LightmapStore& st
     std::mutex mutex;
     std::condition_variable cv;
     std::vector<char> done(size_t(n), 0);
+    // The brush the user-interface thread waits for (under `mutex`): only its worker wakes it, which then
+    // reports every brush done by then without sleeping.
+    int awaited = -1;
     const int threads = std::min(WorkerCount(), std::max(n, 1));
     LightingRowBoard board(threads, stop);
     const std::vector<ListedLight> listed = ListedLights(snapshot);
@@ -227,11 +230,13 @@ bool LightBrushes(World& scene, const LightingScene& snapshot, LightmapStore& st
                 work.out->log = std::move(work.shadow.log);
                 work.shadow.log.clear();
             }
+            bool wake = false;
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 done[size_t(i)] = 1;
+                wake = i == awaited;
             }
-            cv.notify_all();
+            if (wake) cv.notify_one();
         }
         board.HelpToTheEnd(work);
     };
@@ -241,6 +246,7 @@ bool LightBrushes(World& scene, const LightingScene& snapshot, LightmapStore& st
     for (int i = 0; i < n && !stopped; i++) {
         for (;;) {
             std::unique_lock<std::mutex> lock(mutex);
+            awaited = i;
             if (cv.wait_for(lock, std::chrono::milliseconds(50), [&] { return done[size_t(i)] != 0; })) break;
             lock.unlock();
             if (LightingPumpAndTestStop()) {
