@@ -397,6 +397,8 @@ struct LightingWorkArrays {
     WorkArray<_D3DVECTOR> texelpoints, texelnormals;
 };
 std::unique_ptr<LightingWorkArrays> TakeLightingWorkArrays();
+// A set waiting in the pool, or null when none is (never a new one).
+std::unique_ptr<LightingWorkArrays> TakeWaitingLightingWorkArrays();
 void GiveBackLightingWorkArrays(std::unique_ptr<LightingWorkArrays> arrays) noexcept;
 
 class LightingWork;

@@ -402,16 +402,18 @@ constexpr size_t WORK_ARRAYS_KEPT = 256;
 
 }  // namespace
 
+std::unique_ptr<LightingWorkArrays> TakeWaitingLightingWorkArrays()
+{
+    std::lock_guard<std::mutex> lock(work_arrays_mutex);
+    if (work_arrays_pool.empty()) return nullptr;
+    std::unique_ptr<LightingWorkArrays> arrays = std::move(work_arrays_pool.back());
+    work_arrays_pool.pop_back();
+    return arrays;
+}
+
 std::unique_ptr<LightingWorkArrays> TakeLightingWorkArrays()
 {
-    {
-        std::lock_guard<std::mutex> lock(work_arrays_mutex);
-        if (!work_arrays_pool.empty()) {
-            std::unique_ptr<LightingWorkArrays> arrays = std::move(work_arrays_pool.back());
-            work_arrays_pool.pop_back();
-            return arrays;
-        }
-    }
+    if (std::unique_ptr<LightingWorkArrays> arrays = TakeWaitingLightingWorkArrays()) return arrays;
     return std::make_unique<LightingWorkArrays>();
 }
 

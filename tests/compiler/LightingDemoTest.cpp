@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -158,24 +159,36 @@ TEST_F(LightingDemoTest, WorkArraysLeftFullOfAnotherRunsValuesChangeNoByte)
     // on all of them (curved surfaces, terrain, floors, with and without smooth shadows).
     ASSERT_TRUE(Load());
     const int cores = int(std::max(2u, std::thread::hardware_concurrency()));
+    // Leaves the pool holding cores + 1 sets, all poisoned (the sets it held beyond those are let go); the
+    // poisoned storage is known by its address.
+    std::set<const void*> poisoned;
     auto poison = [&] {
         const float nan = std::numeric_limits<float>::quiet_NaN();
         std::vector<std::unique_ptr<LightingWorkArrays>> taken;
-        for (int k = 0; k < cores + 1; k++) taken.push_back(TakeLightingWorkArrays());
+        while (std::unique_ptr<LightingWorkArrays> a = TakeWaitingLightingWorkArrays()) taken.push_back(std::move(a));
+        taken.resize(size_t(cores + 1));
+        for (auto& a : taken)
+            if (!a) a = TakeLightingWorkArrays();
         // A map has at most 256 x 256 samples, its rows one after another.
         const size_t used = 256 * 256;
+        poisoned.clear();
         for (const auto& a : taken) {
+            poisoned.insert(a->lm_color.data());
             std::fill_n(a->lm_color.begin(), used, _D3DCOLORVALUE{nan, nan, nan, nan});
             std::fill_n(a->blur_color.begin(), used, _D3DCOLORVALUE{nan, nan, nan, nan});
             std::fill_n(a->texelpoints.begin(), used, _D3DVECTOR(nan));
             std::fill_n(a->texelnormals.begin(), used, _D3DVECTOR(nan));
         }
-        LightingWorkArrays* top = taken.back().get();
         for (auto& a : taken) GiveBackLightingWorkArrays(std::move(a));
-        // The next worker gets one of the poisoned sets.
-        std::unique_ptr<LightingWorkArrays> next = TakeLightingWorkArrays();
-        EXPECT_EQ(next.get(), top);
-        GiveBackLightingWorkArrays(std::move(next));
+    };
+    // The sets waiting in the pool: how many, and how many of them are poisoned ones.
+    auto pool_sets = [&] {
+        std::vector<std::unique_ptr<LightingWorkArrays>> taken;
+        while (std::unique_ptr<LightingWorkArrays> a = TakeWaitingLightingWorkArrays()) taken.push_back(std::move(a));
+        std::pair<size_t, size_t> count{taken.size(), 0};
+        for (const auto& a : taken) count.second += poisoned.count(a->lm_color.data());
+        for (auto& a : taken) GiveBackLightingWorkArrays(std::move(a));
+        return count;
     };
     for (const unsigned char smooth : {0, 1}) {
         SCOPED_TRACE(testing::Message() << "smooth " << int(smooth));
@@ -190,6 +203,8 @@ TEST_F(LightingDemoTest, WorkArraysLeftFullOfAnotherRunsValuesChangeNoByte)
             ws->BuildOctalTree();
             ASSERT_TRUE(world->CalculateLightmaps(0, smooth, 2));
             EXPECT_TRUE(lighting_test::LightingResult(*world) == first);
+            // The run's workers lit with poisoned sets: none made a set of its own, and all came back.
+            EXPECT_EQ(pool_sets(), std::make_pair(size_t(cores + 1), size_t(cores + 1)));
         }
     }
 }
