@@ -425,6 +425,12 @@ public:
     bool HelpOnce(LightingWork& w);
     // A worker that takes no more brushes: runs items until no worker lights a brush any more.
     void HelpToTheEnd(LightingWork& w);
+    // Every brush of the run is taken: the maps lit from now on are shared in smaller items (ItemCost), since
+    // the workers that find no brush left would otherwise wait for the last brushes idle.
+    void BrushesAllTaken() { all_taken.store(true, std::memory_order_relaxed); }
+    // The work of one item for a map of `total` work: lighting_row_item_cost, or once every brush is taken
+    // about a share of the map for each worker, down to LIGHTMAP_TAIL_ITEM_COST.
+    int64_t ItemCost(int64_t total) const;
 
     const int workers;
 
@@ -440,6 +446,7 @@ private:
     std::vector<Job*> jobs;          // jobs with items not taken yet, in posting order
     std::atomic<int> lighting;       // workers that may still take a brush
     std::atomic<uint32_t> posts{0};  // counts the wake-ups of the waiting workers
+    std::atomic<bool> all_taken{false};
     const std::atomic<bool>& stop;
 };
 
@@ -451,6 +458,9 @@ private:
 // a busy machine. Only the spread of the work depends on this, never a result.
 constexpr int64_t LIGHTMAP_ROW_ITEM_COST = int64_t(1) << 20;
 constexpr int64_t LIGHTMAP_SEGMENT_COST = 64;
+// The smallest item once every brush of the run is taken (a few tens of microseconds): the last maps of a
+// run are then cut among the workers that have nothing else left.
+constexpr int64_t LIGHTMAP_TAIL_ITEM_COST = int64_t(1) << 15;
 inline int64_t LightmapSampleCost(size_t lights, bool raytrace, uint32_t own_triangles = 0)
 {
     return 1 + int64_t(lights) * (raytrace ? LIGHTMAP_SEGMENT_COST + int64_t(own_triangles) : 1);

@@ -77,6 +77,14 @@ void LightingRowBoard::HelpToTheEnd(LightingWork& w)
     }
 }
 
+int64_t LightingRowBoard::ItemCost(int64_t total) const
+{
+    const int64_t item = std::max<int64_t>(lighting_row_item_cost, 1);
+    if (!all_taken.load(std::memory_order_relaxed)) return item;
+    const int64_t smallest = std::min(item, LIGHTMAP_TAIL_ITEM_COST);
+    return std::clamp<int64_t>(total / (2 * int64_t(workers)), smallest, item);
+}
+
 // The job's next item, the job leaving the board with its last one; -1 when all are taken. Under the lock.
 int LightingRowBoard::Take(Job& job)
 {
@@ -108,9 +116,10 @@ void LightingWork::ForRowRanges(int count, int width, int64_t sample_cost,
 {
     if (count <= 0) return;
     const int64_t row_cost = std::max<int64_t>(1, int64_t(std::max(width, 1)) * std::max<int64_t>(sample_cost, 1));
-    const int64_t item_cost = std::max<int64_t>(lighting_row_item_cost, 1);
+    const int64_t total = row_cost * count;
+    const int64_t item_cost = board ? board->ItemCost(total) : std::max<int64_t>(lighting_row_item_cost, 1);
     const int per_item = int(std::clamp<int64_t>(item_cost / row_cost, 1, count));
-    if (!board || board->workers < 2 || row_cost * count < 2 * item_cost || per_item >= count) {
+    if (!board || board->workers < 2 || total < 2 * item_cost || per_item >= count) {
         rows(0, count, *this);
         return;
     }

@@ -220,7 +220,10 @@ bool LightBrushes(World& scene, const LightingScene& snapshot, LightmapStore& st
             // Rows of another worker's large map come before a brush of one's own.
             if (board.HelpOnce(work)) continue;
             const int i = next.fetch_add(1);
-            if (i >= n || stop.load()) break;
+            if (i >= n || stop.load()) {
+                board.BrushesAllTaken();
+                break;
+            }
             Brush& b = *scene.GetBrush(i);
             ListLights(b, listed);
             // Portals and occluders show no lightmap and are never paged.

@@ -151,3 +151,66 @@ TEST(LightingRowsTest, AStoppedRunPassesOverTheRowsNotStarted)
     EXPECT_EQ(rows.load(), 0);
     crew.Finish();
 }
+
+// Once every brush of the run is taken, the workers left without a brush would wait idle for the last ones:
+// maps too small to share before are then cut into smaller ranges, about a share of the map per worker,
+// still every row once and the log in row order.
+TEST(LightingRowsTest, OnceEveryBrushIsTakenSmallerMapsAreSharedInSmallerRanges)
+{
+    const int workers = 4;
+    Crew crew(workers);
+    LightingWork& owner = *crew.work[0];
+    const std::thread::id owner_thread = std::this_thread::get_id();
+    const int64_t one = LightmapSampleCost(1, true);
+    struct Case {
+        int rows, width;
+        bool shared;
+    };
+    const Case cases[] = {{200, 16, true}, {300, 64, true}, {4, 16, false}, {1, 64, false}};
+    for (const bool all_taken : {false, true}) {
+        if (all_taken) crew.board.BrushesAllTaken();
+        for (const Case& c : cases) {
+            const int64_t row_cost = int64_t(c.width) * one, total = row_cost * c.rows;
+            // Each of these is below two of the run's items: shared only once every brush is taken.
+            ASSERT_LT(total, 2 * lighting_row_item_cost);
+            const bool shared = all_taken && c.shared;
+            SCOPED_TRACE(testing::Message() << c.rows << " rows of " << c.width << (all_taken ? ", all taken" : ""));
+            EXPECT_EQ(crew.board.ItemCost(total),
+                      all_taken ? std::max(LIGHTMAP_TAIL_ITEM_COST, total / (2 * workers)) : lighting_row_item_cost);
+            std::vector<std::atomic<int>> done(size_t(c.rows));
+            std::atomic<int> ranges{0}, elsewhere{0};
+            owner.ForRowRanges(c.rows, c.width, one, [&](int first, int end, LightingWork& w) {
+                ranges++;
+                const bool on_owner = std::this_thread::get_id() == owner_thread;
+                EXPECT_EQ(on_owner, &w == &owner);
+                if (shared) {
+                    EXPECT_LE(int64_t(end - first) * row_cost,
+                              std::max(LIGHTMAP_TAIL_ITEM_COST, total / (2 * workers)));
+                }
+                if (!on_owner) elsewhere++;
+                if (shared && on_owner) {
+                    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                    while (elsewhere.load() == 0 && std::chrono::steady_clock::now() < until)
+                        std::this_thread::sleep_for(std::chrono::microseconds(200));
+                }
+                for (int r = first; r < end; r++) {
+                    done[size_t(r)]++;
+                    w.shadow.log.push_back("row " + std::to_string(r));
+                }
+            });
+            for (int r = 0; r < c.rows; r++) ASSERT_EQ(done[size_t(r)].load(), 1) << "row " << r;
+            if (shared) {
+                EXPECT_GT(elsewhere.load(), 0) << "no other worker took a range";
+                EXPECT_GE(ranges.load(), 2 * workers - 1);
+            } else {
+                EXPECT_EQ(ranges.load(), 1);
+                EXPECT_EQ(elsewhere.load(), 0);
+            }
+            std::vector<std::string> expected;
+            for (int r = 0; r < c.rows; r++) expected.push_back("row " + std::to_string(r));
+            EXPECT_EQ(owner.shadow.log, expected);
+            owner.shadow.log.clear();
+        }
+    }
+    crew.Finish();
+}
