@@ -50,6 +50,22 @@ struct Crew {
     std::vector<std::thread> helpers;
 };
 
+// A range of a test map: on a shared map the owner's first range waits until another worker has taken a
+// range; then each row is counted done and logged by the worker running it.
+void DoRows(int first, int end, LightingWork& w, bool owner_waits, const std::atomic<int>& elsewhere,
+            std::vector<std::atomic<int>>& done)
+{
+    if (owner_waits) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (elsewhere.load() == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    for (int r = first; r < end; r++) {
+        done[size_t(r)]++;
+        w.shadow.log.push_back("row " + std::to_string(r));
+    }
+}
+
 }  // namespace
 
 TEST(LightingRowsTest, EveryRowIsDoneOnceAndTheLogLinesComeInRowOrder)
@@ -91,16 +107,7 @@ TEST(LightingRowsTest, EveryRowIsDoneOnceAndTheLogLinesComeInRowOrder)
             const bool on_owner = std::this_thread::get_id() == owner_thread;
             EXPECT_EQ(on_owner, &w == &owner) << "a range gets the buffers of the worker running it";
             if (!on_owner) elsewhere++;
-            // A shared map: the owner's first range waits until another worker has taken a range.
-            if (c.shared && on_owner) {
-                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-                while (elsewhere.load() == 0 && std::chrono::steady_clock::now() < until)
-                    std::this_thread::sleep_for(std::chrono::microseconds(200));
-            }
-            for (int r = first; r < end; r++) {
-                done[size_t(r)]++;
-                w.shadow.log.push_back("row " + std::to_string(r));
-            }
+            DoRows(first, end, w, c.shared && on_owner, elsewhere, done);
         });
         for (int r = 0; r < c.rows; r++) ASSERT_EQ(done[size_t(r)].load(), 1) << "row " << r;
         if (c.shared) {
@@ -188,15 +195,7 @@ TEST(LightingRowsTest, OnceEveryBrushIsTakenSmallerMapsAreSharedInSmallerRanges)
                               std::max(LIGHTMAP_TAIL_ITEM_COST, total / (2 * workers)));
                 }
                 if (!on_owner) elsewhere++;
-                if (shared && on_owner) {
-                    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-                    while (elsewhere.load() == 0 && std::chrono::steady_clock::now() < until)
-                        std::this_thread::sleep_for(std::chrono::microseconds(200));
-                }
-                for (int r = first; r < end; r++) {
-                    done[size_t(r)]++;
-                    w.shadow.log.push_back("row " + std::to_string(r));
-                }
+                DoRows(first, end, w, shared && on_owner, elsewhere, done);
             });
             for (int r = 0; r < c.rows; r++) ASSERT_EQ(done[size_t(r)].load(), 1) << "row " << r;
             if (shared) {
