@@ -416,7 +416,8 @@ public:
     struct Job {
         const std::function<void(int, int, LightingWork&)>* rows = nullptr;
         int count = 0, per_item = 1, items = 0;
-        int next = 0, done = 0;                      // under the board's lock
+        int next = 0;                                // under the board's lock
+        std::atomic<int> done{0};                    // counted under the board's lock, read without it
         std::vector<std::vector<std::string>> logs;  // trace-log lines per item
     };
     // The owner's side: posts the job, runs its items while some are left and waits for the others.

@@ -2,6 +2,8 @@
 #include "compiler/Lighting.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 int64_t lighting_row_item_cost = LIGHTMAP_ROW_ITEM_COST;
 
@@ -33,6 +35,11 @@ void LightingRowBoard::Run(Job& job, LightingWork& owner)
         if (item < 0) break;
         RunItem(job, item, owner);
     }
+    // The last items are short (about a millisecond at most, most far less): an owner put to sleep here
+    // was woken tens of microseconds after the last one ended, at times milliseconds (its core given away
+    // meanwhile), so it keeps its core a while first, yielding it to anything else ready to run there.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+    while (job.done.load() != job.items && std::chrono::steady_clock::now() < until) std::this_thread::yield();
     std::unique_lock<std::mutex> lock(mutex);
     finished.wait(lock, [&] { return job.done == job.items; });
 }

@@ -213,3 +213,24 @@ TEST(LightingRowsTest, OnceEveryBrushIsTakenSmallerMapsAreSharedInSmallerRanges)
     }
     crew.Finish();
 }
+
+// The owner returns only once every range is done, however long a helper's range takes after the owner has
+// finished its own.
+TEST(LightingRowsTest, TheOwnerWaitsForASlowHelpersRange)
+{
+    const ItemCost item(16384);
+    Crew crew(2);
+    LightingWork& owner = *crew.work[0];
+    const std::thread::id owner_thread = std::this_thread::get_id();
+    const int rows = 64;
+    std::vector<std::atomic<int>> done(static_cast<size_t>(rows));
+    std::atomic<int> elsewhere{0};
+    owner.ForRowRanges(rows, 64, LightmapSampleCost(1, true), [&](int first, int end, LightingWork& w) {
+        const bool on_owner = std::this_thread::get_id() == owner_thread;
+        if (!on_owner && elsewhere.fetch_add(1) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        DoRows(first, end, w, on_owner, elsewhere, done);
+    });
+    EXPECT_GT(elsewhere.load(), 0);
+    for (int r = 0; r < rows; r++) EXPECT_EQ(done[size_t(r)].load(), 1) << "row " << r;
+    crew.Finish();
+}
