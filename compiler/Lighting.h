@@ -205,6 +205,9 @@ public:
     // Whether a segment may be answered from the hierarchy of brush boxes before the walk (the answers,
     // hits and log are the same either way; tests turn it off to compare).
     bool use_brush_hierarchy = true;
+    // Whether a brush with many triangles tests only the blocks of them whose boxes the segment meets (the
+    // answers, hits and log are the same either way; tests turn it off to compare).
+    bool use_triangle_hierarchy = true;
 
 private:
     friend class TreeWalk;
@@ -253,6 +256,7 @@ private:
     };
     struct BrushTriangleBlocks {
         uint32_t block = 0, first = 0, count = 0;
+        int32_t root = -1;  // its hierarchy of blocks in `triangle_nodes`, -1 none
     };
     class SegmentBoxes;
     class SegmentTriangles;
@@ -266,6 +270,8 @@ private:
         int32_t child[4];
         uint32_t nodes;    // bit i: child i is a node
         uint8_t order[8];  // per sign of the direction, the lanes (2 bits each) to push one after the other
+        // A node of no children: empty boxes in every lane.
+        static HierarchyNode Empty();
     };
     // Builds the hierarchy of the brushes `leaf_blocks` list (binned surface-area splits, four ways).
     void BuildBrushHierarchy();
@@ -288,6 +294,19 @@ private:
     };
     std::vector<SureRegions> sure_regions;  // by brush index
     float plane_reach = 0.0f;               // |coordinate| of the root's faces and of every node's centre at most
+    // Per brush of many triangles, a hierarchy of its triangle blocks (HierarchyNode, a child < 0 the brush's
+    // block ~child, counted from its first), each block's box the box of its triangles grown by
+    // 2^-10 of `triangle_reach`; a block holding a triangle whose crossings that box may not bound (one with
+    // an angle under 2^-5 radians, a normal far from its corners' plane, a coordinate not finite) has an
+    // infinite box. A segment with an end beyond the reach tests every block.
+    std::vector<HierarchyNode> triangle_nodes;
+    float triangle_reach = 0.0f;
+    void BuildTriangleHierarchies();
+    // The blocks of brush `laid` whose boxes the segment meets, appended to `met` in no particular order;
+    // false (and `met` of no use) when the brush has no hierarchy, the segment reaches beyond it or more
+    // than `room` blocks are met.
+    bool MetTriangleBlocks(const BrushTriangleBlocks& laid, const _D3DVECTOR& a, const _D3DVECTOR& ray, uint32_t* met,
+                           uint32_t room, uint32_t& count) const;
     // The regions of the tree entries and, per brush, its four largest leaf regions.
     void PrepareSureRegions();
     // WalkSurelyMeets' answer, told first by the brush's regions (a point well inside one needs no descent).

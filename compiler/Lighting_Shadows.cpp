@@ -276,6 +276,7 @@ void LightingScene::PrepareTree()
     // siblings for each node above.
     walk_stack_size = 3 * size_t(deepest) + 4;
     BuildBrushHierarchy();
+    BuildTriangleHierarchies();
     PrepareSureRegions();
 }
 
@@ -353,6 +354,10 @@ constexpr int HIERARCHY_SAH_LEVELS = 12;
 constexpr int HIERARCHY_LEVELS = 40;
 constexpr int HIERARCHY_STACK = 3 * HIERARCHY_LEVELS + 4;
 constexpr int HIERARCHY_BINS = 16;
+// A brush of more triangles than this has its own hierarchy of triangle blocks.
+constexpr uint32_t TRIANGLE_HIERARCHY_MIN = 64;
+// The blocks of one brush a segment may meet and still have them taken from the hierarchy (more: all).
+constexpr uint32_t MET_BLOCKS_ROOM = 128;
 
 struct HierarchyItem {
     float lo[3], hi[3], c[3];
@@ -372,6 +377,68 @@ struct HierarchyBox {
         return x * y + y * z + z * x;
     }
 };
+
+#if defined(__SSE2__)
+// A segment from `a` along `ray` against four boxes at once (`box[0]` low, `box[1]` high corners, lane by
+// lane) by the slab test: the lanes whose parameter ranges meet within 0..1.
+struct SegmentSlabs {
+    __m128 from[3], inv[3];
+    int near[3];
+    unsigned octant = 0;  // bit k: moving down axis k
+    SegmentSlabs(const _D3DVECTOR& a, const _D3DVECTOR& ray)
+    {
+        const float d[3] = {ray.x, ray.y, ray.z}, s[3] = {a.x, a.y, a.z};
+        for (int k = 0; k < 3; k++) {
+            const float i = d[k] == 0.0f ? std::copysign(INFINITY, d[k]) : 1.0f / d[k];
+            from[k] = _mm_set1_ps(s[k]);
+            inv[k] = _mm_set1_ps(i);
+            near[k] = std::signbit(i) ? 1 : 0;
+            octant |= unsigned(near[k]) << k;
+        }
+    }
+    unsigned Met(const float (&box)[2][3][4]) const
+    {
+        __m128 t0 = _mm_setzero_ps(), t1 = _mm_set1_ps(1.0f);
+        for (int k = 0; k < 3; k++) {
+            const __m128 tn = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(box[near[k]][k]), from[k]), inv[k]);
+            const __m128 tf = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(box[1 - near[k]][k]), from[k]), inv[k]);
+            t0 = _mm_max_ps(tn, t0);  // the second operand where the first is NaN
+            t1 = _mm_min_ps(tf, t1);
+        }
+        return unsigned(_mm_movemask_ps(_mm_cmple_ps(t0, t1)));
+    }
+};
+#endif
+
+// Whether every crossing of the triangle that the segment tests accept lies within a tiny fraction of the
+// reach of the triangle itself. Such a crossing point passes the three edge tests, whose roundings (a few
+// units in the last place of |point - corner| x |edge| x |n|, at most about 2^-18 of the reach x |edge| x
+// |n|) let it lie outside each edge line by at most 2^-18 of the reach / cos(angle of n to the corners'
+// plane); with every angle of the triangle at least 2^-5 radians, it then lies within 2 x 32 x 2^-18 / 0.7
+// of the reach of the triangle (beyond its sharpest corner at worst), and it lies within a few roundings of
+// the segment and of the triangle's plane. Needles, zero-area triangles, normals off their corners' plane
+// and coordinates that are not finite do not qualify.
+bool CrossingsNearTriangle(const ShadowTriangle& t)
+{
+    const _D3DVECTOR* v[4] = {&t.p0, &t.p1, &t.p2, &t.n};
+    double p[4][3];
+    for (int i = 0; i < 4; i++) {
+        p[i][0] = v[i]->x, p[i][1] = v[i]->y, p[i][2] = v[i]->z;
+        for (int k = 0; k < 3; k++)
+            if (!std::isfinite(p[i][k])) return false;
+    }
+    double e[3][3];  // p1 - p0, p2 - p1, p0 - p2
+    for (int k = 0; k < 3; k++) e[0][k] = p[1][k] - p[0][k], e[1][k] = p[2][k] - p[1][k], e[2][k] = p[0][k] - p[2][k];
+    const double c[3] = {e[0][1] * e[2][2] - e[0][2] * e[2][1], e[0][2] * e[2][0] - e[0][0] * e[2][2],
+                         e[0][0] * e[2][1] - e[0][1] * e[2][0]};
+    const double area2 = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+    double length[3];
+    for (int i = 0; i < 3; i++) length[i] = std::sqrt(e[i][0] * e[i][0] + e[i][1] * e[i][1] + e[i][2] * e[i][2]);
+    const double widest = std::max({length[0] * length[1], length[1] * length[2], length[2] * length[0]});
+    const double normal = std::sqrt(p[3][0] * p[3][0] + p[3][1] * p[3][1] + p[3][2] * p[3][2]);
+    if (!(area2 > 0.0) || !(normal > 0.0) || !(area2 >= 0x1p-5 * widest)) return false;
+    return std::fabs(c[0] * p[3][0] + c[1] * p[3][1] + c[2] * p[3][2]) >= 0.7 * area2 * normal;
+}
 
 // Splits items [begin, end) (more than one) in two: at the cheapest of the binned planes of the centres by
 // the surface-area rule, or, where no plane parts them or the hierarchy is deep, at the median of the centres
@@ -432,7 +499,38 @@ size_t SplitItems(std::vector<HierarchyItem>& items, size_t begin, size_t end, i
     return begin + (end - begin) / 2;
 }
 
+// Splits items [begin, end) (more than one) in two halves at the median of their centres along the axis
+// they spread most on (cheaper to build than SplitItems, for the many blocks of a brush's triangles).
+size_t HalveItems(std::vector<HierarchyItem>& items, size_t begin, size_t end)
+{
+    float cmin[3] = {INFINITY, INFINITY, INFINITY}, cmax[3] = {-INFINITY, -INFINITY, -INFINITY};
+    for (size_t i = begin; i < end; i++)
+        for (int k = 0; k < 3; k++)
+            cmin[k] = std::min(cmin[k], items[i].c[k]), cmax[k] = std::max(cmax[k], items[i].c[k]);
+    int axis = 0;
+    for (int k = 1; k < 3; k++)
+        if (cmax[k] - cmin[k] > cmax[axis] - cmin[axis]) axis = k;
+    const size_t middle = begin + (end - begin) / 2;
+    std::nth_element(items.begin() + std::ptrdiff_t(begin), items.begin() + std::ptrdiff_t(middle),
+                     items.begin() + std::ptrdiff_t(end), [axis](const HierarchyItem& x, const HierarchyItem& y) {
+                         return x.c[axis] < y.c[axis] || (x.c[axis] == y.c[axis] && x.index < y.index);
+                     });
+    return middle;
+}
+
 }  // namespace
+
+LightingScene::HierarchyNode LightingScene::HierarchyNode::Empty()
+{
+    HierarchyNode empty;
+    for (int side = 0; side < 2; side++)
+        for (int k = 0; k < 3; k++)
+            for (int lane = 0; lane < 4; lane++) empty.box[side][k][lane] = side == 0 ? INFINITY : -INFINITY;
+    for (int lane = 0; lane < 4; lane++) empty.child[lane] = 0;
+    empty.nodes = 0;
+    for (uint8_t& o : empty.order) o = 0;
+    return empty;
+}
 
 void LightingScene::BuildBrushHierarchy()
 {
@@ -476,13 +574,7 @@ void LightingScene::BuildBrushHierarchy()
     // so that a segment whose brush tests pass always reaches the brush through the hierarchy.
     const float margin = reach * 0x1p-14f + 0x1p-100f;
     hierarchy_reach = reach;
-    HierarchyNode empty;
-    for (int side = 0; side < 2; side++)
-        for (int k = 0; k < 3; k++)
-            for (int lane = 0; lane < 4; lane++) empty.box[side][k][lane] = side == 0 ? INFINITY : -INFINITY;
-    for (int lane = 0; lane < 4; lane++) empty.child[lane] = 0;
-    empty.nodes = 0;
-    for (uint8_t& o : empty.order) o = 0;
+    const HierarchyNode empty = HierarchyNode::Empty();
     LeafBlock no_brushes{};
     for (int k = 0; k < 3; k++)
         for (int lane = 0; lane < 4; lane++) {
@@ -562,6 +654,131 @@ void LightingScene::BuildBrushHierarchy()
     if (deepest >= HIERARCHY_LEVELS) hierarchy_nodes.clear(), hierarchy_blocks.clear();
 }
 
+void LightingScene::BuildTriangleHierarchies()
+{
+    triangle_nodes.clear();
+    triangle_reach = 0.0f;
+    // Every finite corner and the root's faces: the crossings of a segment within this reach are bounded.
+    float reach = 0.0f;
+    for (const ShadowTriangle& t : triangles)
+        for (const _D3DVECTOR* p : {&t.p0, &t.p1, &t.p2})
+            for (const float v : {p->x, p->y, p->z})
+                if (std::isfinite(v)) reach = std::max(reach, std::fabs(v));
+    if (!tree.empty())
+        for (const _D3DVECTOR& corner : {tree[0].min, tree[0].max})
+            reach = std::max({reach, std::fabs(corner.x), std::fabs(corner.y), std::fabs(corner.z)});
+    if (!(reach > 0.0f) || !std::isfinite(reach)) return;
+    triangle_reach = reach;
+    // Far more than a crossing can lie from its triangle (CrossingsNearTriangle) with the roundings of the
+    // slab test on top, for segments within the reach.
+    const float margin = reach * 0x1p-10f;
+    const HierarchyNode empty = HierarchyNode::Empty();
+    std::vector<HierarchyItem> items;
+    std::vector<char> unbounded;
+    for (BrushTriangleBlocks& laid : brush_triangle_blocks) {
+        laid.root = -1;
+        if (laid.count <= TRIANGLE_HIERARCHY_MIN || laid.first == ~0u) continue;
+        const uint32_t blocks = (laid.count + 3) / 4;
+        items.assign(blocks, HierarchyItem{});
+        unbounded.assign(blocks, 0);
+        for (uint32_t j = 0; j < blocks; j++) {
+            HierarchyBox box;
+            bool near = true;
+            for (uint32_t k = 4 * j; k < std::min(4 * j + 4, laid.count); k++) {
+                const ShadowTriangle& t = triangles[laid.first + k];
+                near = near && CrossingsNearTriangle(t);
+                for (const _D3DVECTOR* p : {&t.p0, &t.p1, &t.p2}) {
+                    const float c[3] = {p->x, p->y, p->z};
+                    if (std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2])) box.Add(c, c);
+                }
+            }
+            HierarchyItem& item = items[j];
+            if (!(box.lo[0] <= box.hi[0])) box = HierarchyBox{}, box.Add(item.lo, item.lo);  // no finite corner
+            for (int k = 0; k < 3; k++)
+                item.lo[k] = box.lo[k], item.hi[k] = box.hi[k], item.c[k] = box.lo[k] * 0.5f + box.hi[k] * 0.5f;
+            item.index = int32_t(j);
+            unbounded[j] = !near;
+        }
+        // Up to four parts of a range per node (the largest cut again while it has more than one block);
+        // a part of one block is that block.
+        const size_t start = triangle_nodes.size();
+        int deepest = 0;
+        auto build = [&](auto&& self, size_t begin, size_t end, int level) -> int32_t {
+            deepest = std::max(deepest, level);
+            const int32_t at = int32_t(triangle_nodes.size());
+            triangle_nodes.push_back(empty);
+            size_t parts[5] = {begin, end};
+            int count = 1;
+            while (count < 4) {
+                int largest = -1;
+                for (int i = 0; i < count; i++)
+                    if (parts[i + 1] - parts[i] > 1 &&
+                        (largest < 0 || parts[i + 1] - parts[i] > parts[largest + 1] - parts[largest]))
+                        largest = i;
+                if (largest < 0) break;
+                const size_t middle = HalveItems(items, parts[largest], parts[largest + 1]);
+                for (int i = count + 1; i > largest + 1; i--) parts[i] = parts[i - 1];
+                parts[largest + 1] = middle;
+                count++;
+            }
+            for (int lane = 0; lane < count; lane++) {
+                HierarchyBox box;
+                bool open = false;
+                for (size_t i = parts[lane]; i < parts[lane + 1]; i++) {
+                    box.Add(items[i].lo, items[i].hi);
+                    open = open || unbounded[size_t(items[i].index)];
+                }
+                const int32_t child = parts[lane + 1] - parts[lane] == 1
+                                          ? ~items[parts[lane]].index
+                                          : self(self, parts[lane], parts[lane + 1], level + 1);
+                HierarchyNode& node = triangle_nodes[size_t(at)];
+                for (int k = 0; k < 3; k++) {
+                    node.box[0][k][lane] = open ? -INFINITY : box.lo[k] - margin;
+                    node.box[1][k][lane] = open ? INFINITY : box.hi[k] + margin;
+                }
+                node.child[lane] = child;
+                if (child >= 0) node.nodes |= 1u << lane;
+            }
+            return at;
+        };
+        const int32_t root = build(build, 0, items.size(), 0);
+        if (deepest >= HIERARCHY_LEVELS)
+            triangle_nodes.resize(start);
+        else
+            laid.root = root;
+    }
+}
+
+#if defined(__SSE2__)
+bool LightingScene::MetTriangleBlocks(const BrushTriangleBlocks& laid, const _D3DVECTOR& a, const _D3DVECTOR& ray,
+                                      uint32_t* met, uint32_t room, uint32_t& count) const
+{
+    if (laid.root < 0 || size_t(laid.root) >= triangle_nodes.size()) return false;
+    const _D3DVECTOR e = a + ray;
+    for (const float v : {a.x, a.y, a.z, e.x, e.y, e.z})
+        if (!(std::fabs(v) <= triangle_reach)) return false;
+    const SegmentSlabs slabs(a, ray);
+    int32_t stack[HIERARCHY_STACK + 1];
+    int sp = 0;
+    stack[sp++] = laid.root;
+    count = 0;
+    while (sp > 0) {
+        const HierarchyNode& node = triangle_nodes[size_t(stack[--sp])];
+        const unsigned lanes = slabs.Met(node.box);
+        for (unsigned m = lanes; m != 0; m &= m - 1) {
+            const int32_t child = node.child[__builtin_ctz(m)];
+            if (child >= 0) {
+                stack[sp++] = child;
+            } else {
+                if (count == room) return false;
+                met[count++] = uint32_t(~child);
+            }
+        }
+    }
+    return true;
+}
+#endif
+
 #if defined(__SSE2__)
 LightingScene::HierarchyAnswer LightingScene::AskHierarchy(const _D3DVECTOR& b, const _D3DVECTOR& a,
                                                            const _D3DVECTOR& ray, const SegmentBoxes& segment,
@@ -570,18 +787,8 @@ LightingScene::HierarchyAnswer LightingScene::AskHierarchy(const _D3DVECTOR& b, 
     const _D3DVECTOR e = a + ray;
     for (const float v : {a.x, a.y, a.z, e.x, e.y, e.z})
         if (!(std::fabs(v) <= hierarchy_reach)) return HierarchyAnswer::WALK;
-    const float d[3] = {ray.x, ray.y, ray.z};
-    __m128 from[3], inv[3];
-    int near[3];
-    unsigned octant = 0;
-    for (int k = 0; k < 3; k++) {
-        const float i = d[k] == 0.0f ? std::copysign(INFINITY, d[k]) : 1.0f / d[k];
-        from[k] = _mm_set1_ps(k == 0 ? a.x : k == 1 ? a.y : a.z);
-        inv[k] = _mm_set1_ps(i);
-        near[k] = std::signbit(i) ? 1 : 0;
-        octant |= unsigned(near[k]) << k;
-    }
-    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const SegmentSlabs slabs(a, ray);
+    const unsigned octant = slabs.octant;
     const SegmentTriangles crossings(b, a, ray);
     int32_t stack[HIERARCHY_STACK + 1];
     int sp = 0;
@@ -589,14 +796,7 @@ LightingScene::HierarchyAnswer LightingScene::AskHierarchy(const _D3DVECTOR& b, 
     bool walk = false;
     while (sp > 0) {
         const HierarchyNode& node = hierarchy_nodes[size_t(stack[--sp])];
-        __m128 t0 = zero, t1 = one;
-        for (int k = 0; k < 3; k++) {
-            const __m128 tn = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(node.box[near[k]][k]), from[k]), inv[k]);
-            const __m128 tf = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(node.box[1 - near[k]][k]), from[k]), inv[k]);
-            t0 = _mm_max_ps(tn, t0);  // the second operand where the first is NaN
-            t1 = _mm_min_ps(tf, t1);
-        }
-        const unsigned met = unsigned(_mm_movemask_ps(_mm_cmple_ps(t0, t1)));
+        const unsigned met = slabs.Met(node.box);
         if (met == 0) continue;
         // The nodes met, those farthest from the light taken first (pushed last, in the node's order for the
         // direction's signs): most segments are blocked near their sample, and a blocker found first ends the
@@ -617,8 +817,11 @@ LightingScene::HierarchyAnswer LightingScene::AskHierarchy(const _D3DVECTOR& b, 
                 const ShadowBrush& brush = brushes[size_t(index)];
                 const BrushTriangleBlocks& laid = brush_triangle_blocks[size_t(index)];
                 if (laid.first != brush.first || laid.count != brush.count) return HierarchyAnswer::WALK;
-                const TriangleBlock* tri = triangle_blocks.data() + laid.block;
-                for (uint32_t k = 0; k < brush.count; k += 4, tri++) {
+                // Any blocking crossing surely met answers, so the blocks may be taken in any order.
+                const TriangleBlock* first = triangle_blocks.data() + laid.block;
+                auto blocks = [&](uint32_t j) {
+                    const uint32_t k = 4 * j;
+                    const TriangleBlock* tri = first + j;
                     const unsigned lanes = brush.count - k >= 4 ? 0xFu : (1u << (brush.count - k)) - 1;
                     float lane_t[4], lane_x[4], lane_y[4], lane_z[4];
                     for (unsigned crossed = crossings.Crossed(*tri, lanes, lane_t, lane_x, lane_y, lane_z);
@@ -629,13 +832,26 @@ LightingScene::HierarchyAnswer LightingScene::AskHierarchy(const _D3DVECTOR& b, 
                         // A blocking crossing answers when the walk surely reaches it; anything else the walk
                         // must settle (see-through hits and their order are the walk's).
                         if ((material == 0 || !m.transparent || !m.has_texture) &&
-                            SurelyMet(index, {lane_x[l], lane_y[l], lane_z[l]}, a, ray)) {
+                            SurelyMet(index, {lane_x[l], lane_y[l], lane_z[l]}, a, ray))
+                            return true;
+                        walk = true;
+                    }
+                    return false;
+                };
+                uint32_t met_blocks[MET_BLOCKS_ROOM], count = 0;
+                if (use_triangle_hierarchy && MetTriangleBlocks(laid, a, ray, met_blocks, MET_BLOCKS_ROOM, count)) {
+                    for (uint32_t i = 0; i < count; i++)
+                        if (blocks(met_blocks[i])) {
                             blocker = index;
                             return HierarchyAnswer::BLOCKED;
                         }
-                        walk = true;
-                    }
+                    continue;
                 }
+                for (uint32_t j = 0; 4 * j < brush.count; j++)
+                    if (blocks(j)) {
+                        blocker = index;
+                        return HierarchyAnswer::BLOCKED;
+                    }
             }
         }
     }
@@ -864,8 +1080,11 @@ bool LightingScene::IntersectTriangles(int index, const _D3DVECTOR& b, const _D3
         size_t(index) < brush_triangle_blocks.size() ? &brush_triangle_blocks[size_t(index)] : nullptr;
     if (laid && laid->first == brush.first && laid->count == brush.count && laid_out_triangles == triangles.size()) {
         const SegmentTriangles segment(b, position, direction);
-        const TriangleBlock* block = triangle_blocks.data() + laid->block;
-        for (uint32_t k = 0; k < brush.count; k += 4, block++) {
+        const TriangleBlock* first = triangle_blocks.data() + laid->block;
+        // Block j: true when one of its triangles blocks.
+        auto blocks = [&](uint32_t j) {
+            const uint32_t k = 4 * j;
+            const TriangleBlock* block = first + j;
             const unsigned lanes = brush.count - k >= 4 ? 0xFu : (1u << (brush.count - k)) - 1;
             float lane_t[4], lane_x[4], lane_y[4], lane_z[4];
             unsigned crossed = segment.Crossed(*block, lanes, lane_t, lane_x, lane_y, lane_z);
@@ -879,7 +1098,19 @@ bool LightingScene::IntersectTriangles(int index, const _D3DVECTOR& b, const _D3
                 if (material == 0 || !m.transparent || !m.has_texture) return true;
                 if (Crossed(triangles[brush.first + k + uint32_t(lane)], pt, lane_t[lane], hits)) return true;
             }
+            return false;
+        };
+        // Only the blocks whose boxes the segment meets can hold a crossing; taken in block order, they give
+        // the crossings, the blocking one and the hits in the order of all blocks.
+        uint32_t met[MET_BLOCKS_ROOM], count = 0;
+        if (use_triangle_hierarchy && MetTriangleBlocks(*laid, position, direction, met, MET_BLOCKS_ROOM, count)) {
+            std::sort(met, met + count);
+            for (uint32_t i = 0; i < count; i++)
+                if (blocks(met[i])) return true;
+            return false;
         }
+        for (uint32_t j = 0; 4 * j < brush.count; j++)
+            if (blocks(j)) return true;
         return false;
     }
 #endif

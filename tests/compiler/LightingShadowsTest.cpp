@@ -714,19 +714,23 @@ namespace {
 // alone, each with its own scratch kept from segment to segment (as a worker's is): the answers, the
 // see-through hits of the segments that are not blocked (parameter bits, colour, order) and the trace log
 // must be the same. Counts the outcomes of the hierarchy's run.
+// The walk alone also tests every triangle block of a brush, not only those of its hierarchy of blocks; the
+// first run may leave out the hierarchy of brushes but keep the blocks' (`brushes_first` false).
 struct BothWays {
     int blocked = 0, tinted = 0, free = 0;
+    bool brushes_first = true;
     ShadowScratch with, without;
     testing::AssertionResult Trace(LightingScene& s, const std::vector<std::pair<_D3DVECTOR, _D3DVECTOR>>& segments)
     {
         SeeThroughHits h1, h2;
         for (size_t k = 0; k < segments.size(); k++) {
             const auto& [a, b] = segments[k];
-            s.use_brush_hierarchy = true;
+            s.use_brush_hierarchy = brushes_first;
+            s.use_triangle_hierarchy = true;
             const bool got = s.RayTraceFast(b, a, b - a, h1, with);
-            s.use_brush_hierarchy = false;
+            s.use_brush_hierarchy = s.use_triangle_hierarchy = false;
             const bool want = s.RayTraceFast(b, a, b - a, h2, without);
-            s.use_brush_hierarchy = true;
+            s.use_brush_hierarchy = s.use_triangle_hierarchy = true;
             if (got != want)
                 return testing::AssertionFailure() << "segment " << k << ": blocked " << got << ", the walk " << want;
             if (with.log != without.log) return testing::AssertionFailure() << "segment " << k << ": log differs";
@@ -947,4 +951,94 @@ TEST_F(LightingShadowsTest, TheBrushHierarchyAgreesWithTheWalkOutsideTheTreeAndO
     EXPECT_GT(both.free, 500);
     EXPECT_GT(both.with.answered_clear_by_hierarchy, 300u);
     EXPECT_GT(both.with.answered_blocked_by_hierarchy, 500u);
+}
+
+TEST_F(LightingShadowsTest, BrushesOfThousandsOfTrianglesGiveTheWalksAndThePlainRulesAnswers)
+{
+    // Tessellated cones and cylinders of many sides, opaque and see-through, one inside another, among a few
+    // boxes under the compiler's tree; segments at random, in rows from lights around them (as their
+    // samples are lit), through their triangles' edges and corners, along and in their planes, ending on
+    // their surfaces and starting inside them. Each is traced with both hierarchies, with the walk testing
+    // only the blocks of triangles it meets, and with every block: the same answers, hits and log, and the
+    // plain rule's answers and hits.
+    std::mt19937 random(71);
+    std::uniform_real_distribution<float> coordinate(-300.0f, 300.0f), unit(0.0f, 1.0f);
+    const int glass = AddMaterial("glass"), clear_glass = AddMaterial("clear glass");
+    AddBox({-200, -60, -200}, {-40, 140, -40}, 1, BRUSH_CONE, 64);
+    AddBox({40, -60, -200}, {200, 140, -40}, glass, BRUSH_CYLINDER, 48);
+    AddBox({70, -30, -170}, {170, 110, -70}, 1, BRUSH_CONE, 40);  // inside the cylinder
+    AddBox({-200, -60, 40}, {-40, 140, 200}, clear_glass, BRUSH_CONE, 44);
+    AddBox({40, -60, 40}, {200, 140, 200}, 1, BRUSH_CYLINDER, 36);
+    for (int k = 0; k < 12; k++) {
+        const _D3DVECTOR lo(coordinate(random), coordinate(random), coordinate(random));
+        AddBox(lo, lo + _D3DVECTOR(20.0f + 60.0f * unit(random)), k % 3 ? 1 : glass);
+    }
+    RandomTextureCoordinates(*scene, random);
+    WorldSubdivide& compile = globals.Subdivide();
+    compile.BuildOctalTree();
+    LightingScene s;
+    s.Capture(*scene, &compile);
+    GlassTextures(s, {glass}, 4, random);
+    GlassTextures(s, {clear_glass}, 16, random);
+    uint32_t most = 0;
+    int many = 0;
+    for (const ShadowBrush& b : s.brushes) most = std::max(most, b.count), many += b.count > 1000;
+    ASSERT_GT(most, 8000u);
+    ASSERT_EQ(many, 5);
+
+    std::vector<std::pair<_D3DVECTOR, _D3DVECTOR>> segments;
+    for (int k = 0; k < 2000; k++)
+        segments.push_back({{coordinate(random), coordinate(random), coordinate(random)},
+                            {coordinate(random), coordinate(random), coordinate(random)}});
+    std::uniform_int_distribution<size_t> pick(0, s.triangles.size() - 1);
+    for (int light = 0; light < 40; light++) {
+        const _D3DVECTOR a(coordinate(random), coordinate(random), coordinate(random));
+        // A row of samples on the surface of one brush (a triangle's centre and its neighbours').
+        const ShadowTriangle& t = s.triangles[pick(random)];
+        const _D3DVECTOR on = (t.p0 + t.p1 + t.p2) * (1.0f / 3.0f), step = (t.p1 - t.p0) * 0.2f;
+        for (int k = 0; k < 40; k++) segments.push_back({a, on + step * float(k - 20)});
+    }
+    for (int k = 0; k < 500; k++) {
+        const ShadowTriangle& t = s.triangles[pick(random)];
+        const float u = unit(random), v = unit(random) * (1.0f - u);
+        const _D3DVECTOR on = t.p0 + (t.p1 - t.p0) * u + (t.p2 - t.p0) * v;
+        const _D3DVECTOR far(coordinate(random), coordinate(random), coordinate(random));
+        segments.push_back({far, on});                                        // ending on the surface
+        segments.push_back({on - t.n * (5.0f + 20.0f * unit(random)), far});  // from inside, out through it
+        segments.push_back({on + t.n * 30.0f, on - t.n * 30.0f});             // straight through it
+    }
+    GrazingSegments(s, random, 320.0f, segments);
+    // Along the axes of the cones and cylinders, and across them on their caps' planes.
+    for (const float x : {-120.0f, 120.0f})
+        for (const float z : {-120.0f, 120.0f}) {
+            segments.push_back({{x, 300, z}, {x, -300, z}});
+            segments.push_back({{x + 1e-3f, -300, z}, {x, 300, z - 1e-3f}});
+            segments.push_back({{-300, -60, z}, {300, -60, z}});
+            segments.push_back({{x, 140, -300}, {x, 140, 300}});
+        }
+
+    BothWays both;
+    ASSERT_TRUE(both.Trace(s, segments));
+    BothWays walked;
+    walked.brushes_first = false;
+    ASSERT_TRUE(walked.Trace(s, segments));
+    EXPECT_GT(both.blocked, 2500);
+    EXPECT_GT(both.tinted, 800);
+    EXPECT_GT(both.free, 2000);
+    EXPECT_GT(both.with.answered_blocked_by_hierarchy, 1000u);
+
+    ShadowScratch scratch;
+    SeeThroughHits fast, plain;
+    for (size_t k = 0; k < segments.size(); k++) {
+        const auto& [a, b] = segments[k];
+        const bool got = s.RayTraceFast(b, a, b - a, fast, scratch);
+        ASSERT_EQ(got, PlainTrace(s, compile, b, a, b - a, plain)) << "segment " << k;
+        if (got) continue;
+        ASSERT_EQ(fast.rt_count, plain.rt_count) << "segment " << k;
+        for (int i = 0; i < fast.rt_count; i++) {
+            ASSERT_EQ(std::memcmp(&fast.rt_param[size_t(i)], &plain.rt_param[size_t(i)], sizeof(float)), 0)
+                << "segment " << k << " hit " << i;
+            ASSERT_EQ(fast.rt_color[size_t(i)], plain.rt_color[size_t(i)]) << "segment " << k << " hit " << i;
+        }
+    }
 }

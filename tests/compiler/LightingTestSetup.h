@@ -112,14 +112,14 @@ protected:
                           {0.0f, 1.0f, 0.0f}, material);
     }
 
-    // A box brush (or another built shape: a cylinder, a cone) filling lo..hi, every face of `material`.
-    Brush* AddBox(_D3DVECTOR lo, _D3DVECTOR hi, int material = 1, uint32_t type = BRUSH_BOX)
+    // A box brush (or another built shape: a cylinder, a cone of `segments` sides) filling lo..hi, every face
+    // of `material`.
+    Brush* AddBox(_D3DVECTOR lo, _D3DVECTOR hi, int material = 1, uint32_t type = BRUSH_BOX, uint32_t segments = 4)
     {
         _D3DVECTOR box[8] = {{lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z},
                              {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, lo.y, lo.z}, {lo.x, lo.y, lo.z}};
         _D3DVECTOR pivot = (lo + hi) * 0.5f;
         _D3DCOLORVALUE color = {1, 1, 1, 1};
-        uint32_t segments = 4;
         Brush* b = new Brush(type, box, pivot, color, segments, VIEW_TOP, nullptr, nullptr, nullptr, 0, 1.0f, nullptr);
         for (TEX_INFO& t : b->surface_texture) t.index = material;
         for (TEX_INFO& t : b->curved_surface_texture) t.index = material;
