@@ -2,12 +2,14 @@
 // captured on every thread, the pages placed and filled on every thread, and runs one after another that
 // keep the workers' buffers.
 #include "compiler/LightingTestSetup.h"
+#include "compiler/ProgressDlg.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <random>
+#include <string>
 #include <thread>
 
 using namespace lighting_test;
@@ -316,5 +318,73 @@ TEST_F(LightingThreadsTest, ARunAfterARunOfAnotherSceneGivesTheBytesOfTheFirst)
             ASSERT_TRUE(Light(method, 2, 1));
             EXPECT_TRUE(LightingResult(*scene) == first) << threads << " threads";
         }
+    }
+}
+
+namespace {
+
+// Presses the stop button when the run reports its `after`-th brush.
+class StopAfterBrushes : public ProgressHost {
+public:
+    explicit StopAfterBrushes(int after) : after(after) { previous = InstallProgressHost(this); }
+    ~StopAfterBrushes() override { InstallProgressHost(previous); }
+
+    void WindowCreated(CProgressDlg&) override {}
+    void TextAppended(CProgressDlg&, const std::string&) override {}
+    void ProgressChanged(CProgressDlg& dlg, bool new_range) override
+    {
+        if (!new_range && ++reported == after) dlg.OnStopCompilation();
+    }
+    void StateChanged(CProgressDlg&) override {}
+    void Beep() override {}
+    void PumpMessages(CProgressDlg&) override {}
+    void WindowDestroyed(CProgressDlg&) override {}
+
+    int reported = 0;
+
+private:
+    int after;
+    ProgressHost* previous = nullptr;
+};
+
+}  // namespace
+
+TEST_F(LightingThreadsTest, ARunStoppedHalfWayLeavesNothingInTheNextRun)
+{
+    // Rows of every large map shared among the workers, so that the stop finds brushes and rows under way.
+    struct RowCost {
+        ~RowCost() { lighting_row_item_cost = LIGHTMAP_ROW_ITEM_COST; }
+    } restore;
+    lighting_row_item_cost = 4096;
+    AddBox({-700, -16, -700}, {700, 0, 700});
+    for (int k = 0; k < 40; k++) {
+        const float x = -650.0f + 32.0f * float(k), z = -600.0f + 41.0f * float(k % 9);
+        AddBox({x, 0, z}, {x + 24, 30.0f + 7.0f * float(k % 11), z + 28}, 1, k % 5 == 0 ? BRUSH_CYLINDER : BRUSH_BOX);
+    }
+    for (int k = 0; k < 3; k++) {
+        LightSpec l;
+        l.position = {-400.0f + 400.0f * float(k), 140, 100.0f - 150.0f * float(k)}, l.range = 900;
+        l.spot = k == 1;
+        l.dynamic = l.dynamic_lightmap = k == 2;
+        AddLight(l);
+    }
+    lighting_thread_count = Cores();
+    ASSERT_TRUE(Light(2, 2, 1));
+    const std::vector<uint32_t> whole = LightingResult(*scene);
+    for (const int after : {1, 4, 20}) {
+        SCOPED_TRACE(testing::Message() << "stopped at brush " << after);
+        {
+            StopAfterBrushes host(after);
+            CProgressDlg dlg;
+            EXPECT_FALSE(Light(2, 2, 1));
+            EXPECT_EQ(host.reported, after) << "no brush is reported after the stop";
+        }
+        // The next compile, as the editor starts it once the stopped one's window has gone.
+        for (const int threads : {Cores(), 3, 1}) {
+            lighting_thread_count = threads;
+            ASSERT_TRUE(Light(2, 2, 1));
+            EXPECT_TRUE(LightingResult(*scene) == whole) << threads << " threads";
+        }
+        lighting_thread_count = Cores();
     }
 }
