@@ -416,12 +416,38 @@ protected:
         ASSERT_EQ(RunToEnd({"xdotool", "key", key}, DisplayEnv()), 0);
     }
 
-    // The settings scripts/run-demo.sh gives the demo: the start-up reopens the demo level.
-    void WriteDemoSettings()
+    // Starts the editor, which reopens the demo level its settings name, and waits for the level's brushes.
+    void StartOnTheDemoLevel(Report& opened)
+    {
+        ASSERT_NO_FATAL_FAILURE(StartEditor());
+        ASSERT_EQ(WaitForTitle("Brackenhold 2000 - demo.bhp"), "Brackenhold 2000 - demo.bhp") << Log();
+        opened = ReportUntil(report, [](const Report& r) { return r.brush_count > 30; });
+        ASSERT_GT(opened.brush_count, 30);
+        ASSERT_EQ(int(opened.brushes.size()), opened.brush_count);
+    }
+
+    // Closes the window, answers No to the question of the changed level and waits up to 20 seconds for the
+    // editor to end; its wait status (-1 while it runs on).
+    int CloseAnsweringNo()
+    {
+        Key("alt+F4");
+        AnswerQuestion("n");
+        int status = -1;
+        for (int i = 0; i < 200 && editor > 0; ++i) {
+            if (::waitpid(editor, &status, WNOHANG) == editor) editor = -1;
+            std::this_thread::sleep_for(100ms);
+        }
+        return status;
+    }
+
+    // The settings scripts/run-demo.sh gives the demo: the start-up reopens the demo level. `values`: more
+    // lines of the controller's key ("\"Name\"=dword:...\n").
+    void WriteDemoSettings(const std::string& values = "")
     {
         fs::create_directories(work.Path() + "/config/Tallowin");
         std::ofstream(work.Path() + "/config/Tallowin/Brackenhold.settings")
             << "[HKEY_CURRENT_USER\\Software\\Tallowin\\Brackenhold]\n\"AutoLoadProject\"=dword:00000001\n"
+            << values
             << "[HKEY_CURRENT_USER\\Software\\Local AppWizard-Generated Applications\\Brackenhold2\\Recent File List]\n"
             << "\"File1\"=\"Brackenhold\\\\Projects\\\\demo.bhp\"\n";
     }
@@ -853,11 +879,8 @@ TEST_F(EditorWindowTest, TheDemoLevelOpenedAtStartUpIsEditedUndoneSavedCompiledA
     const std::string original = FileBytes(project);
     ASSERT_FALSE(original.empty());
     fs::remove_all(game + "/Maps");
-    StartEditor();
-    ASSERT_EQ(WaitForTitle("Brackenhold 2000 - demo.bhp"), "Brackenhold 2000 - demo.bhp") << Log();
-    Report opened = ReportUntil(report, [](const Report& r) { return r.brush_count > 30; });
-    ASSERT_GT(opened.brush_count, 30);
-    ASSERT_EQ(int(opened.brushes.size()), opened.brush_count);
+    Report opened;
+    ASSERT_NO_FATAL_FAILURE(StartOnTheDemoLevel(opened));
 
     // The terrain reaches furthest south, out of every room: a box there touches it alone.
     int terrain = 0;
@@ -954,16 +977,78 @@ TEST_F(EditorWindowTest, TheDemoLevelOpenedAtStartUpIsEditedUndoneSavedCompiledA
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(::waitpid(editor, nullptr, WNOHANG), 0) << "Cancel must keep the editor open";
     EXPECT_EQ(WaitForTitle("Brackenhold 2000 - demo.bhp"), "Brackenhold 2000 - demo.bhp");
-    Key("alt+F4");
-    AnswerQuestion("n");
-    int status = -1;
-    for (int i = 0; i < 200 && editor > 0; ++i) {
-        if (::waitpid(editor, &status, WNOHANG) == editor) editor = -1;
-        std::this_thread::sleep_for(100ms);
-    }
+    const int status = CloseAnsweringNo();
     ASSERT_EQ(editor, -1) << "No must end the editor";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Log();
     EXPECT_EQ(FileBytes(project), saved);
+}
+
+// Two compiles from one editor with the level changed between them: the second map is the map a fresh
+// program makes of the saved level, for the lighting keeps its threads, work arrays and snapshot of the
+// first compile in the process; quitting right after a compile ends the editor cleanly.
+TEST_F(EditorWindowTest, ASecondCompileAfterDeletingABrushGivesTheMapAFreshBatchCompileMakesOfTheSavedLevel)
+{
+    // Lit with shadows through the cells' tree, which the kept snapshot holds.
+    WriteDemoSettings("\"LightingMethod\"=dword:00000002\n\"SubdivideWorld\"=dword:00000001\n");
+    const std::string map = game + "/Maps/demo.hxm";
+    fs::remove_all(game + "/Maps");
+    Report opened;
+    ASSERT_NO_FATAL_FAILURE(StartOnTheDemoLevel(opened));
+    ASSERT_NO_FATAL_FAILURE(CompileWithF7(game));
+    const std::string first = FileBytes(map);
+    ASSERT_FALSE(first.empty());
+
+    // The terrain, which reaches furthest south out of every room, picked with a Shift box and deleted.
+    int terrain = 0;
+    for (int i = 1; i < int(opened.brushes.size()); ++i)
+        if (opened.brushes[size_t(i)].lo[2] < opened.brushes[size_t(terrain)].lo[2]) terrain = i;
+    const BrushBox start = opened.brushes[size_t(terrain)];
+    const ViewPlace& top = opened.views[0];
+    ASSERT_EQ(top.zoom_in, 1);
+    const int per = top.zoom_out;
+    const auto at = [&](float x, float z) {
+        return std::make_pair(std::to_string(opened.origin_x + top.left + int(x) / per - top.px),
+                              std::to_string(opened.origin_y + top.top - int(z) / per - top.py));
+    };
+    const float mid_x = (start.lo[0] + start.hi[0]) / 2, south_z = start.lo[2] + 64;
+    {
+        const auto [ax, ay] = at(mid_x - 48, south_z + 48);
+        const auto [bx, by] = at(mid_x + 48, south_z - 48);
+        ASSERT_EQ(RunToEnd({"xdotool",   "mousemove", "--sync", ax,        ay,          "keydown", "shift",
+                            "mousedown", "1",         "sleep",  "0.2",     "mousemove", "--sync",  bx,
+                            by,          "sleep",     "0.2",    "mouseup", "1",         "keyup",   "shift"},
+                           DisplayEnv()),
+                  0);
+    }
+    Report picked = ReportUntil(opened, [](const Report& r) { return r.state == 3; });
+    ASSERT_EQ(picked.selected, std::vector<int>{terrain}) << Log();
+    Key("BackSpace");  // Edit > Delete
+    Report deleted = ReportUntil(picked, [&](const Report& r) { return r.brush_count == opened.brush_count - 1; });
+    ASSERT_EQ(deleted.brush_count, opened.brush_count - 1) << Log();
+    Key("ctrl+s");
+    EXPECT_EQ(WaitForTitle("Brackenhold 2000 - demo.bhp "), "Brackenhold 2000 - demo.bhp ");
+
+    fs::remove(map);
+    ASSERT_NO_FATAL_FAILURE(CompileWithF7(game));
+    const std::string second = FileBytes(map);
+    ASSERT_FALSE(second.empty());
+    EXPECT_NE(second, first) << "the level lost its terrain";
+
+    // Closed at once: the question of the changed level answered No; the program ends with status 0 (and,
+    // in the sanitizer build, without a leak or a fault at exit).
+    const int status = CloseAnsweringNo();
+    ASSERT_EQ(editor, -1) << "No must end the editor";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Log();
+
+    // The saved level compiled by a program of its own, with the same settings.
+    fs::remove(map);
+    const pid_t batch = Start({BH_EDITOR_PROGRAM, "Brackenhold/Projects/demo.bhp"}, game,
+                              {"XDG_CONFIG_HOME=" + work.Path() + "/config"}, work.Path() + "/batch.log");
+    int batch_status = -1;
+    ASSERT_EQ(::waitpid(batch, &batch_status, 0), batch);
+    ASSERT_TRUE(WIFEXITED(batch_status) && WEXITSTATUS(batch_status) == 0);
+    EXPECT_NE(FileBytes(work.Path() + "/batch.log").find("Raytracing Lightmaps..."), std::string::npos);
+    EXPECT_TRUE(FileBytes(map) == second) << "the editor's second map differs from the fresh compile's";
 }
 
 // A compile with world subdivision renders the cells off-screen with a device of its own; afterwards the
