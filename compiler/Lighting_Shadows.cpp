@@ -499,25 +499,6 @@ size_t SplitItems(std::vector<HierarchyItem>& items, size_t begin, size_t end, i
     return begin + (end - begin) / 2;
 }
 
-// Splits items [begin, end) (more than one) in two halves at the median of their centres along the axis
-// they spread most on (cheaper to build than SplitItems, for the many blocks of a brush's triangles).
-size_t HalveItems(std::vector<HierarchyItem>& items, size_t begin, size_t end)
-{
-    float cmin[3] = {INFINITY, INFINITY, INFINITY}, cmax[3] = {-INFINITY, -INFINITY, -INFINITY};
-    for (size_t i = begin; i < end; i++)
-        for (int k = 0; k < 3; k++)
-            cmin[k] = std::min(cmin[k], items[i].c[k]), cmax[k] = std::max(cmax[k], items[i].c[k]);
-    int axis = 0;
-    for (int k = 1; k < 3; k++)
-        if (cmax[k] - cmin[k] > cmax[axis] - cmin[axis]) axis = k;
-    const size_t middle = begin + (end - begin) / 2;
-    std::nth_element(items.begin() + std::ptrdiff_t(begin), items.begin() + std::ptrdiff_t(middle),
-                     items.begin() + std::ptrdiff_t(end), [axis](const HierarchyItem& x, const HierarchyItem& y) {
-                         return x.c[axis] < y.c[axis] || (x.c[axis] == y.c[axis] && x.index < y.index);
-                     });
-    return middle;
-}
-
 }  // namespace
 
 LightingScene::HierarchyNode LightingScene::HierarchyNode::Empty()
@@ -700,7 +681,9 @@ void LightingScene::BuildTriangleHierarchies()
             unbounded[j] = !near;
         }
         // Up to four parts of a range per node (the largest cut again while it has more than one block);
-        // a part of one block is that block.
+        // a part of one block is that block. Ranges are halved in block order: a tessellation lays its
+        // triangles out row by row, so neighbouring blocks lie side by side, and no sorting is needed
+        // (sorting by centres cost 3 - 7 ms of a demo-level run on the calling thread).
         const size_t start = triangle_nodes.size();
         int deepest = 0;
         auto build = [&](auto&& self, size_t begin, size_t end, int level) -> int32_t {
@@ -716,7 +699,7 @@ void LightingScene::BuildTriangleHierarchies()
                         (largest < 0 || parts[i + 1] - parts[i] > parts[largest + 1] - parts[largest]))
                         largest = i;
                 if (largest < 0) break;
-                const size_t middle = HalveItems(items, parts[largest], parts[largest + 1]);
+                const size_t middle = parts[largest] + (parts[largest + 1] - parts[largest]) / 2;
                 for (int i = count + 1; i > largest + 1; i--) parts[i] = parts[i - 1];
                 parts[largest + 1] = middle;
                 count++;
