@@ -446,7 +446,9 @@ bool MainFrameWidget::ChooseColor(uint32_t& gdi_color, uint32_t* custom_colors)
 
 void MainFrameWidget::closeEvent(QCloseEvent* event)
 {
-    if (!frame->OnClose()) {
+    // A running compile holds this window disabled and runs on the stack below the event loop it pumps:
+    // the window system's close button must not free the scene under it. Stop the compile first.
+    if (!isEnabled() || !frame->OnClose()) {
         event->ignore();
         return;
     }

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QImage>
 #include <QInputDialog>
@@ -12,6 +13,8 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "compiler/ProgressDlg.h"
+#include "compiler/ui/ProgressDlgWidget.h"
 #include "platform/DialogHost.h"
 #include "platform/qt/QtDialogHost.h"
 #include "platform/qt/QtPresentHost.h"
@@ -203,6 +206,24 @@ TEST_F(MainFrameWidgetTest, CancelInTheCloseQuestionKeepsTheWindowOpen)
     EXPECT_TRUE(window->isVisible());
     ASSERT_EQ(dialogs.asked.size(), 1u);
     dialogs.QueueMessageBoxAnswer(IDNO);
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(theInterface, nullptr);
+}
+
+TEST_F(MainFrameWidgetTest, TheWindowDoesNotCloseWhileACompileHoldsItStill)
+{
+    bh::ui::QtProgressHost host;
+    CProgressDlg::OpenCompileWindow();
+    ASSERT_FALSE(window->isEnabled());
+    // The close request of the window system's close button, which reaches a disabled window.
+    QCloseEvent request;
+    QApplication::sendEvent(window.get(), &request);
+    EXPECT_FALSE(request.isAccepted());
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_NE(theInterface, nullptr);
+    CProgressDlg::DestroyCompileWindow();
+    ASSERT_TRUE(window->isEnabled());
     EXPECT_TRUE(window->close());
     EXPECT_EQ(theInterface, nullptr);
 }
