@@ -175,6 +175,9 @@ void CMainFrame::SetActivePaneOfView(unsigned long view)
 
 bool CMainFrame::OnClose()
 {
+    // A window manager's close request still reaches the window while a compile runs (the window is only
+    // disabled then): the scene and the controller the compile works on must outlive it.
+    if (theInterface && theInterface->compilation_active) return false;
     if (theInterface && theInterface->project_file_need_save) {
         const int answer =
             ShowMessageBox("Do you want to save active project?", "Brackenhold 2000", MB_YESNOCANCEL | MB_ICONQUESTION);

@@ -92,6 +92,22 @@ TEST_F(MainFrameTest, AnUnchangedProjectClosesWithoutAQuestion)
     EXPECT_TRUE(std::filesystem::exists(globals.ConfigHome() + "/Tallowin/Brackenhold.settings"));
 }
 
+TEST_F(MainFrameTest, CloseIsRefusedWithoutAQuestionWhileACompileRuns)
+{
+    ScriptedDialogHost dialogs;
+    for (const unsigned char changed : {0, 1}) {
+        theInterface->project_file_need_save = changed;
+        theInterface->compilation_active = 1;
+        EXPECT_FALSE(frame->OnClose()) << int(changed);
+        ASSERT_NE(theInterface, nullptr) << "the compile's controller and scene stay";
+        EXPECT_TRUE(dialogs.asked.empty());
+    }
+    theInterface->project_file_need_save = 0;
+    theInterface->compilation_active = 0;
+    EXPECT_TRUE(frame->OnClose());
+    EXPECT_EQ(theInterface, nullptr);
+}
+
 TEST_F(MainFrameTest, KeypadRepeatCountersRestartWhenTheirKeysAreUp)
 {
     ushift_repeat = 5, vshift_repeat = 7;
