@@ -1042,3 +1042,86 @@ TEST_F(LightingShadowsTest, BrushesOfThousandsOfTrianglesGiveTheWalksAndThePlain
         }
     }
 }
+
+TEST_F(LightingShadowsTest, DegenerateTrianglesInABrushOfManyTrianglesAreNeverPassedOver)
+{
+    // A cone and a see-through cylinder of many sides whose triangles are then spoiled as a bad tessellation
+    // or file could leave them: corners on one line (no area, the stored normal kept), needles (two corners
+    // a hair apart), a repeated corner, normals far from the true one. The triangle tests still accept
+    // crossings on such triangles, so the blocks holding them must be tested by every segment that comes
+    // near: traced with the hierarchy of blocks and with every block, the answers, hits and log are the
+    // same, and the plain rule agrees.
+    std::mt19937 random(97);
+    std::uniform_real_distribution<float> coordinate(-300.0f, 300.0f), unit(0.0f, 1.0f);
+    const int glass = AddMaterial("glass");
+    AddBox({-200, -60, -200}, {-40, 140, -40}, 1, BRUSH_CONE, 64);
+    AddBox({40, -60, 40}, {200, 140, 200}, glass, BRUSH_CYLINDER, 48);
+    RandomTextureCoordinates(*scene, random);
+    WorldSubdivide& compile = globals.Subdivide();
+    compile.BuildOctalTree();
+    LightingScene s;
+    s.Capture(*scene, &compile);
+    GlassTextures(s, {glass}, 4, random);
+    ASSERT_GT(s.triangles.size(), 4000u);
+
+    std::uniform_int_distribution<size_t> pick(0, s.triangles.size() - 1);
+    std::vector<size_t> spoiled;
+    for (int k = 0; k < 240; k++) {
+        const size_t i = pick(random);
+        ShadowTriangle& t = s.triangles[i];
+        switch (k % 4) {
+            case 0:  // all three corners on one line, reaching well past the triangle
+                t.p2 = t.p0 + (t.p1 - t.p0) * 3.0f;
+                break;
+            case 1:  // a needle: the third corner far away, the second a hair from the first
+                t.p1 = t.p0 + _D3DVECTOR(1e-3f, 0.0f, 1e-3f);
+                t.p2 = t.p0 + (t.p2 - t.p0) * 6.0f;
+                break;
+            case 2:  // a repeated corner
+                t.p1 = t.p0;
+                break;
+            default:  // the normal turned far from the true one
+                t.n = Normalize(t.n + _D3DVECTOR(unit(random), 1.0f, unit(random)) * 2.0f);
+                break;
+        }
+        spoiled.push_back(i);
+    }
+    s.PrepareTree();
+
+    std::vector<std::pair<_D3DVECTOR, _D3DVECTOR>> segments;
+    for (const size_t i : spoiled) {
+        const ShadowTriangle& t = s.triangles[i];
+        const _D3DVECTOR corners[3] = {t.p0, t.p1, t.p2};
+        for (int k = 0; k < 12; k++) {
+            const _D3DVECTOR& p = corners[k % 3];
+            const _D3DVECTOR& q = corners[(k + 1) % 3];
+            const _D3DVECTOR on = p + (q - p) * unit(random);
+            const _D3DVECTOR far(coordinate(random), coordinate(random), coordinate(random));
+            segments.push_back({far, far + (on - far) * (1.05f + unit(random))});  // through an edge line
+            segments.push_back({far, on});                                         // ending on it
+        }
+        segments.push_back({t.p0 + t.n * 40.0f, t.p0 - t.n * 40.0f});
+    }
+    GrazingSegments(s, random, 320.0f, segments);
+
+    BothWays both;
+    ASSERT_TRUE(both.Trace(s, segments));
+    BothWays walked;
+    walked.brushes_first = false;
+    ASSERT_TRUE(walked.Trace(s, segments));
+    EXPECT_GT(both.blocked, 500);
+    EXPECT_GT(both.tinted + both.free, 500);
+
+    ShadowScratch scratch;
+    SeeThroughHits fast, plain;
+    for (size_t k = 0; k < segments.size(); k++) {
+        const auto& [a, b] = segments[k];
+        const bool got = s.RayTraceFast(b, a, b - a, fast, scratch);
+        ASSERT_EQ(got, PlainTrace(s, compile, b, a, b - a, plain)) << "segment " << k;
+        if (got) continue;
+        ASSERT_EQ(fast.rt_count, plain.rt_count) << "segment " << k;
+        for (int i = 0; i < fast.rt_count; i++)
+            ASSERT_EQ(std::memcmp(&fast.rt_param[size_t(i)], &plain.rt_param[size_t(i)], sizeof(float)), 0)
+                << "segment " << k << " hit " << i;
+    }
+}
