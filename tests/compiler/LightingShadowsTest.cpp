@@ -794,6 +794,30 @@ void GrazingSegments(const LightingScene& s, std::mt19937& random, float spread,
     }
 }
 
+// Every segment traced by RayTraceFast (one scratch kept across them, as a worker's is) gives the plain
+// rule's answer and, when it is not blocked, the same see-through hits (parameter bits, colour, order).
+testing::AssertionResult AgreesWithThePlainRule(LightingScene& s, WorldSubdivide& compile,
+                                                const std::vector<std::pair<_D3DVECTOR, _D3DVECTOR>>& segments)
+{
+    ShadowScratch scratch;
+    SeeThroughHits fast, plain;
+    for (size_t k = 0; k < segments.size(); k++) {
+        const auto& [a, b] = segments[k];
+        const bool got = s.RayTraceFast(b, a, b - a, fast, scratch);
+        if (got != PlainTrace(s, compile, b, a, b - a, plain))
+            return testing::AssertionFailure() << "segment " << k << ": blocked " << got;
+        if (got) continue;
+        if (fast.rt_count != plain.rt_count)
+            return testing::AssertionFailure()
+                   << "segment " << k << ": " << fast.rt_count << " hits, not " << plain.rt_count;
+        for (int i = 0; i < fast.rt_count; i++)
+            if (std::memcmp(&fast.rt_param[size_t(i)], &plain.rt_param[size_t(i)], sizeof(float)) != 0 ||
+                fast.rt_color[size_t(i)] != plain.rt_color[size_t(i)])
+                return testing::AssertionFailure() << "segment " << k << " hit " << i;
+    }
+    return testing::AssertionSuccess();
+}
+
 }  // namespace
 
 TEST_F(LightingShadowsTest, TheBrushHierarchyGivesTheWalksAnswersHitsAndLog)
@@ -1027,20 +1051,7 @@ TEST_F(LightingShadowsTest, BrushesOfThousandsOfTrianglesGiveTheWalksAndThePlain
     EXPECT_GT(both.free, 2000);
     EXPECT_GT(both.with.answered_blocked_by_hierarchy, 1000u);
 
-    ShadowScratch scratch;
-    SeeThroughHits fast, plain;
-    for (size_t k = 0; k < segments.size(); k++) {
-        const auto& [a, b] = segments[k];
-        const bool got = s.RayTraceFast(b, a, b - a, fast, scratch);
-        ASSERT_EQ(got, PlainTrace(s, compile, b, a, b - a, plain)) << "segment " << k;
-        if (got) continue;
-        ASSERT_EQ(fast.rt_count, plain.rt_count) << "segment " << k;
-        for (int i = 0; i < fast.rt_count; i++) {
-            ASSERT_EQ(std::memcmp(&fast.rt_param[size_t(i)], &plain.rt_param[size_t(i)], sizeof(float)), 0)
-                << "segment " << k << " hit " << i;
-            ASSERT_EQ(fast.rt_color[size_t(i)], plain.rt_color[size_t(i)]) << "segment " << k << " hit " << i;
-        }
-    }
+    EXPECT_TRUE(AgreesWithThePlainRule(s, compile, segments));
 }
 
 TEST_F(LightingShadowsTest, DegenerateTrianglesInABrushOfManyTrianglesAreNeverPassedOver)
@@ -1112,16 +1123,5 @@ TEST_F(LightingShadowsTest, DegenerateTrianglesInABrushOfManyTrianglesAreNeverPa
     EXPECT_GT(both.blocked, 500);
     EXPECT_GT(both.tinted + both.free, 500);
 
-    ShadowScratch scratch;
-    SeeThroughHits fast, plain;
-    for (size_t k = 0; k < segments.size(); k++) {
-        const auto& [a, b] = segments[k];
-        const bool got = s.RayTraceFast(b, a, b - a, fast, scratch);
-        ASSERT_EQ(got, PlainTrace(s, compile, b, a, b - a, plain)) << "segment " << k;
-        if (got) continue;
-        ASSERT_EQ(fast.rt_count, plain.rt_count) << "segment " << k;
-        for (int i = 0; i < fast.rt_count; i++)
-            ASSERT_EQ(std::memcmp(&fast.rt_param[size_t(i)], &plain.rt_param[size_t(i)], sizeof(float)), 0)
-                << "segment " << k << " hit " << i;
-    }
+    EXPECT_TRUE(AgreesWithThePlainRule(s, compile, segments));
 }
