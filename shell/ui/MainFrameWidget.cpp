@@ -446,9 +446,7 @@ bool MainFrameWidget::ChooseColor(uint32_t& gdi_color, uint32_t* custom_colors)
 
 void MainFrameWidget::closeEvent(QCloseEvent* event)
 {
-    // A running compile holds this window disabled and runs on the stack below the event loop it pumps:
-    // the window system's close button must not free the scene under it. Stop the compile first.
-    if (!isEnabled() || !frame->OnClose()) {
+    if (!frame->OnClose()) {
         event->ignore();
         return;
     }

@@ -212,8 +212,10 @@ TEST_F(MainFrameWidgetTest, CancelInTheCloseQuestionKeepsTheWindowOpen)
 
 TEST_F(MainFrameWidgetTest, TheWindowDoesNotCloseWhileACompileHoldsItStill)
 {
+    // As a compile runs: its window open, the main window held disabled, the controller marked busy.
     bh::ui::QtProgressHost host;
     CProgressDlg::OpenCompileWindow();
+    theInterface->compilation_active = 1;
     ASSERT_FALSE(window->isEnabled());
     // The close request of the window system's close button, which reaches a disabled window.
     QCloseEvent request;
@@ -222,6 +224,7 @@ TEST_F(MainFrameWidgetTest, TheWindowDoesNotCloseWhileACompileHoldsItStill)
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->isVisible());
     EXPECT_NE(theInterface, nullptr);
+    theInterface->compilation_active = 0;
     CProgressDlg::DestroyCompileWindow();
     ASSERT_TRUE(window->isEnabled());
     EXPECT_TRUE(window->close());
